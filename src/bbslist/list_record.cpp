@@ -1,0 +1,28 @@
+#include "bbslist/list_record.h"
+
+#include <algorithm>
+
+namespace bbslist {
+
+std::string GetField(const BbsListRecord& record, StringField field) {
+  std::size_t length = std::min<std::size_t>(record[field.offset], field.capacity);
+  const auto* first = reinterpret_cast<const char*>(record.data() + field.offset + 1);
+  return std::string(first, length);
+}
+
+void SetField(BbsListRecord& record, StringField field, std::string_view text) {
+  std::size_t length = std::min(text.size(), field.capacity);
+  record[field.offset] = static_cast<unsigned char>(length);
+  std::copy_n(text.begin(), length, record.begin() + static_cast<std::ptrdiff_t>(field.offset + 1));
+}
+
+std::uint16_t GetBaud(const BbsListRecord& record) {
+  return static_cast<std::uint16_t>(record[kBaudOffset] | (record[kBaudOffset + 1] << 8));
+}
+
+void SetBaud(BbsListRecord& record, std::uint16_t baud) {
+  record[kBaudOffset] = static_cast<unsigned char>(baud & 0xFF);
+  record[kBaudOffset + 1] = static_cast<unsigned char>(baud >> 8);
+}
+
+}  // namespace bbslist

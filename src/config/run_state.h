@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bbslist/list_record.h"
+#include "platform/text_writer.h"
+
+namespace config {
+
+// The state of one run, shared by its steps.
+struct RunState {
+  // The data directory from VARN, ending in a backslash; empty when unset.
+  std::string DataDir;
+  std::string BbsConfigPath;
+  std::string ListPath;
+  // The number of records in the list, and the number the next append
+  // writes. Counted exactly, also beyond 32767.
+  std::int64_t RecordCount = 0;
+  // The one record buffer of the run: every record read lands here, and a
+  // new record is built here, so it keeps the bytes it does not set from the
+  // record read last. Zero bytes until a record has been read.
+  bbslist::BbsListRecord RecordBuffer{};
+  // Day of the year of the most recent Friday; zero or less when that Friday
+  // lies in the previous year.
+  int FridayDay = 0;
+  // The year of the system date, which such a Friday's day number needs.
+  int DateYear = 0;
+  std::string NodelistPath;
+  // The display lists, open from their creation to the end of the run.
+  std::unique_ptr<platform::TextWriter> AnsiList;
+  std::unique_ptr<platform::TextWriter> AsciiList;
+  // True once the header block of the display lists has been written.
+  bool ListHeaderWritten = false;
+};
+
+}  // namespace config

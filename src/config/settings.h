@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace config {
+
+// The configurable values of a run. PrepareDataFiles gives them their start
+// values; the lines of "darudazo.cfg" change them.
+struct Settings {
+  std::string AnsiListName;
+  std::string AsciiListName;
+  bool ListsEnabled = true;
+  bool ListNonCm = false;
+  bool ListMailOnly = false;
+  std::string HeaderLine;
+  std::string HeaderText;
+  bool HeaderGiven = false;
+  std::string FooterLine;
+  bool FooterGiven = false;
+  std::string SeparatorLine;
+  std::string MailOnlyText;
+  std::string NoCmText;
+  std::string CmText;
+  std::string FreqText;
+  std::string MyNet;
+  std::string MyZip;
+  std::string MyZone;
+  std::string NodelistName;
+  std::string NodePath;
+};
+
+// The start values of every setting.
+Settings DefaultSettings();
+
+}  // namespace config

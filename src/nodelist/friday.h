@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+#include "driver/run_context.h"
+
+namespace nodelist {
+
+// The day of the year (1 = 1 January). Every year divisible by 4 is a leap
+// year.
+std::int16_t DayOfYear(std::uint16_t year, std::uint16_t month, std::uint16_t day);
+// Sets FridayDay (and DateYear) from today's date.
+void LastFridayDay(driver::RunContext& run);
+
+}  // namespace nodelist

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace platform {
+
+// How a file is opened.
+enum class OpenMode {
+  kRead,             // existing file, reading only
+  kReadWrite,        // existing file, reading and writing
+  kCreateReadWrite,  // new or emptied file, reading and writing (record files)
+  kCreateWrite,      // new or emptied file, writing only (text files)
+};
+
+// Identifies an open file of one Disk.
+using FileHandle = int;
+
+// Everything the program does with files goes through this interface, so it
+// can be mocked out for tests: a real implementation on the host's file
+// system, an in-memory one, and a wrapper that makes chosen operations fail.
+//
+// Paths are DOS paths as configured (backslashes, any letter case). An empty
+// path is the standard input when opened for reading and the standard output
+// otherwise. Every failure is reported as a DOS error number.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+
+  virtual Result<FileHandle> Open(std::string_view path, OpenMode mode) = 0;
+  // Reads up to buffer.size() bytes at the file's position; 0 at the end.
+  virtual Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) = 0;
+  // Writes at the file's position and returns how many bytes were written;
+  // fewer than given means the disk is full.
+  virtual Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) = 0;
+  virtual Status Seek(FileHandle file, std::uint64_t offset) = 0;
+  virtual Result<std::uint64_t> Size(FileHandle file) = 0;
+  virtual Status Truncate(FileHandle file, std::uint64_t size) = 0;
+  // Releases the handle, also when it reports an error.
+  virtual Status Close(FileHandle file) = 0;
+};
+
+// Spans over text held in strings, for the byte-oriented calls above.
+inline std::span<const std::byte> AsBytes(std::string_view text) {
+  return std::as_bytes(std::span<const char>(text.data(), text.size()));
+}
+
+}  // namespace platform

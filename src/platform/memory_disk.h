@@ -1,0 +1,64 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/disk.h"
+
+namespace platform {
+
+// A file system held in memory, for tests and fuzzing. Paths are compared
+// with backslashes read as "/" and ASCII letter case ignored, as on DOS. It
+// records which files were opened for reading and which were written.
+class MemoryDisk : public Disk {
+ public:
+  MemoryDisk();
+
+  // Puts a file with `content`; its directory comes into being with it.
+  void AddFile(const std::string& path, std::string content, bool read_only = false);
+  void AddDirectory(const std::string& path);
+  bool Exists(const std::string& path) const;
+  std::string Content(const std::string& path) const;
+  void SetStandardInput(std::string content) { standard_input_ = std::move(content); }
+  const std::string& standard_output() const { return standard_output_; }
+
+  // Paths as given to Open, in order, by what they were opened for.
+  const std::vector<std::string>& files_read() const { return files_read_; }
+  const std::vector<std::string>& files_written() const { return files_written_; }
+  // How many files are open now.
+  std::size_t open_count() const { return open_.size(); }
+
+  Result<FileHandle> Open(std::string_view path, OpenMode mode) override;
+  Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) override;
+  Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) override;
+  Status Seek(FileHandle file, std::uint64_t offset) override;
+  Result<std::uint64_t> Size(FileHandle file) override;
+  Status Truncate(FileHandle file, std::uint64_t size) override;
+  Status Close(FileHandle file) override;
+
+ private:
+  struct Entry {
+    std::string content;
+    bool read_only = false;
+  };
+  struct OpenFile {
+    std::string key;  // empty: standard input or output
+    bool writable;
+    std::uint64_t position = 0;
+  };
+  static std::string Key(std::string_view path);
+  std::string* ContentOf(const OpenFile& file);
+
+  std::map<std::string, Entry> files_;
+  std::set<std::string> directories_;
+  std::map<FileHandle, OpenFile> open_;
+  FileHandle next_handle_ = 1;
+  std::string standard_input_;
+  std::string standard_output_;
+  std::vector<std::string> files_read_;
+  std::vector<std::string> files_written_;
+};
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/disk.h"
+
+namespace platform {
+
+// The host's file system with DOS semantics: backslashes read as "/", a
+// missing name found again under another letter case, files without any write
+// bit treated as read-only (also for root), directories refused as files,
+// host errors reported as DOS error numbers.
+class RealDisk : public Disk {
+ public:
+  // Relative paths are taken from `working_directory`.
+  explicit RealDisk(std::filesystem::path working_directory = ".");
+  ~RealDisk() override;
+
+  Result<FileHandle> Open(std::string_view path, OpenMode mode) override;
+  Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) override;
+  Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) override;
+  Status Seek(FileHandle file, std::uint64_t offset) override;
+  Result<std::uint64_t> Size(FileHandle file) override;
+  Status Truncate(FileHandle file, std::uint64_t size) override;
+  Status Close(FileHandle file) override;
+
+  // The host path that a DOS path stands for, after the letter-case lookup.
+  std::string HostPath(std::string_view dos_path) const;
+
+ private:
+  struct OpenFile {
+    int fd;
+    bool standard;  // standard input or output: never closed
+  };
+  Result<int> Descriptor(FileHandle file) const;
+
+  std::filesystem::path working_directory_;
+  std::map<FileHandle, OpenFile> files_;
+  FileHandle next_handle_ = 1;
+};
+
+// The DOS error number for a host errno value.
+ErrorNumber ErrorNumberFor(int host_errno);
+
+}  // namespace platform

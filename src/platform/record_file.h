@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/disk.h"
+
+namespace platform {
+
+// A DOS file of fixed-size records: opened for reading and writing, read and
+// written in whole records, positioned by record number. A closed (or never
+// opened) file answers every operation with error 103.
+class RecordFile {
+ public:
+  RecordFile(Disk& disk, std::size_t record_size);
+  ~RecordFile();  // closes the file, ignoring errors
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // Opens an existing file at record 0.
+  Status Open(const std::string& path);
+  // Creates a new, empty file (an existing one is emptied) at record 0.
+  Status Create(const std::string& path);
+  // True when the position is at or past the end of the file.
+  Result<bool> AtEnd();
+  // Reads the record at the position into `record` (record_size bytes) and
+  // moves on by one. A record cut short by the end of the file is error 100.
+  Status ReadNext(std::span<std::byte> record);
+  // Moves to record `number`, counted from 0.
+  Status Seek(std::uint64_t number);
+  // Writes `record` at the position and moves on by one. When the disk takes
+  // fewer bytes, the file is cut back to its last whole record and the
+  // result is error 101.
+  Status Write(std::span<const std::byte> record);
+  Status Close();
+
+  bool is_open() const { return handle_.has_value(); }
+
+ private:
+  Status OpenWith(const std::string& path, OpenMode mode);
+  Status SyncDiskOffset();
+
+  Disk& disk_;
+  std::size_t record_size_;
+  std::optional<FileHandle> handle_;
+  std::uint64_t position_ = 0;     // byte offset of the next record
+  std::uint64_t disk_offset_ = 0;  // where the disk's own position stands
+  // Records read ahead: bytes of the file from read_ahead_start_ on.
+  std::vector<std::byte> read_ahead_;
+  std::uint64_t read_ahead_start_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace testing_support {
+
+// A fresh temporary directory for one test, removed with everything in it
+// when the test ends.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Text with "\n" line ends turned into the CR LF of DOS files.
+std::string Dos(std::string_view text);
+// Writes `bytes` to `file` exactly, creating its directory.
+void WriteFile(const std::filesystem::path& file, std::string_view bytes);
+// The whole content of `file`; empty when it does not exist.
+std::string ReadFile(const std::filesystem::path& file);
+// A "config.bbs" of the BBS package: `records` records of 9711 bytes.
+std::string BbsConfigBytes(int records = 1);
+// A list record with the given name, sysop and phone, and `fill` in every
+// byte that the three fields do not set.
+std::string ListRecordBytes(std::string_view name, std::string_view sysop,
+                            std::string_view phone, unsigned char fill = 0);
+// The lines of console text (without their "\n").
+std::vector<std::string> SplitLines(std::string_view text);
+
+// What a run of the program left behind.
+struct Outcome {
+  int exit_code = -1;
+  std::string console;          // the console text, lines ended with "\n"
+  std::string coloured;         // in-process runs: "{NN}" before each piece in colour NN
+  std::string standard_output;  // in-process runs: bytes outside the console
+  std::vector<std::string> lines() const { return SplitLines(console); }
+};
+
+// The environment of a run: VARN set to the value, or left out when absent.
+using Variables = std::map<std::string, std::string>;
+
+// Runs the built program as its own process in `directory`, with only PATH
+// and `variables` in its environment and `standard_input` on its standard
+// input. The console is a pipe, so it holds plain text.
+Outcome RunProgramBinary(const std::filesystem::path& directory, const Variables& variables = {},
+                         std::string_view standard_input = {});
+
+// Runs the program in this process on the real files of `directory`, on
+// `today`, with a console in memory.
+Outcome RunProgramInProcess(const std::filesystem::path& directory, platform::Date today,
+                            const Variables& variables = {});
+
+// A date for tests whose outcome does not depend on it.
+inline constexpr platform::Date kSomeWednesday{1993, 4, 14, 3};
+
+}  // namespace testing_support
