@@ -1,8 +1,37 @@
 #include "nodelist/friday.h"
 
+#include <array>
+
 namespace nodelist {
 
-std::int16_t DayOfYear(std::uint16_t, std::uint16_t, std::uint16_t day) { return static_cast<std::int16_t>(day); }
-void LastFridayDay(driver::RunContext&) {}
+namespace {
+
+constexpr std::array<int, 12> kMonthLengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// Days back from each day of the week (0 = Sunday) to the most recent Friday.
+constexpr std::array<int, 7> kDaysSinceFriday = {2, 3, 4, 5, 6, 0, 1};
+
+}  // namespace
+
+std::int16_t DayOfYear(std::uint16_t year, std::uint16_t month, std::uint16_t day) {
+  int number = day;
+  // A month beyond December adds nothing more: the table has twelve.
+  for (std::size_t m = 1; m < month && m <= kMonthLengths.size(); ++m) {
+    number += kMonthLengths[m - 1];
+    if (m == 2 && year % 4 == 0) {
+      ++number;
+    }
+  }
+  return static_cast<std::int16_t>(number);
+}
+
+void LastFridayDay(driver::RunContext& run) {
+  platform::Date today = run.host.clock.Today();
+  // The count stays within this year; a result of zero or less is a Friday
+  // of the year before, which the nodelist search works out from DateYear.
+  run.state.FridayDay = DayOfYear(today.year, today.month, today.day) -
+                        kDaysSinceFriday[today.weekday % kDaysSinceFriday.size()];
+  run.state.DateYear = today.year;
+}
 
 }  // namespace nodelist

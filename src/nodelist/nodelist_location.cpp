@@ -1,0 +1,99 @@
+#include "nodelist/nodelist_location.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "config/counted_string.h"
+#include "driver/stops.h"
+#include "platform/text_reader.h"
+
+namespace nodelist {
+
+namespace {
+
+// The nodelist is only opened here, to prove that it can be; the scan reads
+// it later through a buffer of its own.
+constexpr std::size_t kProbeBufferSize = 128;
+
+// A weekly issue carries the day of the year of its Friday. A Friday that
+// the count put at day zero or before lies in the year before and takes its
+// number there.
+int IssueDayNumber(int friday_day, int year) {
+  if (friday_day > 0) {
+    return friday_day;
+  }
+  int previous_year = year - 1;
+  return friday_day + (previous_year % 4 == 0 ? 366 : 365);
+}
+
+std::string DayNumberText(int day_number) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03d", day_number);
+  return text;
+}
+
+// The name of one weekly issue: the three characters after the first dot
+// give way, and the issue's day number goes to the very end of the name.
+std::string CandidateName(std::string_view name, std::size_t dot, int day_number) {
+  std::string candidate(name);
+  candidate.erase(dot + 1, 3);
+  return candidate + DayNumberText(day_number);
+}
+
+// The nodelist at NodelistPath, open, or nothing when it does not open for
+// reading: a directory or an unreadable file counts as missing.
+std::unique_ptr<platform::TextReader> OpenNodelist(driver::RunContext& run) {
+  auto reader = std::make_unique<platform::TextReader>(run.host.disk, kProbeBufferSize);
+  if (!reader->Open(run.state.NodelistPath).ok()) {
+    return nullptr;
+  }
+  return reader;
+}
+
+void SetNodelistPath(driver::RunContext& run, std::string_view name) {
+  run.state.NodelistPath = config::Counted(run.settings.NodePath + std::string(name));
+}
+
+}  // namespace
+
+void LocateNodelist(driver::RunContext& run) {
+  driver::Console& console = run.console;
+  const std::string& name = run.settings.NodelistName;
+  SetNodelistPath(run, name);
+  console.WriteLine({"Nodelist defined in config ", name});
+
+  if (name.find("???") == std::string::npos) {
+    console.WriteLine({"Direct mode was selected, trying to access ", run.state.NodelistPath});
+    std::unique_ptr<platform::TextReader> nodelist = OpenNodelist(run);
+    if (!nodelist) {
+      driver::StopWithMessage(console, "Unable to access: " + run.state.NodelistPath + " -- aborting");
+    }
+    console.WriteLine("Found nodelist");
+    driver::StopOnError(console, nodelist->Close());
+    return;
+  }
+
+  std::size_t dot = name.find('.');
+  if (dot == std::string::npos) {
+    driver::StopWithMessage(console, "Invalid nodelistname: " + name + " -- aborting");
+  }
+  std::string candidate = CandidateName(name, dot, IssueDayNumber(run.state.FridayDay, run.state.DateYear));
+  SetNodelistPath(run, candidate);
+  std::unique_ptr<platform::TextReader> nodelist = OpenNodelist(run);
+  if (!nodelist) {
+    // Last week's issue still serves when this week's has not arrived.
+    run.state.FridayDay -= 7;
+    candidate = CandidateName(candidate, dot, IssueDayNumber(run.state.FridayDay, run.state.DateYear));
+    SetNodelistPath(run, candidate);
+    nodelist = OpenNodelist(run);
+    if (!nodelist) {
+      driver::StopWithMessage(console, "No nodelist younger than 14 days found -- aborting");
+    }
+  }
+  console.WriteLine("Found nodelist (autodedect)");
+  driver::StopOnError(console, nodelist->Close());
+}
+
+}  // namespace nodelist
