@@ -1,7 +1,82 @@
 #include "nodelist/nodelist_scan.h"
 
+#include <string>
+
+#include "bbslist/add_system.h"
+#include "driver/stops.h"
+#include "nodelist/node_line.h"
+#include "platform/text_reader.h"
+
 namespace nodelist {
 
-void ScanNodelist(driver::RunContext&) {}
+namespace {
+
+// The nodelist is read through a buffer of this size, and only as far as
+// the scan needs it.
+constexpr std::size_t kNodelistBufferSize = 1024;
+
+// Reads up to the Host line of MyNet. True when it was found; false when
+// the nodelist ended first or a Zone line of zone 1 came before it.
+bool FindSection(driver::RunContext& run, platform::TextReader& nodelist) {
+  while (!driver::ValueOrStop(run.console, nodelist.AtEnd())) {
+    std::string line = driver::ValueOrStop(run.console, nodelist.ReadLine());
+    if (EndsSearch(line)) {
+      return false;
+    }
+    if (IsHostLineOf(line, run.settings.MyNet)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Hands one node line to the BBS list. False when the scan ends with it.
+bool HandleNodeLine(driver::RunContext& run, const std::string& line) {
+  NodeLine parsed = ParseNodeLine(line, run.settings.MyZone, run.settings.MyNet);
+  NodeEntry& node = run.node;
+  node.IsHub = parsed.flags.IsHub;
+  node.IsPrivate = parsed.flags.IsPrivate;
+  node.IsHold = parsed.flags.IsHold;
+  node.IsDown = parsed.flags.IsDown;
+  if (EndsSection(line)) {
+    return false;
+  }
+  node.NodeNumber = parsed.NodeNumber;
+  node.NodeAddress = parsed.NodeAddress;
+  node.SystemName = parsed.SystemName;
+  node.SysopName = parsed.SysopName;
+  node.PhoneNumber = parsed.PhoneNumber;
+  // The duplicate test comes as soon as the phone number is known, for
+  // hubs, private, held and down nodes too; the rest of the entry is only
+  // taken for a node that goes on to AddSystem.
+  if (bbslist::IsDuplicate(run)) {
+    run.console.WriteLine("Duplicate entry, skipping");
+    return false;
+  }
+  node.BaudRate = parsed.BaudRate;
+  node.FlagsText = parsed.FlagsText;
+  bbslist::AddSystem(run);
+  return true;
+}
+
+}  // namespace
+
+void ScanNodelist(driver::RunContext& run) {
+  platform::TextReader nodelist(run.host.disk, kNodelistBufferSize);
+  if (!nodelist.Open(run.state.NodelistPath).ok()) {
+    driver::AbortNotFound(run.console, run.state.NodelistPath);
+  }
+  run.console.WriteLine("Adding systems, this may take a few seconds");
+  if (FindSection(run, nodelist)) {
+    while (!driver::ValueOrStop(run.console, nodelist.AtEnd())) {
+      std::string line = driver::ValueOrStop(run.console, nodelist.ReadLine());
+      if (!HandleNodeLine(run, line)) {
+        break;
+      }
+    }
+  }
+  // The rest of the nodelist is never read.
+  driver::StopOnError(run.console, nodelist.Close());
+}
 
 }  // namespace nodelist

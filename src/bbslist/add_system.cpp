@@ -1,0 +1,80 @@
+#include "bbslist/add_system.h"
+
+#include <string>
+#include <string_view>
+
+#include "bbslist/list_record.h"
+#include "bbslist/record_fill.h"
+#include "config/counted_string.h"
+#include "display/display_lists.h"
+#include "driver/stops.h"
+#include "platform/record_file.h"
+
+namespace bbslist {
+
+namespace {
+
+// The lines for the nodes that are not added. Each is padded to the same
+// width with trailing blanks.
+constexpr std::string_view kHubLine = "Administrative node (Hub), skipping    ";
+constexpr std::string_view kPrivateLine = "Private node dedected, skipping        ";
+constexpr std::string_view kHoldLine = "Hold node found, skipping              ";
+constexpr std::string_view kDownLine = "Down node found, skipping              ";
+static_assert(kHubLine.size() == 39 && kPrivateLine.size() == 39 && kHoldLine.size() == 39 &&
+              kDownLine.size() == 39);
+
+// The line telling why the node is not added; empty when it is added.
+std::string_view SkipLine(const nodelist::NodeEntry& node) {
+  if (node.IsHub) {
+    return kHubLine;
+  }
+  if (node.IsPrivate) {
+    return kPrivateLine;
+  }
+  if (node.IsHold) {
+    return kHoldLine;
+  }
+  if (node.IsDown) {
+    return kDownLine;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool IsDuplicate(driver::RunContext& run) {
+  platform::RecordFile list(run.host.disk, kRecordSize);
+  driver::StopOnError(run.console, list.Open(run.state.ListPath));
+  // The number as the record would store it.
+  std::string phone = config::Counted(run.node.PhoneNumber, kPhone.capacity);
+  // Every record passes through the run's one buffer, so after a full pass
+  // it holds the list's last record, which a new record then builds on.
+  while (!driver::ValueOrStop(run.console, list.AtEnd())) {
+    driver::StopOnError(run.console, list.ReadNext(AsWritableBytes(run.state.RecordBuffer)));
+    if (GetField(run.state.RecordBuffer, kPhone) == phone) {
+      driver::StopOnError(run.console, list.Close());
+      return true;
+    }
+  }
+  driver::StopOnError(run.console, list.Close());
+  return false;
+}
+
+void AddSystem(driver::RunContext& run) {
+  std::string_view skip_line = SkipLine(run.node);
+  if (!skip_line.empty()) {
+    run.console.WriteLine(skip_line);
+    return;
+  }
+  platform::RecordFile list(run.host.disk, kRecordSize);
+  driver::StopOnError(run.console, list.Open(run.state.ListPath));
+  driver::StopOnError(run.console, list.Seek(static_cast<std::uint64_t>(run.state.RecordCount)));
+  FillRecord(run.node, run.settings, run.state.RecordBuffer);
+  ListingFlags flags = ListingFlagsOf(run.node.FlagsText);
+  driver::StopOnError(run.console, list.Write(AsBytes(run.state.RecordBuffer)));
+  ++run.state.RecordCount;
+  display::WriteListEntry(run, flags.IsNonCm, flags.IsMailOnly);
+  driver::StopOnError(run.console, list.Close());
+}
+
+}  // namespace bbslist

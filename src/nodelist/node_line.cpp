@@ -1,0 +1,123 @@
+#include "nodelist/node_line.h"
+
+#include "config/counted_string.h"
+
+namespace nodelist {
+
+namespace {
+
+// The value of a digit in `base` (10 or 16), or -1 when it is none.
+int DigitValue(char c, int base) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (base == 16 && c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  if (base == 16 && c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool EndsSearch(std::string_view line) { return line.starts_with("Zone,1"); }
+
+bool IsHostLineOf(std::string_view line, std::string_view my_net) {
+  // The line's first eight characters against the whole of "Host," + MyNet:
+  // a net number of any other length than three makes the two differ in
+  // length, so no line can match.
+  std::string host = "Host,";
+  host += my_net;
+  return line.size() >= 8 && line.substr(0, 8) == host;
+}
+
+bool EndsSection(std::string_view line) { return line == ";"; }
+
+NodeFlags FlagsOf(std::string_view line) {
+  std::string_view head = line.substr(0, 4);
+  NodeFlags flags;
+  flags.IsHub = head == "Hub,";
+  flags.IsPrivate = head == "Pvt,";
+  flags.IsHold = head == "Hold";
+  flags.IsDown = head == "Down";
+  return flags;
+}
+
+FieldSplit::FieldSplit(std::string_view line) : rest_(line.empty() ? line : line.substr(1)) {}
+
+std::string_view FieldSplit::Next() {
+  std::size_t comma = rest_.find(',');
+  if (comma == std::string_view::npos) {
+    return {};
+  }
+  std::string_view field = rest_.substr(0, comma);
+  rest_.remove_prefix(comma + 1);
+  return field;
+}
+
+std::uint16_t ParseBaudRate(std::string_view field) {
+  std::size_t i = 0;
+  while (i < field.size() && field[i] == ' ') {
+    ++i;
+  }
+  bool negative = false;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
+    negative = field[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (i < field.size() && field[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == field.size()) {
+    return 0;
+  }
+  // Hexadecimal digits wrap around in 32 bits; only their low 16 bits
+  // matter in the end. A decimal number beyond the 32-bit range is no number.
+  std::uint32_t hex_value = 0;
+  std::uint64_t decimal_value = 0;
+  for (; i < field.size(); ++i) {
+    int digit = DigitValue(field[i], base);
+    if (digit < 0) {
+      return 0;
+    }
+    if (base == 16) {
+      hex_value = hex_value * 16u + static_cast<std::uint32_t>(digit);
+    } else {
+      decimal_value = decimal_value * 10u + static_cast<std::uint64_t>(digit);
+      if (decimal_value > 2147483647u) {
+        return 0;
+      }
+    }
+  }
+  std::uint32_t value = base == 16 ? hex_value : static_cast<std::uint32_t>(decimal_value);
+  if (negative) {
+    value = 0u - value;
+  }
+  return static_cast<std::uint16_t>(value & 0xFFFFu);
+}
+
+NodeLine ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net) {
+  NodeLine parsed;
+  parsed.flags = FlagsOf(line);
+  FieldSplit split(line);
+  parsed.NodeNumber = std::string(split.Next());
+  std::string address(my_zone);
+  address += ':';
+  address += my_net;
+  address += '/';
+  address += parsed.NodeNumber;
+  parsed.NodeAddress = config::Counted(address);
+  parsed.SystemName = std::string(split.Next());
+  split.Next();  // the location is not kept
+  parsed.SysopName = std::string(split.Next());
+  parsed.PhoneNumber = std::string(split.Next());
+  parsed.BaudRate = ParseBaudRate(split.Next());
+  parsed.FlagsText = std::string(split.Rest());
+  return parsed;
+}
+
+}  // namespace nodelist

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nodelist {
+
+// The rules by which the scan reads the lines of a nodelist. All of them are
+// pure: they look at one line (or one field) and nothing else.
+
+// True when the line ends the search for the operator's net: a Zone line of
+// zone 1, or of any zone whose number begins with 1 ("Zone,10" too).
+bool EndsSearch(std::string_view line);
+
+// True when the line is the Host line of `my_net`: its first eight characters
+// equal "Host," followed by `my_net`. Exactly eight characters take part, so
+// only a net number of three characters can ever match, and net 512 also
+// matches the Host line of net 5120.
+bool IsHostLineOf(std::string_view line, std::string_view my_net);
+
+// True when the line ends the operator's section: a ";" alone.
+bool EndsSection(std::string_view line);
+
+// The four node flags, taken from the line's first four characters with the
+// letter case as written ("hub," is no hub).
+struct NodeFlags {
+  bool IsHub = false;
+  bool IsPrivate = false;
+  bool IsHold = false;
+  bool IsDown = false;
+};
+NodeFlags FlagsOf(std::string_view line);
+
+// Takes the comma-separated fields of a node line one after the other. The
+// line's first character is dropped whatever it is (for an ordinary node
+// line, the comma after the empty keyword), so on a line that begins with a
+// keyword every field shifts by one place.
+class FieldSplit {
+ public:
+  explicit FieldSplit(std::string_view line);
+
+  // The text before the first comma of the rest, which then loses that text
+  // and the comma. When no comma is left the field is empty and the rest
+  // stays as it is, so the line's last field is never taken as a field.
+  std::string_view Next();
+  // What has not been taken yet.
+  std::string_view Rest() const { return rest_; }
+
+ private:
+  std::string_view rest_;
+};
+
+// The baud field of a node line read as a number: blanks in front skipped, a
+// sign, "$" for hexadecimal digits, else decimal. Anything else after the
+// digits, no digits at all, or a decimal number above 2147483647 gives 0.
+// The value is kept in 16 bits (its low 16 bits, so -1 gives 65535).
+std::uint16_t ParseBaudRate(std::string_view field);
+
+// Everything the scan takes from one node line of the section.
+struct NodeLine {
+  std::string NodeNumber;
+  std::string NodeAddress;
+  std::string SystemName;
+  std::string SysopName;
+  std::string PhoneNumber;
+  std::uint16_t BaudRate = 0;
+  std::string FlagsText;
+  NodeFlags flags;
+};
+
+// Splits a node line into its fields; `my_zone` and `my_net` make up the
+// node's address together with its number.
+NodeLine ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net);
+
+}  // namespace nodelist

@@ -1,0 +1,219 @@
+#include "nodelist/node_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nodelist {
+namespace {
+
+struct LineCase {
+  std::string line;
+  std::string node_number;
+  std::string node_address;
+  std::string system_name;
+  std::string sysop_name;
+  std::string phone_number;
+  std::uint16_t baud_rate;
+  std::string flags_text;
+  NodeFlags flags;
+};
+
+// Lines of the section of net 512 in zone 2, as the scan reads them.
+TEST(ParseNodeLine, FieldsAndFlagsOfEachKindOfLine) {
+  const std::vector<LineCase> cases = {
+      {",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B", "5", "2:512/5",
+       "Alpha_Point_BBS", "John_Doe", "49-89-123456", 9600, "CM,XA,V32B", {}},
+      // A keyword line: the rest of the keyword becomes the node number and
+      // every field moves one place on.
+      {"Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM", "ub", "2:512/ub", "100", "Munich",
+       "Jane_Roe", 0, "9600,CM", {.IsHub = true}},
+      {"Pvt,7,Beta_BBS,Bonn,Max_Roe,-Unpublished-,300", "vt", "2:512/vt", "7", "Bonn", "Max_Roe", 0,
+       "300", {.IsPrivate = true}},
+      {"Hold,9,Delta_BBS,Bonn,Eva_Roe,49-228-777,2400,XA", "old", "2:512/old", "9", "Bonn",
+       "Eva_Roe", 0, "2400,XA", {.IsHold = true}},
+      {"Down,11,Epsilon_BBS,Bonn,Tom_Roe,49-228-888,9600,CM", "own", "2:512/own", "11", "Bonn",
+       "Tom_Roe", 0, "9600,CM", {.IsDown = true}},
+      // The last field is never taken: a node without flags keeps its baud
+      // text where the flags would be.
+      {",8,Gamma_BBS,Bonn,Ann_Doe,49-228-555,2400", "8", "2:512/8", "Gamma_BBS", "Ann_Doe",
+       "49-228-555", 0, "2400", {}},
+      // A comment with text is a node line without a single comma.
+      {";S Net 512 news", "", "2:512/", "", "", "", 0, "S Net 512 news", {}},
+      {"Host,513,Net_513,Bonn,Max_Roe,49-228-1000,9600,CM", "ost", "2:512/ost", "513", "Bonn",
+       "Max_Roe", 0, "9600,CM", {}},
+      {"hub,101,Hub_Beta,Bonn,Ann_Doe,49-228-2000,9600,CM", "ub", "2:512/ub", "101", "Bonn",
+       "Ann_Doe", 0, "9600,CM", {}},
+      {"Zone,2,Europe,Brussels,Zone_Coordinator,32-2-123,9600,CM", "one", "2:512/one", "2",
+       "Brussels", "Zone_Coordinator", 0, "9600,CM", {}},
+      {"", "", "2:512/", "", "", "", 0, "", {}},
+      {",", "", "2:512/", "", "", "", 0, "", {}},
+      // Too few commas: the fields that find no comma are empty and the rest
+      // stays whole.
+      {",3,Short_BBS", "3", "2:512/3", "", "", "", 0, "Short_BBS", {}},
+      {",4,,,,,,", "4", "2:512/4", "", "", "", 0, "", {}},
+      {",6,A,B,C,D, 9600,CM", "6", "2:512/6", "A", "C", "D", 9600, "CM", {}},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    NodeLine parsed = ParseNodeLine(c.line, "2", "512");
+    EXPECT_EQ(parsed.NodeNumber, c.node_number);
+    EXPECT_EQ(parsed.NodeAddress, c.node_address);
+    EXPECT_EQ(parsed.SystemName, c.system_name);
+    EXPECT_EQ(parsed.SysopName, c.sysop_name);
+    EXPECT_EQ(parsed.PhoneNumber, c.phone_number);
+    EXPECT_EQ(parsed.BaudRate, c.baud_rate);
+    EXPECT_EQ(parsed.FlagsText, c.flags_text);
+    EXPECT_EQ(parsed.flags.IsHub, c.flags.IsHub);
+    EXPECT_EQ(parsed.flags.IsPrivate, c.flags.IsPrivate);
+    EXPECT_EQ(parsed.flags.IsHold, c.flags.IsHold);
+    EXPECT_EQ(parsed.flags.IsDown, c.flags.IsDown);
+  }
+}
+
+TEST(ParseNodeLine, AddressIsZoneNetAndNumberAsConfigured) {
+  EXPECT_EQ(ParseNodeLine(",17,X,Y,Z,1-2,300", " 2", "512 ").NodeAddress, " 2:512 /17");
+  EXPECT_EQ(ParseNodeLine(",17,X,Y,Z,1-2,300", "", "").NodeAddress, ":/17");
+  // The address is a counted string like the others: a long node number
+  // cannot make it longer than 255 characters.
+  std::string long_number(250, '9');
+  EXPECT_EQ(ParseNodeLine("," + long_number + ",X", "2", "512").NodeAddress,
+            ("2:512/" + long_number).substr(0, 255));
+}
+
+TEST(FlagsOf, OnlyTheFirstFourCharactersAsWritten) {
+  struct Case {
+    std::string line;
+    NodeFlags flags;
+  };
+  const std::vector<Case> cases = {
+      {"Hub,1", {.IsHub = true}},
+      {"Hub,", {.IsHub = true}},
+      {"Hub", {}},
+      {"HUB,1", {}},
+      {"Pvt,1", {.IsPrivate = true}},
+      {"pvt,1", {}},
+      {"Hold,1", {.IsHold = true}},
+      {"Holding", {.IsHold = true}},
+      {"Down,1", {.IsDown = true}},
+      {"Down", {.IsDown = true}},
+      {"Dow", {}},
+      {",1,Hub,Pvt", {}},
+      {" Hub,1", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    NodeFlags flags = FlagsOf(c.line);
+    EXPECT_EQ(flags.IsHub, c.flags.IsHub);
+    EXPECT_EQ(flags.IsPrivate, c.flags.IsPrivate);
+    EXPECT_EQ(flags.IsHold, c.flags.IsHold);
+    EXPECT_EQ(flags.IsDown, c.flags.IsDown);
+  }
+}
+
+TEST(FieldSplit, FirstCharacterDroppedWhateverItIs) {
+  FieldSplit split("XA,B,C");
+  EXPECT_EQ(split.Next(), "A");
+  EXPECT_EQ(split.Next(), "B");
+  EXPECT_EQ(split.Rest(), "C");
+  // Without a comma, every further field is empty and the rest never shrinks.
+  EXPECT_EQ(split.Next(), "");
+  EXPECT_EQ(split.Next(), "");
+  EXPECT_EQ(split.Rest(), "C");
+}
+
+TEST(ParseBaudRate, TheWaysAFieldReadsAsANumber) {
+  struct Case {
+    std::string field;
+    std::uint16_t baud;
+  };
+  const std::vector<Case> cases = {
+      {"9600", 9600},
+      {"38400", 38400},
+      {"300", 300},
+      {" 9600", 9600},
+      {"   2400", 2400},
+      {"9600 ", 0},
+      {"1200/9600", 0},
+      {"96OO", 0},
+      {"", 0},
+      {" ", 0},
+      {"+", 0},
+      {"-", 0},
+      {"$", 0},
+      {"-$", 0},
+      {"+9600", 9600},
+      {"-1", 65535},
+      {"-9600", 55936},
+      {"- 1", 0},
+      {"$2580", 9600},
+      {"$ff", 255},
+      {"$FFFF", 65535},
+      {"$10000", 0},
+      {"$12345678", 0x5678},
+      {"$123456789", 0x6789},
+      {"-$10", 65520},
+      {"$g", 0},
+      {"ff", 0},
+      {"65535", 65535},
+      {"65536", 0},
+      {"70000", 4464},
+      {"2147483647", 65535},
+      {"2147483648", 0},
+      {"-2147483648", 0},
+      {"99999999999", 0},
+      {"0000000000009600", 9600},
+      {"\t9600", 0},
+      {"9600,", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("field \"" + c.field + "\"");
+    EXPECT_EQ(ParseBaudRate(c.field), c.baud);
+  }
+}
+
+TEST(SearchPhase, WhichLinesEndTheSearchOrStartTheSection) {
+  struct Case {
+    std::string line;
+    std::string my_net;
+    bool ends_search;
+    bool starts_section;
+  };
+  const std::vector<Case> cases = {
+      {"Zone,1,North_America,Somewhere,Coordinator,1-555-0100,9600,CM", "512", true, false},
+      {"Zone,10,Elsewhere,Somewhere,Coordinator,1-555-0100,9600,CM", "512", true, false},
+      {"Zone,1", "512", true, false},
+      {"Zone,2,Europe,Brussels,Coordinator,32-2-123,9600,CM", "512", false, false},
+      {"Zone,", "512", false, false},
+      {"zone,1,lower_case", "512", false, false},
+      {"Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM", "512", false, true},
+      {"Host,5120,Net_5120,Munich,Jane_Roe,49-89-1000,9600,CM", "512", false, true},
+      {"Host,512", "512", false, true},
+      {"Host,513,Net_513,Bonn,Max_Roe,49-228-1000,9600,CM", "512", false, false},
+      {"host,512,Net_512", "512", false, false},
+      {"Host,51", "51", false, false},
+      {"Host,2410,Net_2410,Berlin,Sam_Roe,49-30-1000,9600,CM", "2410", false, false},
+      {"Host,24,Net_24,Berlin,Sam_Roe,49-30-1000,9600,CM", "24", false, false},
+      {"Host,,Net,Berlin", "", false, false},
+      {"Host,512", "", false, false},
+      {",512,Host_512,Munich", "512", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + " / MyNet \"" + c.my_net + "\"");
+    EXPECT_EQ(EndsSearch(c.line), c.ends_search);
+    EXPECT_EQ(IsHostLineOf(c.line, c.my_net), c.starts_section);
+  }
+}
+
+TEST(EndsSection, OnlyASemicolonAlone) {
+  EXPECT_TRUE(EndsSection(";"));
+  for (std::string line : {";S Net news", "; ", ";;", "", ",;", " ;"}) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(EndsSection(line));
+  }
+}
+
+}  // namespace
+}  // namespace nodelist
