@@ -1,0 +1,88 @@
+#include "config/data_files.h"
+
+#include <string>
+#include <vector>
+
+#include "bbslist/list_record.h"
+#include "config/config_file.h"
+#include "config/counted_string.h"
+#include "driver/stops.h"
+#include "platform/record_file.h"
+#include "platform/text_reader.h"
+
+namespace config {
+namespace {
+
+using driver::StopOnError;
+using driver::ValueOrStop;
+
+void CheckConfigFilePresent(driver::RunContext& run) {
+  platform::TextReader config_file(run.host.disk, 1024);
+  if (!config_file.Open(kConfigFileName).ok()) {
+    driver::StopWithMessage(run.console, "No Configfile found -- aborting");
+  }
+  StopOnError(run.console, config_file.Close());
+}
+
+void FindDataDirectory(driver::RunContext& run) {
+  RunState& state = run.state;
+  state.DataDir = Counted(run.host.environment.Get("VARN").value_or(""));
+  if (!state.DataDir.empty() && state.DataDir.back() != '\\') state.DataDir = Counted(state.DataDir + '\\');
+
+  if (state.DataDir.empty()) {
+    run.console.WriteLine("Varn environment variable =not= found");
+    run.console.WriteLine("Trying to access file in current directory");
+  } else {
+    run.console.WriteLine("Varn environment variable found");
+    run.console.WriteLine({"Datafiles stored in directory: ", state.DataDir, " will be used."});
+  }
+  state.BbsConfigPath = state.DataDir + "config.bbs";
+  state.ListPath = state.DataDir + "bbslist.bbs";
+}
+
+void CountListRecords(driver::RunContext& run) {
+  RunState& state = run.state;
+  state.RecordCount = 0;
+  platform::RecordFile list(run.host.disk, bbslist::kRecordSize);
+  if (!list.Open(state.ListPath).ok() && list.Create(state.ListPath).ok()) {
+    run.console.WriteLine({"BBSLIST.BBS not available in directory, ", state.DataDir});
+    run.console.WriteLine("Creating new BBSLIST.BBS");
+  }
+  // When the list could be neither opened nor created, the first end test
+  // reports that the file is not open.
+  while (!ValueOrStop(run.console, list.AtEnd())) {
+    ++state.RecordCount;
+    StopOnError(run.console, list.ReadNext(bbslist::AsWritableBytes(state.RecordBuffer)));
+  }
+  StopOnError(run.console, list.Close());
+
+  if (state.RecordCount > 0) {
+    run.console.WriteLine({std::to_string(state.RecordCount), " different systems already listed in ",
+                           state.DataDir, "bbslist.bbs."});
+  } else {
+    run.console.WriteLine("No systems are listed in BBSLIST.BBS");
+  }
+}
+
+void ReadBbsConfigThrough(driver::RunContext& run) {
+  platform::RecordFile bbs_config(run.host.disk, kBbsConfigRecordSize);
+  if (!bbs_config.Open(run.state.BbsConfigPath).ok()) driver::AbortNotFound(run.console, "config.bbs");
+  // Only proves the file whole and readable; its content is not used.
+  std::vector<std::byte> scratch(kBbsConfigRecordSize);
+  while (!ValueOrStop(run.console, bbs_config.AtEnd())) {
+    StopOnError(run.console, bbs_config.ReadNext(scratch));
+  }
+  StopOnError(run.console, bbs_config.Close());
+}
+
+}  // namespace
+
+void PrepareDataFiles(driver::RunContext& run) {
+  run.settings = DefaultSettings();
+  CheckConfigFilePresent(run);
+  FindDataDirectory(run);
+  CountListRecords(run);
+  ReadBbsConfigThrough(run);
+}
+
+}  // namespace config

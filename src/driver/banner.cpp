@@ -1,0 +1,46 @@
+#include "driver/banner.h"
+
+#include <string>
+
+#include "platform/processor.h"
+
+namespace driver {
+
+std::int16_t ProcessorClass() { return platform::DetectProcessorClass(); }
+
+std::string_view ProcessorClassText(std::int16_t processor_class) {
+  switch (processor_class) {
+    case 0:
+      return "8088/8086";
+    case 1:
+      return "80286";
+    default:
+      return "80386";
+  }
+}
+
+void ShowBanner(RunContext& run) {
+  Console& console = run.console;
+  console.SetColour(kLightCyan);
+  for (std::string_view piece :
+       {std::string_view("Darudazo"), std::string_view(" version v"), kVersion, std::string_view("/"),
+        ProcessorClassText(ProcessorClass()), std::string_view(" "), std::string_view("release"),
+        std::string_view("\r\n")}) {
+    console.Write(piece);
+  }
+  console.SetColour(kCyan);
+  console.WriteLine("For converting nodelist to Varnholt v1.10 compatible bbsfile");
+  console.WriteLine(std::string(60, '\xC4'));
+  console.EmptyLine();
+}
+
+void ShowRecordCount(RunContext& run) {
+  run.console.WriteLine({std::to_string(run.state.RecordCount), " different systems listed now."});
+}
+
+void ShowFinished(RunContext& run) {
+  run.console.EmptyLine();
+  run.console.WriteLine("Finished.");
+}
+
+}  // namespace driver

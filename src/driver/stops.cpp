@@ -1,0 +1,67 @@
+#include "driver/stops.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "driver/stop.h"
+
+namespace driver {
+namespace {
+
+// The CRC-16/CCITT of the source file's base name: a stable number for the
+// file, the first half of the place in a run-time error report.
+std::uint16_t SourceFileNumber(std::string_view file_name) {
+  auto slash = file_name.find_last_of('/');
+  if (slash != std::string_view::npos) file_name.remove_prefix(slash + 1);
+  std::uint16_t crc = 0xFFFF;
+  for (char c : file_name) {
+    crc ^= static_cast<std::uint16_t>(static_cast<unsigned char>(c) << 8);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+  }
+  return crc;
+}
+
+}  // namespace
+
+void StopWithMessage(Console& console, std::string_view line) {
+  console.WriteLine(line);
+  throw Stop(0);
+}
+
+void AbortNotFound(Console& console, std::string_view name) {
+  console.WriteLine({"Not found or unable to open: ", name, ", aborting"});
+  throw Stop(0);
+}
+
+void AbortNoConfigFile(Console& console) {
+  console.WriteLine("Not found or unable to open: darudazo.cfg aborting");
+  throw Stop(0);
+}
+
+std::string ErrorPlace(std::source_location where) {
+  char place[16];
+  std::snprintf(place, sizeof place, "%04X:%04X", SourceFileNumber(where.file_name()),
+                static_cast<unsigned>(where.line() & 0xFFFF));
+  return place;
+}
+
+std::string RuntimeErrorReport(platform::ErrorNumber number, std::source_location where) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(number));
+  return std::string("Runtime error ") + digits + " at " + ErrorPlace(where) + ".\n";
+}
+
+void FileErrorStop(platform::Terminal& terminal, platform::ErrorNumber number, std::source_location where) {
+  // The report is the last word of the run; if even it cannot be written,
+  // the exit code still tells.
+  (void)terminal.WriteStandardOutput(RuntimeErrorReport(number, where));
+  throw Stop(number);
+}
+
+void StopOnError(Console& console, platform::Status status, std::source_location where) {
+  if (!status.ok()) FileErrorStop(console.terminal(), status.error(), where);
+}
+
+}  // namespace driver

@@ -1,0 +1,69 @@
+#include "platform/fault_injecting_disk.h"
+
+#include <algorithm>
+
+namespace platform {
+
+void FaultInjectingDisk::FailAt(std::uint64_t index, ErrorNumber error, Fault fault) {
+  fail_at_ = index;
+  error_ = error;
+  fault_ = fault;
+  fired_ = false;
+}
+
+bool FaultInjectingDisk::Count(std::string kind, std::string path) {
+  operations_.push_back({std::move(kind), std::move(path)});
+  if (operations_.size() != fail_at_) return false;
+  fired_ = true;
+  return true;
+}
+
+std::string FaultInjectingDisk::PathOf(FileHandle file) const {
+  auto it = std::find_if(paths_.begin(), paths_.end(), [file](const auto& entry) { return entry.first == file; });
+  return it == paths_.end() ? std::string() : it->second;
+}
+
+Result<FileHandle> FaultInjectingDisk::Open(std::string_view path, OpenMode mode) {
+  if (Count("open", std::string(path))) return Result<FileHandle>::Error(error_);
+  auto handle = inner_.Open(path, mode);
+  if (handle.ok()) paths_.emplace_back(*handle, std::string(path));
+  return handle;
+}
+
+Result<std::size_t> FaultInjectingDisk::Read(FileHandle file, std::span<std::byte> buffer) {
+  if (Count("read", PathOf(file))) return Result<std::size_t>::Error(error_);
+  return inner_.Read(file, buffer);
+}
+
+Result<std::size_t> FaultInjectingDisk::Write(FileHandle file, std::span<const std::byte> data) {
+  if (Count("write", PathOf(file))) {
+    if (fault_ == Fault::kShortWrite) return inner_.Write(file, data.first(data.size() / 2));
+    return Result<std::size_t>::Error(error_);
+  }
+  return inner_.Write(file, data);
+}
+
+Status FaultInjectingDisk::Seek(FileHandle file, std::uint64_t offset) {
+  if (Count("seek", PathOf(file))) return Status(error_);
+  return inner_.Seek(file, offset);
+}
+
+Result<std::uint64_t> FaultInjectingDisk::Size(FileHandle file) {
+  if (Count("size", PathOf(file))) return Result<std::uint64_t>::Error(error_);
+  return inner_.Size(file);
+}
+
+Status FaultInjectingDisk::Truncate(FileHandle file, std::uint64_t size) {
+  if (Count("truncate", PathOf(file))) return Status(error_);
+  return inner_.Truncate(file, size);
+}
+
+Status FaultInjectingDisk::Close(FileHandle file) {
+  bool fail = Count("close", PathOf(file));
+  // The handle is released either way, as a failed close does on the host.
+  Status status = inner_.Close(file);
+  std::erase_if(paths_, [file](const auto& entry) { return entry.first == file; });
+  return fail ? Status(error_) : status;
+}
+
+}  // namespace platform

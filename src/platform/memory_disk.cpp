@@ -1,0 +1,140 @@
+#include "platform/memory_disk.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+std::string ParentKey(const std::string& key) {
+  auto slash = key.find_last_of('/');
+  return slash == std::string::npos ? std::string() : key.substr(0, slash);
+}
+
+}  // namespace
+
+MemoryDisk::MemoryDisk() { directories_.insert(""); }
+
+std::string MemoryDisk::Key(std::string_view path) {
+  std::string key(path);
+  for (char& c : key) {
+    if (c == '\\') c = '/';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+void MemoryDisk::AddDirectory(const std::string& path) {
+  std::string key = Key(path);
+  while (!key.empty()) {
+    directories_.insert(key);
+    key = ParentKey(key);
+  }
+}
+
+void MemoryDisk::AddFile(const std::string& path, std::string content, bool read_only) {
+  std::string key = Key(path);
+  AddDirectory(ParentKey(key));
+  files_[key] = {std::move(content), read_only};
+}
+
+bool MemoryDisk::Exists(const std::string& path) const { return files_.count(Key(path)) != 0; }
+
+std::string MemoryDisk::Content(const std::string& path) const {
+  auto it = files_.find(Key(path));
+  return it == files_.end() ? std::string() : it->second.content;
+}
+
+Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
+  bool writable = mode != OpenMode::kRead;
+  FileHandle handle = next_handle_;
+  if (path.empty()) {
+    ++next_handle_;
+    open_[handle] = {"", writable};
+    return handle;
+  }
+  std::string key = Key(path);
+  if (path.find('\0') != std::string_view::npos) return Result<FileHandle>::Error(kFileNotFound);
+  if (directories_.count(key) != 0) return Result<FileHandle>::Error(kAccessDenied);
+  if (directories_.count(ParentKey(key)) == 0) return Result<FileHandle>::Error(kPathNotFound);
+  auto it = files_.find(key);
+  bool creates = mode == OpenMode::kCreateReadWrite || mode == OpenMode::kCreateWrite;
+  if (it == files_.end() && !creates) return Result<FileHandle>::Error(kFileNotFound);
+  if (it != files_.end() && writable && it->second.read_only) return Result<FileHandle>::Error(kAccessDenied);
+  if (creates) {
+    files_[key].content.clear();
+    files_written_.emplace_back(path);
+  } else {
+    files_read_.emplace_back(path);
+  }
+  ++next_handle_;
+  open_[handle] = {key, writable};
+  return handle;
+}
+
+std::string* MemoryDisk::ContentOf(const OpenFile& file) {
+  auto it = files_.find(file.key);
+  return it == files_.end() ? nullptr : &it->second.content;
+}
+
+Result<std::size_t> MemoryDisk::Read(FileHandle file, std::span<std::byte> buffer) {
+  auto it = open_.find(file);
+  if (it == open_.end()) return Result<std::size_t>::Error(kFileNotOpen);
+  OpenFile& open_file = it->second;
+  const std::string* content = open_file.key.empty() ? &standard_input_ : ContentOf(open_file);
+  if (content == nullptr) return Result<std::size_t>::Error(kAccessDenied);
+  if (open_file.position >= content->size()) return std::size_t{0};
+  std::size_t n = std::min<std::size_t>(buffer.size(), content->size() - open_file.position);
+  std::copy_n(reinterpret_cast<const std::byte*>(content->data()) + open_file.position, n, buffer.data());
+  open_file.position += n;
+  return n;
+}
+
+Result<std::size_t> MemoryDisk::Write(FileHandle file, std::span<const std::byte> data) {
+  auto it = open_.find(file);
+  if (it == open_.end()) return Result<std::size_t>::Error(kFileNotOpen);
+  OpenFile& open_file = it->second;
+  if (!open_file.writable) return Result<std::size_t>::Error(kAccessDenied);
+  const char* bytes = reinterpret_cast<const char*>(data.data());
+  if (open_file.key.empty()) {
+    standard_output_.append(bytes, data.size());
+    return data.size();
+  }
+  std::string* content = ContentOf(open_file);
+  if (content == nullptr) return Result<std::size_t>::Error(kAccessDenied);
+  if (std::find(files_written_.begin(), files_written_.end(), open_file.key) == files_written_.end()) {
+    files_written_.push_back(open_file.key);
+  }
+  if (content->size() < open_file.position + data.size()) content->resize(open_file.position + data.size());
+  std::copy_n(bytes, data.size(), content->begin() + static_cast<std::ptrdiff_t>(open_file.position));
+  open_file.position += data.size();
+  return data.size();
+}
+
+Status MemoryDisk::Seek(FileHandle file, std::uint64_t offset) {
+  auto it = open_.find(file);
+  if (it == open_.end()) return Status(kFileNotOpen);
+  it->second.position = offset;
+  return {};
+}
+
+Result<std::uint64_t> MemoryDisk::Size(FileHandle file) {
+  auto it = open_.find(file);
+  if (it == open_.end()) return Result<std::uint64_t>::Error(kFileNotOpen);
+  if (it->second.key.empty()) return std::uint64_t{0};
+  std::string* content = ContentOf(it->second);
+  return content == nullptr ? std::uint64_t{0} : std::uint64_t{content->size()};
+}
+
+Status MemoryDisk::Truncate(FileHandle file, std::uint64_t size) {
+  auto it = open_.find(file);
+  if (it == open_.end()) return Status(kFileNotOpen);
+  if (!it->second.writable) return Status(kAccessDenied);
+  if (std::string* content = ContentOf(it->second)) content->resize(size);
+  return {};
+}
+
+Status MemoryDisk::Close(FileHandle file) {
+  return open_.erase(file) == 0 ? Status(kFileNotOpen) : Status();
+}
+
+}  // namespace platform

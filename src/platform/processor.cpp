@@ -1,0 +1,35 @@
+#include "platform/processor.h"
+
+namespace platform {
+
+std::int16_t DetectProcessorClass() {
+#if defined(__i386__)
+  // Bits 12 to 15 of the flags register are stuck at 1 on the 8086 and at 0
+  // on the 80286 in real mode; from the 80386 on some of them can change.
+  unsigned int saved, with_zero, with_high;
+  __asm__ volatile(
+      "pushfl\n\t"
+      "popl %0\n\t"
+      "pushl $0\n\t"
+      "popfl\n\t"
+      "pushfl\n\t"
+      "popl %1\n\t"
+      "pushl $0xF000\n\t"
+      "popfl\n\t"
+      "pushfl\n\t"
+      "popl %2\n\t"
+      "pushl %0\n\t"
+      "popfl"
+      : "=&r"(saved), "=&r"(with_zero), "=&r"(with_high)
+      :
+      : "cc", "memory");
+  if ((with_zero & 0xF000) == 0xF000) return 0;
+  if ((with_high & 0xF000) == 0) return 1;
+  return 2;
+#else
+  // x86-64 and every other processor family are at least an 80386.
+  return 2;
+#endif
+}
+
+}  // namespace platform

@@ -1,0 +1,234 @@
+#include "platform/real_disk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr int kStandardInput = 0;
+constexpr int kStandardOutput = 1;
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of `directory` whose name equals `name` but for the case of
+// ASCII letters; the first in byte order when there are several.
+std::optional<std::string> CaseVariant(const std::string& directory, std::string_view name) {
+  DIR* dir = opendir(directory.empty() ? "/" : directory.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view candidate(entry->d_name);
+    if (EqualIgnoringAsciiCase(candidate, name) && (!best || candidate < *best)) {
+      best = std::string(candidate);
+    }
+  }
+  closedir(dir);
+  return best;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string ParentOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+int OpenFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+      return O_RDONLY;
+    case OpenMode::kReadWrite:
+      return O_RDWR;
+    case OpenMode::kCreateReadWrite:
+      return O_RDWR | O_CREAT | O_TRUNC;
+    case OpenMode::kCreateWrite:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+ErrorNumber ErrorNumberFor(int host_errno) {
+  switch (host_errno) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EBADF:
+      return kFileNotOpen;
+    default:
+      // Permission, read-only file systems, directories and every other
+      // host failure read as "access denied".
+      return kAccessDenied;
+  }
+}
+
+RealDisk::RealDisk(std::filesystem::path working_directory)
+    : working_directory_(std::move(working_directory)) {}
+
+RealDisk::~RealDisk() {
+  for (auto& [handle, file] : files_) {
+    if (!file.standard) close(file.fd);
+  }
+}
+
+std::string RealDisk::HostPath(std::string_view dos_path) const {
+  std::string path(dos_path);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  std::string resolved;
+  std::size_t start = 0;
+  if (!path.empty() && path[0] == '/') {
+    start = 1;
+  } else {
+    resolved = working_directory_.string();
+  }
+  // Each component of the configured path is looked up on its own: DOS data
+  // copied to Linux often has other letter case than the configuration.
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    std::string component = path.substr(start, slash - start);
+    std::string candidate = resolved + "/" + component;
+    if (!component.empty() && component != "." && component != ".." && !EntryExists(candidate)) {
+      if (auto variant = CaseVariant(resolved, component)) candidate = resolved + "/" + *variant;
+    }
+    resolved = std::move(candidate);
+    start = slash + 1;
+  }
+  return resolved;
+}
+
+Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
+  if (path.empty()) {
+    FileHandle handle = next_handle_++;
+    files_[handle] = {mode == OpenMode::kRead ? kStandardInput : kStandardOutput, true};
+    return handle;
+  }
+  // A name with a NUL in it names no file; it is never cut at the NUL.
+  if (path.find('\0') != std::string_view::npos) return Result<FileHandle>::Error(kFileNotFound);
+
+  std::string host_path = HostPath(path);
+  struct stat info;
+  if (stat(host_path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return Result<FileHandle>::Error(kAccessDenied);
+    // A file without any write bit carries the DOS read-only attribute; it
+    // stays untouched even for root, whom the host would let write.
+    if (mode != OpenMode::kRead && (info.st_mode & 0222) == 0) {
+      return Result<FileHandle>::Error(kAccessDenied);
+    }
+  }
+  int fd;
+  do {
+    fd = open(host_path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int error = errno;
+    if (error == ENOENT && !IsDirectory(ParentOf(host_path))) return Result<FileHandle>::Error(kPathNotFound);
+    return Result<FileHandle>::Error(ErrorNumberFor(error));
+  }
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    return Result<FileHandle>::Error(kAccessDenied);
+  }
+  FileHandle handle = next_handle_++;
+  files_[handle] = {fd, false};
+  return handle;
+}
+
+Result<int> RealDisk::Descriptor(FileHandle file) const {
+  auto it = files_.find(file);
+  if (it == files_.end()) return Result<int>::Error(kFileNotOpen);
+  return it->second.fd;
+}
+
+Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer) {
+  auto fd = Descriptor(file);
+  if (!fd.ok()) return fd.status();
+  ssize_t n;
+  do {
+    n = read(*fd, buffer.data(), buffer.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return Result<std::size_t>::Error(ErrorNumberFor(errno));
+  return static_cast<std::size_t>(n);
+}
+
+Result<std::size_t> RealDisk::Write(FileHandle file, std::span<const std::byte> data) {
+  auto fd = Descriptor(file);
+  if (!fd.ok()) return fd.status();
+  std::size_t written = 0;
+  while (written < data.size()) {
+    ssize_t n = write(*fd, data.data() + written, data.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;  // disk full: a short write
+    if (n < 0) return Result<std::size_t>::Error(ErrorNumberFor(errno));
+    if (n == 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  return written;
+}
+
+Status RealDisk::Seek(FileHandle file, std::uint64_t offset) {
+  auto fd = Descriptor(file);
+  if (!fd.ok()) return fd.status();
+  if (lseek(*fd, static_cast<off_t>(offset), SEEK_SET) < 0) return Status(ErrorNumberFor(errno));
+  return {};
+}
+
+Result<std::uint64_t> RealDisk::Size(FileHandle file) {
+  auto fd = Descriptor(file);
+  if (!fd.ok()) return fd.status();
+  struct stat info;
+  if (fstat(*fd, &info) != 0) return Result<std::uint64_t>::Error(ErrorNumberFor(errno));
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+Status RealDisk::Truncate(FileHandle file, std::uint64_t size) {
+  auto fd = Descriptor(file);
+  if (!fd.ok()) return fd.status();
+  if (ftruncate(*fd, static_cast<off_t>(size)) != 0) return Status(ErrorNumberFor(errno));
+  return {};
+}
+
+Status RealDisk::Close(FileHandle file) {
+  auto it = files_.find(file);
+  if (it == files_.end()) return Status(kFileNotOpen);
+  OpenFile open_file = it->second;
+  files_.erase(it);
+  // The standard input and output stay open for whoever reads or writes
+  // them next.
+  if (open_file.standard) return {};
+  if (close(open_file.fd) != 0 && errno != EINTR) return Status(ErrorNumberFor(errno));
+  return {};
+}
+
+}  // namespace platform

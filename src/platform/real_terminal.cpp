@@ -1,0 +1,104 @@
+#include "platform/real_terminal.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/cp437.h"
+#include "platform/real_disk.h"
+
+namespace platform {
+namespace {
+
+volatile std::sig_atomic_t g_break_pending = 0;
+
+extern "C" void OnInterrupt(int) { g_break_pending = 1; }
+
+// A break only raises the flag; the run acts on it at its next console
+// operation, so no file write is ever cut off by it. SA_RESTART lets reads
+// and writes in progress go on. A closed pipe is reported as a failed write
+// instead of ending the process unseen.
+void CatchSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+ColourMode ModeOfStandardOutput() {
+  if (!isatty(STDOUT_FILENO)) return ColourMode::kPlain;
+  const char* no_colour = std::getenv("NO_COLOR");
+  return no_colour != nullptr && *no_colour != '\0' ? ColourMode::kNoColour : ColourMode::kColour;
+}
+
+// DOS colour numbers in the order of the SGR colours 30 to 37.
+constexpr char kSgrDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+}  // namespace
+
+RealTerminal::RealTerminal() : RealTerminal(ModeOfStandardOutput()) {}
+
+RealTerminal::RealTerminal(ColourMode mode) : mode_(mode) { CatchSignals(); }
+
+RealTerminal::~RealTerminal() {
+  if (shown_) (void)Emit("\x1b[0m");
+}
+
+std::string RealTerminal::ColourSequence(TextColour colour) {
+  std::string sequence = "\x1b[0;";
+  if (colour & 0x08) sequence += "1;";
+  if (colour & 0x80) sequence += "5;";
+  sequence += '3';
+  sequence += kSgrDigit[colour & 0x07];
+  sequence += ";4";
+  sequence += kSgrDigit[(colour >> 4) & 0x07];
+  sequence += 'm';
+  return sequence;
+}
+
+void RealTerminal::SetColour(TextColour colour) { wanted_ = colour; }
+
+std::string RealTerminal::PendingColour() {
+  if (mode_ != ColourMode::kColour || !wanted_ || wanted_ == shown_) return {};
+  shown_ = wanted_;
+  return ColourSequence(*wanted_);
+}
+
+Status RealTerminal::Write(std::string_view cp437_text) {
+  if (cp437_text.empty()) return {};
+  return Emit(PendingColour() + Cp437ToUtf8(cp437_text));
+}
+
+Status RealTerminal::EndLine() { return Emit("\n"); }
+
+Status RealTerminal::ClearScreen() {
+  if (mode_ == ColourMode::kPlain) return {};
+  return Emit(PendingColour() + "\x1b[2J\x1b[H");
+}
+
+Status RealTerminal::WriteStandardOutput(std::string_view bytes) { return Emit(bytes); }
+
+bool RealTerminal::TakeBreak() {
+  if (!g_break_pending) return false;
+  g_break_pending = 0;
+  return true;
+}
+
+Status RealTerminal::Emit(std::string_view bytes) {
+  // Nothing is held back: what the console shows is on the standard output
+  // before any display list or error report written there after it.
+  while (!bytes.empty()) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) return Status(kDiskWriteError);
+    if (n < 0) return Status(ErrorNumberFor(errno));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace platform

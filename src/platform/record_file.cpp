@@ -1,0 +1,117 @@
+#include "platform/record_file.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+// Records are read ahead in blocks of about this size, so that a pass over a
+// large file costs few system calls.
+constexpr std::size_t kReadAheadBytes = 64 * 1024;
+
+}  // namespace
+
+RecordFile::RecordFile(Disk& disk, std::size_t record_size) : disk_(disk), record_size_(record_size) {}
+
+RecordFile::~RecordFile() {
+  if (handle_) (void)disk_.Close(*handle_);
+}
+
+Status RecordFile::Open(const std::string& path) { return OpenWith(path, OpenMode::kReadWrite); }
+
+Status RecordFile::Create(const std::string& path) { return OpenWith(path, OpenMode::kCreateReadWrite); }
+
+Status RecordFile::OpenWith(const std::string& path, OpenMode mode) {
+  if (handle_) (void)Close();
+  auto handle = disk_.Open(path, mode);
+  if (!handle.ok()) return handle.status();
+  handle_ = *handle;
+  position_ = 0;
+  disk_offset_ = 0;
+  read_ahead_.clear();
+  read_ahead_start_ = 0;
+  return {};
+}
+
+Result<bool> RecordFile::AtEnd() {
+  if (!handle_) return Result<bool>::Error(kFileNotOpen);
+  auto size = disk_.Size(*handle_);
+  if (!size.ok()) return size.status();
+  return position_ >= *size;
+}
+
+Status RecordFile::SyncDiskOffset() {
+  if (disk_offset_ == position_) return {};
+  Status status = disk_.Seek(*handle_, position_);
+  if (status.ok()) disk_offset_ = position_;
+  return status;
+}
+
+Status RecordFile::ReadNext(std::span<std::byte> record) {
+  if (!handle_) return Status(kFileNotOpen);
+  bool buffered = position_ >= read_ahead_start_ &&
+                  position_ + record_size_ <= read_ahead_start_ + read_ahead_.size();
+  if (!buffered) {
+    Status status = SyncDiskOffset();
+    if (!status.ok()) return status;
+    std::size_t block = std::max<std::size_t>(1, kReadAheadBytes / record_size_) * record_size_;
+    read_ahead_.resize(block);
+    read_ahead_start_ = position_;
+    std::size_t filled = 0;
+    // A read may deliver less than asked before the end; go on until the
+    // block is full or the file ends.
+    while (filled < block) {
+      auto n = disk_.Read(*handle_, std::span(read_ahead_).subspan(filled));
+      if (!n.ok()) {
+        read_ahead_.clear();
+        disk_offset_ = ~std::uint64_t{0};  // unknown after a failed read
+        return n.status();
+      }
+      if (*n == 0) break;
+      filled += *n;
+    }
+    read_ahead_.resize(filled);
+    disk_offset_ = position_ + filled;
+    if (filled < record_size_) return Status(kDiskReadError);
+  }
+  auto first = read_ahead_.begin() + static_cast<std::ptrdiff_t>(position_ - read_ahead_start_);
+  std::copy_n(first, record_size_, record.begin());
+  position_ += record_size_;
+  return {};
+}
+
+Status RecordFile::Seek(std::uint64_t number) {
+  if (!handle_) return Status(kFileNotOpen);
+  position_ = number * record_size_;
+  return SyncDiskOffset();
+}
+
+Status RecordFile::Write(std::span<const std::byte> record) {
+  if (!handle_) return Status(kFileNotOpen);
+  Status status = SyncDiskOffset();
+  if (!status.ok()) return status;
+  read_ahead_.clear();
+  auto written = disk_.Write(*handle_, record.first(record_size_));
+  if (!written.ok() || *written < record_size_) {
+    // A record must never stand in the file in part: whatever reached the
+    // disk of this one is cut off again before the error is reported.
+    disk_offset_ = ~std::uint64_t{0};
+    auto size = disk_.Size(*handle_);
+    if (size.ok() && *size % record_size_ != 0) {
+      (void)disk_.Truncate(*handle_, *size - *size % record_size_);
+    }
+    return written.ok() ? Status(kDiskWriteError) : written.status();
+  }
+  position_ += record_size_;
+  disk_offset_ = position_;
+  return {};
+}
+
+Status RecordFile::Close() {
+  if (!handle_) return Status(kFileNotOpen);
+  FileHandle handle = *handle_;
+  handle_.reset();
+  return disk_.Close(handle);
+}
+
+}  // namespace platform

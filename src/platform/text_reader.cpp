@@ -1,0 +1,77 @@
+#include "platform/text_reader.h"
+
+namespace platform {
+namespace {
+
+constexpr int kCtrlZ = 26;
+
+}  // namespace
+
+TextReader::TextReader(Disk& disk, std::size_t buffer_size) : disk_(disk), buffer_(buffer_size) {}
+
+TextReader::~TextReader() {
+  if (handle_) (void)disk_.Close(*handle_);
+}
+
+Status TextReader::Open(const std::string& path) {
+  if (handle_) (void)Close();
+  auto handle = disk_.Open(path, OpenMode::kRead);
+  if (!handle.ok()) return handle.status();
+  handle_ = *handle;
+  begin_ = end_ = 0;
+  physical_end_ = false;
+  return {};
+}
+
+Status TextReader::Fill() {
+  if (begin_ < end_ || physical_end_) return {};
+  auto n = disk_.Read(*handle_, buffer_);
+  if (!n.ok()) return n.status();
+  begin_ = 0;
+  end_ = *n;
+  physical_end_ = *n == 0;
+  return {};
+}
+
+Result<int> TextReader::PeekByte() {
+  Status status = Fill();
+  if (!status.ok()) return status;
+  if (begin_ == end_) return -1;
+  return static_cast<int>(static_cast<unsigned char>(buffer_[begin_]));
+}
+
+Result<bool> TextReader::AtEnd() {
+  if (!handle_) return Result<bool>::Error(kFileNotOpen);
+  auto next = PeekByte();
+  if (!next.ok()) return next.status();
+  return *next == -1 || *next == kCtrlZ;
+}
+
+Result<std::string> TextReader::ReadLine() {
+  if (!handle_) return Result<std::string>::Error(kFileNotOpen);
+  std::string line;
+  while (true) {
+    auto next = PeekByte();
+    if (!next.ok()) return next.status();
+    // A Ctrl-Z stays unread: the text ends there for every later call too.
+    if (*next == -1 || *next == kCtrlZ) break;
+    ++begin_;
+    if (*next == '\r') {
+      auto after = PeekByte();
+      if (!after.ok()) return after.status();
+      if (*after == '\n') ++begin_;
+      break;
+    }
+    if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(*next));
+  }
+  return line;
+}
+
+Status TextReader::Close() {
+  if (!handle_) return Status(kFileNotOpen);
+  FileHandle handle = *handle_;
+  handle_.reset();
+  return disk_.Close(handle);
+}
+
+}  // namespace platform
