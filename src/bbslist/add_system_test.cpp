@@ -1,0 +1,264 @@
+#include "bbslist/add_system.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bbslist/list_record.h"
+#include "config/settings.h"
+#include "driver/console.h"
+#include "driver/run_context.h"
+#include "driver/stop.h"
+#include "platform/fault_injecting_disk.h"
+#include "platform/memory_disk.h"
+#include "platform/memory_terminal.h"
+
+namespace bbslist {
+namespace {
+
+constexpr char kListPath[] = "C:\\BBS\\bbslist.bbs";
+
+std::string Record(std::string_view name, std::string_view phone, unsigned char fill) {
+  BbsListRecord record;
+  record.fill(fill);
+  SetField(record, kName, name);
+  SetField(record, kPhone, phone);
+  return std::string(reinterpret_cast<const char*>(record.data()), record.size());
+}
+
+// One run's records on a disk in memory, with the list at C:\BBS\bbslist.bbs.
+// The display lists are off: their own tests cover them.
+class ListTest : public ::testing::Test {
+ protected:
+  ListTest() : ListTest(memory_disk_) {}
+  explicit ListTest(platform::Disk& disk)
+      : host_{disk, terminal_, clock_, environment_}, console_(terminal_), run_{host_, console_, {}, {}, {}} {
+    run_.settings = config::DefaultSettings();
+    run_.settings.ListsEnabled = false;
+    run_.state.ListPath = kListPath;
+  }
+
+  // Puts the list with `records` and counts them as the run would have.
+  void GivenList(const std::vector<std::string>& records) {
+    std::string content;
+    for (const std::string& record : records) content += record;
+    memory_disk_.AddFile(kListPath, content);
+    run_.state.RecordCount = static_cast<std::int64_t>(records.size());
+  }
+
+  void GivenNode(std::string phone, std::string flags_text = "CM") {
+    run_.node.SystemName = "Some_BBS";
+    run_.node.SysopName = "Some_Sysop";
+    run_.node.PhoneNumber = std::move(phone);
+    run_.node.NodeAddress = "2:512/9";
+    run_.node.BaudRate = 2400;
+    run_.node.FlagsText = std::move(flags_text);
+  }
+
+  // The exit code when the call ends the run; nothing when it returns.
+  template <typename Call>
+  std::optional<int> StopCode(Call call) {
+    try {
+      call();
+    } catch (const driver::Stop& stop) {
+      return stop.exit_code();
+    }
+    return std::nullopt;
+  }
+
+  std::string List() const { return memory_disk_.Content(kListPath); }
+
+  platform::MemoryDisk memory_disk_;
+  platform::MemoryTerminal terminal_;
+  platform::FixedClock clock_{platform::Date{}};
+  platform::MapEnvironment environment_;
+  platform::Host host_;
+  driver::Console console_;
+  driver::RunContext run_;
+};
+
+TEST_F(ListTest, IsDuplicateComparesThePhoneExactly) {
+  GivenList({Record("First", "49-89-111", 0x11), Record("Middle", "49-89-222", 0x22),
+             Record("Last", "49-89-333", 0x33), Record("Long", "49-6151-1234567", 0x44)});
+  struct Case {
+    std::string phone;
+    bool duplicate;
+  };
+  const std::vector<Case> cases = {
+      {"49-89-111", true},
+      {"49-89-222", true},
+      {"49-89-333", true},
+      // Other separators, other length, other case: other numbers.
+      {"49 89 111", false},
+      {"4989111", false},
+      {"49-89-11", false},
+      {"49-89-1111", false},
+      {"49-89-333 ", false},
+      {"", false},
+      // Only the 15 characters a record can hold are compared.
+      {"49-6151-1234567", true},
+      {"49-6151-1234567890", true},
+      {"49-6151-123456", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phone);
+    run_.node.PhoneNumber = c.phone;
+    EXPECT_EQ(IsDuplicate(run_), c.duplicate);
+  }
+  EXPECT_EQ(memory_disk_.open_count(), 0u);
+}
+
+TEST_F(ListTest, IsDuplicateLeavesTheLastRecordReadInTheBuffer) {
+  GivenList({Record("First", "1", 0x11), Record("Second", "2", 0x22), Record("Third", "3", 0x33)});
+  run_.node.PhoneNumber = "9";
+  ASSERT_FALSE(IsDuplicate(run_));
+  EXPECT_EQ(GetField(run_.state.RecordBuffer, kName), "Third");
+  EXPECT_EQ(run_.state.RecordBuffer[kRecordSize - 1], 0x33);
+
+  // A match stops the pass at the matching record.
+  run_.node.PhoneNumber = "2";
+  ASSERT_TRUE(IsDuplicate(run_));
+  EXPECT_EQ(GetField(run_.state.RecordBuffer, kName), "Second");
+}
+
+TEST_F(ListTest, IsDuplicateOnAnEmptyListReadsNothing) {
+  GivenList({});
+  run_.state.RecordBuffer.fill(0x5C);
+  run_.node.PhoneNumber = "";
+  EXPECT_FALSE(IsDuplicate(run_));
+  BbsListRecord untouched;
+  untouched.fill(0x5C);
+  EXPECT_EQ(run_.state.RecordBuffer, untouched);
+}
+
+TEST_F(ListTest, IsDuplicateOnAMissingListEndsTheRun) {
+  memory_disk_.AddDirectory("C:\\BBS");
+  run_.node.PhoneNumber = "1";
+  EXPECT_EQ(StopCode([&] { IsDuplicate(run_); }), 2);
+  EXPECT_TRUE(terminal_.standard_output().starts_with("Runtime error 002 at "));
+}
+
+TEST_F(ListTest, IsDuplicateOnAShortLastRecordEndsTheRun) {
+  memory_disk_.AddFile(kListPath, Record("First", "1", 0) + std::string(100, 'x'));
+  run_.node.PhoneNumber = "2";
+  EXPECT_EQ(StopCode([&] { IsDuplicate(run_); }), 100);
+}
+
+TEST_F(ListTest, SkippedNodesPrintTheirLineAndTouchNothing) {
+  struct Case {
+    bool hub, private_node, hold, down;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {true, false, false, false, "Administrative node (Hub), skipping    "},
+      {false, true, false, false, "Private node dedected, skipping        "},
+      {false, false, true, false, "Hold node found, skipping              "},
+      {false, false, false, true, "Down node found, skipping              "},
+      // The first test that holds decides.
+      {true, true, true, true, "Administrative node (Hub), skipping    "},
+      {false, true, true, true, "Private node dedected, skipping        "},
+      {false, false, true, true, "Hold node found, skipping              "},
+  };
+  GivenList({Record("First", "1", 0x11)});
+  run_.state.RecordBuffer.fill(0x77);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    GivenNode("49-89-5");
+    run_.node.IsHub = c.hub;
+    run_.node.IsPrivate = c.private_node;
+    run_.node.IsHold = c.hold;
+    run_.node.IsDown = c.down;
+    std::size_t console_before = terminal_.text().size();
+    AddSystem(run_);
+    EXPECT_EQ(terminal_.text().substr(console_before), c.line + "\n");
+  }
+  EXPECT_EQ(run_.state.RecordCount, 1);
+  EXPECT_EQ(List(), Record("First", "1", 0x11));
+  EXPECT_TRUE(memory_disk_.files_read().empty());
+  EXPECT_EQ(run_.state.RecordBuffer[0], 0x77);
+}
+
+TEST_F(ListTest, AppendsAtRecordCountAndLeavesEarlierRecordsAlone) {
+  std::vector<std::string> records = {Record("A", "1", 0x11), Record("B", "2", 0x22),
+                                      Record("C", "3", 0x33)};
+  GivenList(records);
+  GivenNode("49-89-5");
+  ASSERT_FALSE(IsDuplicate(run_));
+  AddSystem(run_);
+
+  EXPECT_EQ(run_.state.RecordCount, 4);
+  std::string list = List();
+  ASSERT_EQ(list.size(), 4 * kRecordSize);
+  EXPECT_EQ(list.substr(0, 3 * kRecordSize), records[0] + records[1] + records[2]);
+  BbsListRecord added;
+  std::copy_n(list.begin() + 3 * kRecordSize, kRecordSize, added.begin());
+  EXPECT_EQ(GetField(added, kName), "Some BBS");
+  EXPECT_EQ(GetField(added, kPhone), "49-89-5");
+  // The bytes the new record does not set come from the last record read.
+  EXPECT_EQ(std::string(added.begin() + kRestOffset, added.end()), std::string(150, '\x33'));
+  EXPECT_EQ(added[kName.offset + 9], 0x33);
+  EXPECT_EQ(added, run_.state.RecordBuffer);
+  EXPECT_EQ(terminal_.text(), "");
+  EXPECT_EQ(memory_disk_.open_count(), 0u);
+}
+
+TEST_F(ListTest, FirstRecordOfAnEmptyListHasZeroBytesWhereNothingIsSet) {
+  GivenList({});
+  GivenNode("49-89-5");
+  ASSERT_FALSE(IsDuplicate(run_));
+  AddSystem(run_);
+  std::string list = List();
+  ASSERT_EQ(list.size(), kRecordSize);
+  EXPECT_EQ(list.substr(kRestOffset), std::string(150, '\0'));
+  EXPECT_EQ(run_.state.RecordCount, 1);
+}
+
+// The same records, on a disk that fails at one chosen operation.
+class FailingListTest : public ListTest {
+ protected:
+  FailingListTest() : ListTest(failing_disk_) {}
+  platform::FaultInjectingDisk failing_disk_{memory_disk_};
+};
+
+TEST_F(FailingListTest, FailuresOfTheAppendEndTheRunAndKeepTheListWhole) {
+  struct Case {
+    std::string operation;
+    platform::FaultInjectingDisk::Fault fault;
+    platform::ErrorNumber error;
+  };
+  const std::vector<Case> cases = {
+      {"open", platform::FaultInjectingDisk::Fault::kError, platform::kAccessDenied},
+      {"seek", platform::FaultInjectingDisk::Fault::kError, platform::kAccessDenied},
+      {"write", platform::FaultInjectingDisk::Fault::kShortWrite, platform::kDiskWriteError},
+      {"write", platform::FaultInjectingDisk::Fault::kError, platform::kAccessDenied},
+  };
+  const std::string existing = Record("A", "1", 0x11) + Record("B", "2", 0x22);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    GivenList({Record("A", "1", 0x11), Record("B", "2", 0x22)});
+    GivenNode("49-89-5");
+    // Finds where in the append the operation comes, in an append that
+    // does not fail; the next append makes the same operations.
+    std::size_t first = failing_disk_.operations().size();
+    AddSystem(run_);
+    const auto& made = failing_disk_.operations();
+    std::size_t offset = 0;
+    while (first + offset < made.size() && made[first + offset].kind != c.operation) ++offset;
+    ASSERT_LT(first + offset, made.size());
+
+    GivenList({Record("A", "1", 0x11), Record("B", "2", 0x22)});
+    // Operations are numbered from 1.
+    failing_disk_.FailAt(made.size() + offset + 1, c.error, c.fault);
+    EXPECT_EQ(StopCode([&] { AddSystem(run_); }), c.error);
+    EXPECT_TRUE(failing_disk_.fault_fired());
+    EXPECT_EQ(List(), existing);
+    EXPECT_EQ(run_.state.RecordCount, 2);
+    EXPECT_EQ(memory_disk_.open_count(), 0u);
+    failing_disk_.FailAt(0, 0);
+  }
+}
+
+}  // namespace
+}  // namespace bbslist
