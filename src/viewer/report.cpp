@@ -1,0 +1,29 @@
+#include "viewer/report.h"
+
+#include "bbslist/list_record.h"
+
+namespace viewer {
+namespace {
+
+std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string SummaryLine(std::size_t records, std::size_t stray_bytes) {
+  std::string line = Counted(records, "record", "records");
+  if (stray_bytes > 0) {
+    line += ", then " + Counted(stray_bytes, "stray byte", "stray bytes");
+  }
+  return line + ".\n";
+}
+
+std::string FragmentWarning(std::string_view file, std::size_t stray_bytes) {
+  return "bbslist: warning: " + std::string(file) + ": the last " +
+         Counted(stray_bytes, "byte is", "bytes are") + " not a whole record of " +
+         std::to_string(bbslist::kRecordSize) +
+         " bytes; darudazo stops with error 100 on this list\n";
+}
+
+}  // namespace viewer

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bbslist/list_record.h"
+
+namespace viewer::testing_support {
+
+// A fresh temporary directory for one test, removed with everything in it
+// when the test ends.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::filesystem::path& file, std::string_view bytes);
+std::string ReadFile(const std::filesystem::path& file);
+
+// The texts of one list record; `fill` goes into every byte they leave.
+struct RecordText {
+  std::string_view name;
+  std::string_view sysop;
+  std::string_view phone;
+  std::uint16_t baud = 0;
+  std::string_view hours;
+  std::string_view address;
+  std::string_view comment;
+};
+bbslist::BbsListRecord MakeRecord(const RecordText& text, unsigned char fill = 0);
+// The records one after the other, as a list file holds them.
+std::string ListBytes(const std::vector<bbslist::BbsListRecord>& records);
+
+// What a run of a program left behind.
+struct Outcome {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `arguments` in `directory`, with an empty standard
+// input, and collects its two output streams.
+Outcome RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& directory);
+
+}  // namespace viewer::testing_support
