@@ -1,0 +1,218 @@
+// Runs the built viewer on real files and checks what it prints, its exit
+// code, and that the file is left as it was.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "viewer/viewer_test_support.h"
+
+namespace viewer {
+namespace {
+
+using testing_support::ListBytes;
+using testing_support::MakeRecord;
+using testing_support::Outcome;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+const std::filesystem::path kViewer = BBSLIST_BINARY;
+
+Outcome RunViewer(const TempDir& dir, const std::vector<std::string>& arguments) {
+  return testing_support::RunProgram(kViewer, arguments, dir.path());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<bbslist::BbsListRecord> SomeRecords(int count) {
+  std::vector<bbslist::BbsListRecord> records;
+  for (int n = 1; n <= count; ++n) {
+    const std::string name = "Board " + std::to_string(n);
+    const std::string phone = "49-89-" + std::to_string(1000 + n);
+    records.push_back(MakeRecord({name, "Some Sysop", phone, 2400, "24 hrs.", "2:512/1", ""}, 'x'));
+  }
+  return records;
+}
+
+TEST(BbslistProgram, ShowsEveryRecordThenTheCount) {
+  TempDir dir;
+  WriteFile(dir / "bbslist.bbs",
+            ListBytes({MakeRecord({"Alpha Point BBS", "John Doe", "49-89-123456", 9600, "24 hrs.",
+                                   "2:512/5", "V32 V32B "}),
+                       MakeRecord({"Gamma BBS", "J\x94rg R\x94hl", "49-228-555", 2400, "=NOT= 24h.",
+                                   "2:512/8", "HST =NO= BBSoffers Freq"})}));
+
+  const Outcome outcome = RunViewer(dir, {"bbslist.bbs"});
+
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.err, "");
+  const auto lines = Lines(outcome.out);
+  ASSERT_EQ(lines.size(), 5u) << outcome.out;
+  EXPECT_EQ(lines[0].substr(0, 9), "#  Name  ");
+  EXPECT_EQ(lines[2], "1  Alpha Point BBS  John Doe   49-89-123456  9600  24 hrs.     2:512/5  V32 V32B ");
+  EXPECT_EQ(lines[3],
+            "2  Gamma BBS        Jörg Röhl  49-228-555    2400  =NOT= 24h.  2:512/8  HST =NO= BBSoffers Freq");
+  EXPECT_EQ(lines[4], "2 records.");
+}
+
+TEST(BbslistProgram, EmptyListShowsNoRecords) {
+  TempDir dir;
+  WriteFile(dir / "bbslist.bbs", "");
+  const Outcome outcome = RunViewer(dir, {"bbslist.bbs"});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.err, "");
+  const auto lines = Lines(outcome.out);
+  ASSERT_EQ(lines.size(), 3u) << outcome.out;
+  EXPECT_EQ(lines[2], "0 records.");
+}
+
+TEST(BbslistProgram, ShowsTheWholeRecordsBeforeWarningOfATrailingFragment) {
+  struct Case {
+    int records;
+    std::size_t stray;
+    std::string summary;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {2, 100, "2 records, then 100 stray bytes.", "the last 100 bytes are not a whole record"},
+      {1, 344, "1 record, then 344 stray bytes.", "the last 344 bytes are not a whole record"},
+      {0, 1, "0 records, then 1 stray byte.", "the last 1 byte is not a whole record"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.summary);
+    TempDir dir;
+    const auto records = SomeRecords(c.records);
+    // The fragment is the start of a plausible record, which must not be
+    // shown as one.
+    const std::string fragment =
+        ListBytes({MakeRecord({"Ghost BBS", "Nobody", "0-0-0", 0, "", "", ""})}).substr(0, c.stray);
+    WriteFile(dir / "bbslist.bbs", ListBytes(records) + fragment);
+
+    const Outcome outcome = RunViewer(dir, {"bbslist.bbs"});
+
+    EXPECT_EQ(outcome.exit_code, 1);
+    const auto lines = Lines(outcome.out);
+    ASSERT_EQ(lines.size(), 2u + records.size() + 1u) << outcome.out;
+    for (int n = 1; n <= c.records; ++n) {
+      EXPECT_EQ(lines[1 + n].substr(0, 10), std::to_string(n) + "  Board " + std::to_string(n));
+    }
+    EXPECT_EQ(outcome.out.find("Ghost"), std::string::npos);
+    EXPECT_EQ(lines.back(), c.summary);
+    EXPECT_EQ(outcome.err, "bbslist: warning: bbslist.bbs: " + c.warning +
+                               " of 345 bytes; darudazo stops with error 100 on this list\n");
+  }
+}
+
+TEST(BbslistProgram, NeverChangesTheFileAndReadsAWriteProtectedOne) {
+  TempDir dir;
+  const auto list = dir / "bbslist.bbs";
+  const std::string bytes = ListBytes(SomeRecords(3)) + "tail";
+  WriteFile(list, bytes);
+  std::filesystem::permissions(list, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  struct stat before {};
+  ASSERT_EQ(::stat(list.c_str(), &before), 0);
+
+  const Outcome outcome = RunViewer(dir, {"bbslist.bbs"});
+
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_NE(outcome.out.find("3  Board 3"), std::string::npos) << outcome.out;
+  struct stat after {};
+  ASSERT_EQ(::stat(list.c_str(), &after), 0);
+  EXPECT_EQ(testing_support::ReadFile(list), bytes);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir.path()), {}),
+            std::vector<std::filesystem::path>{list});
+}
+
+TEST(BbslistProgram, UnreadableFileIsReportedWithExitCode1) {
+  struct Case {
+    std::string argument;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"missing.bbs", "No such file or directory"},
+      {"nodir/bbslist.bbs", "No such file or directory"},
+      {"data", "Is a directory"},
+      {"list.bbs/bbslist.bbs", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    TempDir dir;
+    std::filesystem::create_directory(dir / "data");
+    WriteFile(dir / "list.bbs", "");
+    const Outcome outcome = RunViewer(dir, {c.argument});
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "bbslist: " + c.argument + ": " + c.reason + "\n");
+  }
+}
+
+TEST(BbslistProgram, FileWithoutReadPermissionIsReported) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "root reads files whatever their permissions";
+  }
+  TempDir dir;
+  WriteFile(dir / "bbslist.bbs", ListBytes(SomeRecords(1)));
+  std::filesystem::permissions(dir / "bbslist.bbs", std::filesystem::perms::none);
+  const Outcome outcome = RunViewer(dir, {"bbslist.bbs"});
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "bbslist: bbslist.bbs: Permission denied\n");
+}
+
+TEST(BbslistProgram, WrongUsageExitsWith2AndAUsageLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"a.bbs", "b.bbs"}, {"-x"}, {"--verbose", "bbslist.bbs"}};
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    TempDir dir;
+    const Outcome outcome = RunViewer(dir, arguments);
+    EXPECT_EQ(outcome.exit_code, 2);
+    EXPECT_EQ(outcome.out, "");
+    const auto lines = Lines(outcome.err);
+    ASSERT_EQ(lines.size(), 3u) << outcome.err;
+    EXPECT_EQ(lines[0].substr(0, 9), "bbslist: ");
+    EXPECT_EQ(lines[1], "Usage: bbslist FILE");
+  }
+}
+
+TEST(BbslistProgram, HelpExplainsUsageAndExitsWith0) {
+  for (const std::string option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    TempDir dir;
+    const Outcome outcome = RunViewer(dir, {option});
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(Lines(outcome.out).at(0), "Usage: bbslist FILE");
+    EXPECT_NE(outcome.out.find("never changed"), std::string::npos);
+    EXPECT_NE(outcome.out.find("Exit status"), std::string::npos);
+  }
+}
+
+TEST(BbslistProgram, FileNamedLikeAnOptionFollowsDoubleDash) {
+  TempDir dir;
+  WriteFile(dir / "-h", ListBytes(SomeRecords(1)));
+  const Outcome outcome = RunViewer(dir, {"--", "-h"});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(Lines(outcome.out).back(), "1 record.");
+}
+
+}  // namespace
+}  // namespace viewer
