@@ -1,0 +1,310 @@
+#include "config/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "memory_run.h"
+#include "platform/text_writer.h"
+
+namespace config {
+namespace {
+
+using testing_support::MemoryRun;
+using testing_support::StopCodeOf;
+
+// Every field, so that a line that sets more than its own field shows up.
+void ExpectSameSettings(const Settings& actual, const Settings& expected) {
+  EXPECT_EQ(actual.AnsiListName, expected.AnsiListName);
+  EXPECT_EQ(actual.AsciiListName, expected.AsciiListName);
+  EXPECT_EQ(actual.ListsEnabled, expected.ListsEnabled);
+  EXPECT_EQ(actual.ListNonCm, expected.ListNonCm);
+  EXPECT_EQ(actual.ListMailOnly, expected.ListMailOnly);
+  EXPECT_EQ(actual.HeaderLine, expected.HeaderLine);
+  EXPECT_EQ(actual.HeaderText, expected.HeaderText);
+  EXPECT_EQ(actual.HeaderGiven, expected.HeaderGiven);
+  EXPECT_EQ(actual.FooterLine, expected.FooterLine);
+  EXPECT_EQ(actual.FooterGiven, expected.FooterGiven);
+  EXPECT_EQ(actual.SeparatorLine, expected.SeparatorLine);
+  EXPECT_EQ(actual.MailOnlyText, expected.MailOnlyText);
+  EXPECT_EQ(actual.NoCmText, expected.NoCmText);
+  EXPECT_EQ(actual.CmText, expected.CmText);
+  EXPECT_EQ(actual.FreqText, expected.FreqText);
+  EXPECT_EQ(actual.MyNet, expected.MyNet);
+  EXPECT_EQ(actual.MyZip, expected.MyZip);
+  EXPECT_EQ(actual.MyZone, expected.MyZone);
+  EXPECT_EQ(actual.NodelistName, expected.NodelistName);
+  EXPECT_EQ(actual.NodePath, expected.NodePath);
+}
+
+Settings Applied(const std::vector<std::string>& lines) {
+  Settings settings = DefaultSettings();
+  for (const std::string& line : lines) ApplyConfigLine(settings, line);
+  return settings;
+}
+
+std::string Spaces(std::size_t n) { return std::string(n, ' '); }
+
+struct LineCase {
+  std::vector<std::string> lines;
+  std::function<void(Settings&)> effect;  // applied to the start values
+};
+
+void ExpectEffects(const std::vector<LineCase>& cases) {
+  for (const LineCase& c : cases) {
+    std::string trace;
+    for (const std::string& line : c.lines) trace += "[" + line + "]";
+    SCOPED_TRACE(trace);
+    Settings expected = DefaultSettings();
+    c.effect(expected);
+    ExpectSameSettings(Applied(c.lines), expected);
+  }
+}
+
+TEST(ApplyConfigLine, KeywordSeparatorAndValue) {
+  const std::string x80(80, 'x');
+  ExpectEffects({
+      {{"nodelist NODELIST.???"}, [](Settings& s) { s.NodelistName = "NODELIST.???"; }},
+      {{"NodeList=NODELIST.???"}, [](Settings& s) { s.NodelistName = "NODELIST.???"; }},
+      {{"NODELIST  NODELIST.???"}, [](Settings& s) { s.NodelistName = " NODELIST.???"; }},
+      {{"NODELISTNODELIST.???"}, [](Settings& s) { s.NodelistName = "ODELIST.???"; }},
+      {{"NODELIST nodelist.txt  "}, [](Settings& s) { s.NodelistName = "nodelist.txt  "; }},
+      {{"NODELIST"}, [](Settings& s) { s.NodelistName = ""; }},
+      {{"NODELIST "}, [](Settings& s) { s.NodelistName = ""; }},
+      {{"MYNETWORK 2401"}, [](Settings& s) { s.MyNet = "ORK 2401"; }},
+      {{"MYNET\t2401"}, [](Settings& s) { s.MyNet = "2401"; }},
+      {{"MYZONE"}, [](Settings& s) { s.MyZone = ""; }},
+      {{"myzone 21:"}, [](Settings& s) { s.MyZone = "21:"; }},
+      {{"MYZIP 49-6151-"}, [](Settings& s) { s.MyZip = "49-6151-"; }},
+      {{"ASCIIPATH lists\\Varn.Asc"}, [](Settings& s) { s.AsciiListName = "lists\\Varn.Asc"; }},
+      {{"ANSIPATH "}, [](Settings& s) { s.AnsiListName = ""; }},
+      {{"MOSTRING mail only"}, [](Settings& s) { s.MailOnlyText = "mail only"; }},
+      {{"MO\xE1TRING mail only"}, [](Settings& s) { s.MailOnlyText = "mail only"; }},
+      {{"FREQSTRING Freq!"}, [](Settings& s) { s.FreqText = "Freq!"; }},
+      {{"CMSTRING always"}, [](Settings& s) { s.CmText = "always"; }},
+      {{"NOCMSTRING=nights"}, [](Settings& s) { s.NoCmText = "nights"; }},
+      // Only 80 columns count: the value of MYNET ends with column 80.
+      {{"MYNET " + x80}, [](Settings& s) { s.MyNet = std::string(74, 'x'); }},
+  });
+}
+
+TEST(ApplyConfigLine, SwitchesIgnoreTheRestOfTheLine) {
+  ExpectEffects({
+      {{"LISTMO no"}, [](Settings& s) { s.ListMailOnly = true; }},
+      {{"LISTMO"}, [](Settings& s) { s.ListMailOnly = true; }},
+      {{"listnoncm off"}, [](Settings& s) { s.ListNonCm = true; }},
+      {{"NOANSISTUFF=off"}, [](Settings& s) { s.ListsEnabled = false; }},
+      {{"NOANSISTUFF"}, [](Settings& s) { s.ListsEnabled = false; }},
+  });
+}
+
+TEST(ApplyConfigLine, LinesThatAreNotKeywordLinesChangeNothing) {
+  ExpectEffects({
+      {{" NODELIST NODELIST.???"}, [](Settings&) {}},
+      {{"\tMYNET 2401"}, [](Settings&) {}},
+      {{"; MYNET 2401"}, [](Settings&) {}},
+      {{"MYZON 2"}, [](Settings&) {}},
+      {{"NODELIS"}, [](Settings&) {}},
+      {{"LISTM"}, [](Settings&) {}},
+      {{""}, [](Settings&) {}},
+      {{"HEADER LINE x"}, [](Settings&) {}},
+      {{"NOANSI"}, [](Settings&) {}},
+  });
+}
+
+TEST(ApplyConfigLine, NodePathEndsInOneBackslash) {
+  ExpectEffects({
+      {{"NODEPATH C:\\NODES"}, [](Settings& s) { s.NodePath = "C:\\NODES\\"; }},
+      {{"NODEPATH C:\\NODES\\"}, [](Settings& s) { s.NodePath = "C:\\NODES\\"; }},
+      {{"NODEPATH"}, [](Settings& s) { s.NodePath = "\\"; }},
+      {{"NODEPATH "}, [](Settings& s) { s.NodePath = "\\"; }},
+      {{"NODEPATH C:\\NODES "}, [](Settings& s) { s.NodePath = "C:\\NODES \\"; }},
+      {{"NODEPATH nodes/"}, [](Settings& s) { s.NodePath = "nodes/\\"; }},
+  });
+}
+
+TEST(ApplyConfigLine, LaterLinesReplaceValuesButNeverClearSwitches) {
+  ExpectEffects({
+      {{"MYNET 2401", "MYNET 512"}, [](Settings& s) { s.MyNet = "512"; }},
+      {{"NODEPATH a", "NODEPATH b\\"}, [](Settings& s) { s.NodePath = "b\\"; }},
+      {{"NOANSISTUFF", "ANSIPATH x.ans", "NOANSISTUFF=no"},
+       [](Settings& s) {
+         s.ListsEnabled = false;
+         s.AnsiListName = "x.ans";
+       }},
+      {{"LISTMO", "LISTMO", "LISTNONCM", "LISTMO no"},
+       [](Settings& s) {
+         s.ListMailOnly = true;
+         s.ListNonCm = true;
+       }},
+      {{"HEADERLINE Systems in our net", "HEADERLINE Press a key", "FOOTERLINE Systems in our net"},
+       [](Settings& s) {
+         s.HeaderGiven = true;
+         s.HeaderText = "Press a key";
+         s.HeaderLine = std::string(29, ' ') + "Press a key";
+         s.FooterGiven = true;
+         s.FooterLine = std::string(25, ' ') + "Systems in our net";
+       }},
+  });
+}
+
+// The spaces in front of a header and of a footer, by the value's length.
+TEST(ApplyConfigLine, HeaderAndFooterAreCentred) {
+  struct Case {
+    std::string value;
+    std::size_t header_spaces;
+    std::size_t footer_spaces;
+  };
+  const Case cases[] = {
+      {"Systems in our net", 26, 25},
+      {"Press a key", 29, 28},
+      {"", 35, 34},
+      {"Trailing  ", 30, 29},
+      {std::string(66, 'h'), 2, 1},
+      {std::string(67, 'h'), 1, 0},
+      {std::string(68, 'h'), 1, 0},
+      {std::string(69, 'h'), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.size());
+    Settings settings = Applied({"HEADERLINE " + c.value, "FOOTERLINE " + c.value});
+    EXPECT_TRUE(settings.HeaderGiven);
+    EXPECT_EQ(settings.HeaderText, c.value);
+    EXPECT_EQ(settings.HeaderLine, Spaces(c.header_spaces) + c.value);
+    EXPECT_TRUE(settings.FooterGiven);
+    EXPECT_EQ(settings.FooterLine, Spaces(c.footer_spaces) + c.value);
+  }
+  // Past column 80 nothing counts, so the longest value is 69 characters.
+  Settings cut = Applied({"HEADERLINE " + std::string(69, 'h') + "tail", "FOOTERLINE " + std::string(75, 'f')});
+  EXPECT_EQ(cut.HeaderLine, std::string(69, 'h'));
+  EXPECT_EQ(cut.HeaderText, std::string(69, 'h'));
+  EXPECT_EQ(cut.FooterLine, std::string(69, 'f'));
+}
+
+// A run with its configuration file and a nodelist that opens.
+struct ConfigRun : MemoryRun {
+  explicit ConfigRun(const std::string& config) {
+    disk.AddFile("darudazo.cfg", config);
+    disk.AddFile("NODELIST.123", "");
+  }
+  std::optional<int> Read() {
+    return StopCodeOf([this] { ReadConfigFile(run); });
+  }
+};
+
+TEST(ReadConfigFile, ReportsTheSettingsAfterTheNodelistAndCreatesTheLists) {
+  ConfigRun config(
+      "NODELIST NODELIST.123\r\nNOCMSTRING x\r\nANSIPATH a.ans\r\nASCIIPATH b.asc\r\n"
+      "LISTNONCM\r\nFOOTERLINE bye\r\nHEADERLINE hello\r\nLISTMO\r\n");
+  config.disk.AddFile("b.asc", "old contents");
+  EXPECT_EQ(config.Read(), std::nullopt);
+  EXPECT_EQ(config.terminal.Lines(), (std::vector<std::string>{
+                                         "Checking configfile",
+                                         "Nodelist defined in config NODELIST.123",
+                                         "Direct mode was selected, trying to access NODELIST.123",
+                                         "Found nodelist",
+                                         "ANS/ASC files will be written.",
+                                         "Files: a.ans, b.asc",
+                                         "Headerline defined",
+                                         "Footerline defined",
+                                         "Mail only systems will be listed",
+                                         "NonCm systems will be listed",
+                                     }));
+  EXPECT_TRUE(config.run.settings.ListsEnabled);
+  ASSERT_TRUE(config.run.state.AnsiList && config.run.state.AsciiList);
+  EXPECT_TRUE(config.run.state.AnsiList->is_open());
+  EXPECT_TRUE(config.run.state.AsciiList->is_open());
+  EXPECT_TRUE(config.disk.Exists("a.ans"));
+  EXPECT_EQ(config.disk.Content("b.asc"), "");
+  // The configuration file and the nodelist are closed again; only the two
+  // lists stay open.
+  EXPECT_EQ(config.disk.open_count(), 2u);
+}
+
+TEST(ReadConfigFile, ListsTurnedOffAreNeitherReportedNorCreated) {
+  ConfigRun config("LISTMO\r\nNOANSISTUFF\r\nLISTNONCM\r\nHEADERLINE x\r\n");
+  EXPECT_EQ(config.Read(), std::nullopt);
+  EXPECT_EQ(config.terminal.Lines(), (std::vector<std::string>{
+                                         "Checking configfile",
+                                         "Nodelist defined in config ",
+                                         "Direct mode was selected, trying to access ",
+                                         "Found nodelist",
+                                         "Mail only systems will be listed",
+                                         "NonCm systems will be listed",
+                                     }));
+  EXPECT_FALSE(config.run.state.AnsiList);
+  EXPECT_FALSE(config.run.state.AsciiList);
+  EXPECT_FALSE(config.disk.Exists("varn.ans"));
+  EXPECT_FALSE(config.disk.Exists("varn.asc"));
+  EXPECT_EQ(config.disk.open_count(), 0u);
+}
+
+TEST(ReadConfigFile, AMissingFileEndsTheRunBeforeAnythingElse) {
+  MemoryRun memory;
+  EXPECT_EQ(StopCodeOf([&] { ReadConfigFile(memory.run); }), 0);
+  EXPECT_EQ(memory.terminal.Lines(),
+            std::vector<std::string>{"Not found or unable to open: darudazo.cfg aborting"});
+}
+
+// A list that cannot be created turns both off; the other is still created,
+// and each warning stands in light cyan with cyan after it.
+TEST(ReadConfigFile, AListThatCannotBeCreatedTurnsTheListsOff) {
+  struct Case {
+    bool ansi_read_only;
+    bool ascii_read_only;
+    std::string warnings;
+  };
+  const Case cases[] = {
+      {true, false, "{11}Problem creating ANSI files\n"},
+      {false, true, "{11}Problem creating ASCII files\n"},
+      {true, true, "{11}Problem creating ANSI files\nProblem creating ASCII files\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warnings);
+    ConfigRun config("NODELIST NODELIST.123\r\n");
+    config.disk.AddFile("varn.ans", "ansi", c.ansi_read_only);
+    config.disk.AddFile("varn.asc", "ascii", c.ascii_read_only);
+    config.console.SetColour(driver::kCyan);
+    EXPECT_EQ(config.Read(), std::nullopt);
+    config.console.WriteLine("next");
+    EXPECT_EQ(config.terminal.coloured_text(),
+              "{3}Checking configfile\nNodelist defined in config NODELIST.123\n"
+              "Direct mode was selected, trying to access NODELIST.123\nFound nodelist\n"
+              "ANS/ASC files will be written.\nFiles: varn.ans, varn.asc\n" +
+                  c.warnings + "{3}next\n");
+    EXPECT_FALSE(config.run.settings.ListsEnabled);
+    // A read-only list keeps its contents; the other one is emptied.
+    EXPECT_EQ(config.disk.Content("varn.ans"), c.ansi_read_only ? "ansi" : "");
+    EXPECT_EQ(config.disk.Content("varn.asc"), c.ascii_read_only ? "ascii" : "");
+  }
+}
+
+// A failing read or close of the configuration file ends the run with the
+// error's number as the exit code and the run-time error report.
+TEST(ReadConfigFile, FileErrorsEndTheRun) {
+  const std::string config_text = "MYNET 512\r\nNODELIST NODELIST.123\r\n";
+  std::vector<std::uint64_t> points;
+  {
+    ConfigRun dry(config_text);
+    ASSERT_EQ(dry.Read(), std::nullopt);
+    const auto& operations = dry.faults.operations();
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+      if (operations[i].path == kConfigFileName && operations[i].kind != "open") points.push_back(i + 1);
+    }
+  }
+  ASSERT_FALSE(points.empty());
+  for (std::uint64_t point : points) {
+    SCOPED_TRACE(point);
+    ConfigRun config(config_text);
+    config.faults.FailAt(point, platform::kAccessDenied);
+    EXPECT_EQ(config.Read(), 5);
+    EXPECT_TRUE(config.faults.fault_fired());
+    EXPECT_EQ(config.terminal.standard_output().rfind("Runtime error 005 at ", 0), 0u);
+    EXPECT_FALSE(config.run.state.AnsiList);
+  }
+}
+
+}  // namespace
+}  // namespace config

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "config/settings.h"
+#include "driver/console.h"
+#include "driver/run_context.h"
+#include "driver/stop.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/fault_injecting_disk.h"
+#include "platform/host.h"
+#include "platform/memory_disk.h"
+#include "platform/memory_terminal.h"
+
+namespace testing_support {
+
+// The records of a run on a disk and a console held in memory, with the
+// start values of every setting, for the tests of single steps. Every file
+// operation goes through `faults`, which a test can make fail.
+struct MemoryRun {
+  explicit MemoryRun(platform::Date today = {1993, 4, 14, 3}) : clock(today) {
+    run.settings = config::DefaultSettings();
+  }
+
+  platform::MemoryDisk disk;
+  platform::FaultInjectingDisk faults{disk};
+  platform::MemoryTerminal terminal;
+  platform::FixedClock clock;
+  platform::MapEnvironment environment;
+  platform::Host host{faults, terminal, clock, environment};
+  driver::Console console{terminal};
+  driver::RunContext run{host, console, {}, {}, {}};
+};
+
+// Runs `step`; the exit code when it ended the run, nothing when it returned.
+inline std::optional<int> StopCodeOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const driver::Stop& stop) {
+    return stop.exit_code();
+  }
+  return std::nullopt;
+}
+
+}  // namespace testing_support
