@@ -1,0 +1,151 @@
+#include "nodelist/nodelist_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "config/settings.h"
+#include "driver/console.h"
+#include "driver/run_context.h"
+#include "driver/stop.h"
+#include "platform/fault_injecting_disk.h"
+#include "platform/memory_disk.h"
+#include "platform/memory_terminal.h"
+
+namespace nodelist {
+namespace {
+
+constexpr char kNodelistPath[] = "C:\\NODES\\NODELIST.099";
+
+std::string Dos(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// A node line of net 512 with its own phone number, about 60 bytes long.
+std::string Node(int number) {
+  std::string n = std::to_string(number);
+  return ",N" + n + ",Board_" + n + ",Munich,Sysop_" + n + ",49-89-" + n + ",9600,CM,XA,V32B\n";
+}
+
+// A scan on a disk in memory that counts its operations, with an empty list
+// and the display lists off.
+class ScanTest : public ::testing::Test {
+ protected:
+  ScanTest() {
+    run_.settings = config::DefaultSettings();
+    run_.settings.ListsEnabled = false;
+    run_.settings.MyNet = "512";
+    run_.state.ListPath = "bbslist.bbs";
+    run_.state.NodelistPath = kNodelistPath;
+    memory_disk_.AddFile("bbslist.bbs", "");
+  }
+
+  std::optional<int> Scan() {
+    try {
+      ScanNodelist(run_);
+    } catch (const driver::Stop& stop) {
+      return stop.exit_code();
+    }
+    return std::nullopt;
+  }
+
+  std::size_t NodelistReads() const {
+    std::size_t reads = 0;
+    for (const auto& operation : disk_.operations()) {
+      if (operation.kind == "read" && operation.path == kNodelistPath) ++reads;
+    }
+    return reads;
+  }
+
+  std::size_t ListRecords() const { return memory_disk_.Content("bbslist.bbs").size() / 345; }
+
+  platform::MemoryDisk memory_disk_;
+  platform::FaultInjectingDisk disk_{memory_disk_};
+  platform::MemoryTerminal terminal_;
+  platform::FixedClock clock_{platform::Date{}};
+  platform::MapEnvironment environment_;
+  platform::Host host_{disk_, terminal_, clock_, environment_};
+  driver::Console console_{terminal_};
+  driver::RunContext run_{host_, console_, {}, {}, {}};
+};
+
+TEST_F(ScanTest, ANodelistThatNoLongerOpensEndsTheRun) {
+  memory_disk_.AddDirectory("C:\\NODES");
+  EXPECT_EQ(Scan(), 0);
+  EXPECT_EQ(terminal_.text(), std::string("Not found or unable to open: ") + kNodelistPath +
+                                  ", aborting\n");
+  EXPECT_EQ(ListRecords(), 0u);
+}
+
+// The nodelist is read only as far as the scan goes, whatever follows: a
+// large rest of the file costs nothing.
+TEST_F(ScanTest, ReadingStopsWhereTheScanEnds) {
+  std::string rest;
+  while (rest.size() < 200 * 1024) rest += Node(static_cast<int>(rest.size()));
+  struct Case {
+    std::string what;
+    std::string head;  // the nodelist up to the line that ends the scan
+    std::size_t added;
+  };
+  const std::vector<Case> cases = {
+      {"semicolon line", "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n" + Node(1) + ";\n", 1},
+      {"zone 1 line", "Zone,1,North_America,Somewhere,Coordinator,1-555-1000,9600,CM\n", 0},
+      {"duplicate", "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n" + Node(1) + Node(1), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    memory_disk_.AddFile("bbslist.bbs", "");
+    run_.state.RecordCount = 0;
+    memory_disk_.AddFile(kNodelistPath, Dos(c.head + rest) + '\x1A');
+    std::size_t reads_before = NodelistReads();
+    EXPECT_EQ(Scan(), std::nullopt);
+    EXPECT_EQ(ListRecords(), c.added);
+    // The scan's lines all lie in the first 1024 bytes.
+    EXPECT_LE(NodelistReads() - reads_before, 1u);
+  }
+}
+
+TEST_F(ScanTest, AReadErrorInTheSectionEndsTheRunAndKeepsWhatWasAdded) {
+  std::string nodelist = "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
+  for (int i = 1; i <= 40; ++i) nodelist += Node(i);  // beyond one buffer of 1024 bytes
+  memory_disk_.AddFile(kNodelistPath, Dos(nodelist + ";\n") + '\x1A');
+  // The second read of the nodelist fails: find its number in a scan that
+  // does not fail.
+  ASSERT_EQ(Scan(), std::nullopt);
+  ASSERT_EQ(ListRecords(), 40u);
+  std::size_t second_read = 0;
+  std::size_t reads = 0;
+  std::size_t first_of_scan = 0;
+  const auto& made = disk_.operations();
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    if (made[i].kind == "open" && made[i].path == kNodelistPath) first_of_scan = i;
+  }
+  for (std::size_t i = first_of_scan; i < made.size(); ++i) {
+    if (made[i].kind == "read" && made[i].path == kNodelistPath && ++reads == 2) {
+      second_read = i;
+      break;
+    }
+  }
+  ASSERT_NE(second_read, 0u);
+
+  memory_disk_.AddFile("bbslist.bbs", "");
+  run_.state.RecordCount = 0;
+  std::size_t next = made.size();
+  disk_.FailAt(next + (second_read - first_of_scan) + 1, platform::kAccessDenied);
+  EXPECT_EQ(Scan(), 5);
+  EXPECT_TRUE(disk_.fault_fired());
+  EXPECT_TRUE(terminal_.standard_output().starts_with("Runtime error 005 at "));
+  std::size_t added = ListRecords();
+  EXPECT_GT(added, 0u);
+  EXPECT_LT(added, 40u);
+  EXPECT_EQ(run_.state.RecordCount, static_cast<std::int64_t>(added));
+}
+
+}  // namespace
+}  // namespace nodelist
