@@ -1,0 +1,1 @@
+"""Builders for the benchmark's input files; generate.py puts them together."""
