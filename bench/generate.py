@@ -26,6 +26,8 @@ import os
 import random
 import sys
 
+# The helpers sit beside this script; no bytecode cache in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from benchgen import bbslist, names, nodelist, section  # noqa: E402
