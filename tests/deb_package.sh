@@ -1,0 +1,54 @@
+#!/bin/sh
+# Builds the Debian package from the build directory and checks its fields
+# and its content.
+#   deb_package.sh BUILD_DIR SOURCE_DIR
+set -eu
+
+build=$1
+source=$2
+
+for tool in cpack dpkg-deb; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed, no Debian package can be built"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  fail "cpack -G DEB failed"
+fi
+set -- "$work"/*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || fail "cpack made no single .deb: $*"
+deb=$1
+
+[ "$(dpkg-deb -f "$deb" Package)" = darudazo ] || fail "the package is not named darudazo"
+[ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "the package is not in section utils"
+[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package has no maintainer"
+[ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "the package has no description"
+
+dpkg-deb -c "$deb" | awk '{ print $NF }' >"$work/listing"
+for path in ./usr/bin/darudazo ./usr/bin/bbslist \
+            ./usr/share/man/man1/darudazo.1 ./usr/share/man/man1/bbslist.1 \
+            ./usr/share/doc/darudazo/examples/; do
+  grep -qxF "$path" "$work/listing" || fail "the package lacks $path"
+done
+
+# The examples in the package are the sample files, byte for byte.
+dpkg-deb -x "$deb" "$work/root"
+examples=$work/root/usr/share/doc/darudazo/examples
+(cd "$source/sample" && find . -type f ! -path '*/__pycache__/*' ! -name '*.pyc' ! -path '*/.*') |
+  while IFS= read -r file; do
+    cmp "$source/sample/$file" "$examples/$file" || fail "examples/$file in the package differs from sample/$file"
+  done
+"$work/root/usr/bin/bbslist" --help >/dev/null || fail "the packaged bbslist does not run"
+
+echo "Debian package $(basename "$deb") is complete"

@@ -1,0 +1,56 @@
+#!/bin/sh
+# Installs the build into a staging prefix and checks that everything lands
+# where a sysop expects it, byte for byte, and nothing else.
+#   install_layout.sh BUILD_DIR SOURCE_DIR
+set -eu
+
+build=$1
+source=$2
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+prefix=$stage/prefix
+if ! cmake --install "$build" --prefix "$prefix" >"$stage/install.log" 2>&1; then
+  cat "$stage/install.log" >&2
+  fail "cmake --install failed"
+fi
+
+examples=share/doc/darudazo/examples
+
+# What must be there: the two programs, the two pages, and every sample
+# file except what the generator scripts leave behind.
+{
+  echo bin/bbslist
+  echo bin/darudazo
+  echo share/man/man1/bbslist.1
+  echo share/man/man1/darudazo.1
+  (cd "$source/sample" &&
+    find . -type f ! -path '*/__pycache__/*' ! -name '*.pyc' ! -path '*/.*' | sed "s|^\./|$examples/|")
+} | LC_ALL=C sort >"$stage/expected"
+(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$stage/installed"
+if ! diff -u "$stage/expected" "$stage/installed" >&2; then
+  fail "the installed files differ from the expected layout (- expected, + installed)"
+fi
+test -d "$prefix/$examples" || fail "$examples is missing"
+
+for program in darudazo bbslist; do
+  test -x "$prefix/bin/$program" || fail "bin/$program is not executable"
+done
+for page in darudazo.1 bbslist.1; do
+  cmp "$source/man/$page" "$prefix/share/man/man1/$page" || fail "share/man/man1/$page differs from man/$page"
+done
+# Line ends and Ctrl-Z of the DOS sample files must survive the copy.
+sed -n "s|^$examples/||p" "$stage/expected" | while IFS= read -r file; do
+  cmp "$source/sample/$file" "$prefix/$examples/$file" || fail "$examples/$file differs from sample/$file"
+done
+
+# The installed viewer runs from its new place.
+"$prefix/bin/bbslist" --help >"$stage/help" || fail "the installed bbslist --help failed"
+head -n 1 "$stage/help" | grep -qx 'Usage: bbslist FILE' || fail "the installed bbslist --help shows no usage"
+
+echo "installed layout is complete"
