@@ -77,6 +77,7 @@ TEST(ApplyConfigLine, KeywordSeparatorAndValue) {
       {{"MYNET\t2401"}, [](Settings& s) { s.MyNet = "2401"; }},
       {{"MYZONE"}, [](Settings& s) { s.MyZone = ""; }},
       {{"myzone 21:"}, [](Settings& s) { s.MyZone = "21:"; }},
+      {{"MYZONE 1"}, [](Settings& s) { s.MyZone = "1"; }},
       {{"MYZIP 49-6151-"}, [](Settings& s) { s.MyZip = "49-6151-"; }},
       {{"ASCIIPATH lists\\Varn.Asc"}, [](Settings& s) { s.AsciiListName = "lists\\Varn.Asc"; }},
       {{"ANSIPATH "}, [](Settings& s) { s.AnsiListName = ""; }},
