@@ -1,0 +1,232 @@
+#include "platform/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fault_injecting_disk.h"
+#include "platform/memory_disk.h"
+#include "program_test_support.h"
+
+namespace platform {
+namespace {
+
+// Every line of the text, read the way the program reads a text file: lines
+// until the reader reports the end.
+std::vector<std::string> ReadAllLines(TextReader& reader) {
+  std::vector<std::string> lines;
+  while (true) {
+    auto at_end = reader.AtEnd();
+    EXPECT_TRUE(at_end.ok()) << "error " << at_end.error();
+    if (!at_end.ok() || *at_end) break;
+    auto line = reader.ReadLine();
+    EXPECT_TRUE(line.ok()) << "error " << line.error();
+    if (!line.ok()) break;
+    lines.push_back(*line);
+    if (lines.size() > 10000) {
+      ADD_FAILURE() << "the reader never reaches the end";
+      break;
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> LinesOf(const std::string& content, std::size_t buffer_size) {
+  MemoryDisk disk;
+  disk.AddFile("text.txt", content);
+  TextReader reader(disk, buffer_size);
+  EXPECT_TRUE(reader.Open("text.txt").ok());
+  return ReadAllLines(reader);
+}
+
+struct LineCase {
+  std::string name;
+  std::string content;
+  std::vector<std::string> lines;
+};
+
+const std::string kLong300(300, 'x');
+const std::string k255(255, 'x');
+
+std::vector<LineCase> LineCases() {
+  return {
+      {"CR LF ends each line", "one\r\ntwo\r\n", {"one", "two"}},
+      {"a CR alone ends a line", "one\rtwo\r", {"one", "two"}},
+      {"a bare-LF file is one long line", "one\ntwo\n", {"one\ntwo\n"}},
+      {"CR CR is two lines", "a\r\rb\r\n", {"a", "", "b"}},
+      {"CR takes only one LF along", "a\r\n\nb\r\n", {"a", "\nb"}},
+      {"LF before CR belongs to the line", "a\n\rb", {"a\n", "b"}},
+      {"the last line needs no line end", "a\r\nlast", {"a", "last"}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"an empty file has no line", "", {}},
+      {"Ctrl-Z ends the text mid-line", std::string("a\r\nb\x1a" "c\r\nd\r\n"), {"a", "b"}},
+      {"Ctrl-Z at the start of a line", std::string("a\r\n\x1a" "b\r\n"), {"a"}},
+      {"Ctrl-Z right after CR stops the LF being read", std::string("a\r\x1a\nb"), {"a"}},
+      {"Ctrl-Z first", std::string("\x1a" "a\r\n"), {}},
+      {"other control bytes and the upper half are kept",
+       std::string("a\0b\x1b\xc4\xff\r\n", 8), {std::string("a\0b\x1b\xc4\xff", 6)}},
+      {"255 characters fit", k255 + "\r\nnext", {k255, "next"}},
+      {"a longer line keeps its first 255", kLong300 + "\r\nnext\r\n", {k255, "next"}},
+      {"256 characters lose the last", k255 + "y\r\nnext", {k255, "next"}},
+      {"the line end after a long line takes its LF", kLong300 + "\r\n\r\nnext", {k255, "", "next"}},
+      {"a long line ended by the physical end", kLong300, {k255}},
+      {"Ctrl-Z in the skipped part of a long line ends the text",
+       kLong300 + "\x1a" "more\r\n", {k255}},
+      {"bare LFs count towards the 255", std::string(254, 'x') + "\n\nzz\r", {std::string(254, 'x') + "\n"}},
+  };
+}
+
+TEST(TextReaderLines, LineConventionForEveryBufferSize) {
+  testing_support::TempDir temp;
+  for (const LineCase& test : LineCases()) {
+    for (std::size_t buffer_size : {1u, 2u, 3u, 7u, 4096u}) {
+      SCOPED_TRACE(test.name + ", buffer of " + std::to_string(buffer_size));
+      EXPECT_EQ(LinesOf(test.content, buffer_size), test.lines);
+    }
+  }
+}
+
+TEST(TextReaderLines, EndOfTextStaysEnded) {
+  testing_support::TempDir temp;
+  struct EndCase {
+    std::string name;
+    std::string content;
+  };
+  const std::vector<EndCase> cases = {
+      {"physical end", "a\r\n"},
+      {"Ctrl-Z", std::string("a\r\n\x1a" "b\r\n")},
+      {"Ctrl-Z after CR", std::string("a\r\x1a\n")},
+  };
+  for (const EndCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    MemoryDisk disk;
+    disk.AddFile("text.txt", test.content);
+    TextReader reader(disk, 2);
+    ASSERT_TRUE(reader.Open("text.txt").ok());
+    auto first = reader.ReadLine();
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(*first, "a");
+    for (int again = 0; again < 3; ++again) {
+      auto at_end = reader.AtEnd();
+      ASSERT_TRUE(at_end.ok());
+      EXPECT_TRUE(*at_end);
+      // Reading on at the end gives an empty line, nothing behind a Ctrl-Z.
+      auto line = reader.ReadLine();
+      ASSERT_TRUE(line.ok());
+      EXPECT_EQ(*line, "");
+    }
+    EXPECT_TRUE(reader.Close().ok());
+  }
+}
+
+TEST(TextReaderLines, EmptyPathReadsTheStandardInput) {
+  testing_support::TempDir temp;
+  MemoryDisk disk;
+  disk.SetStandardInput("from\r\nstdin");
+  TextReader reader(disk, 3);
+  ASSERT_TRUE(reader.Open("").ok());
+  EXPECT_EQ(ReadAllLines(reader), (std::vector<std::string>{"from", "stdin"}));
+  EXPECT_TRUE(reader.Close().ok());
+  EXPECT_TRUE(disk.files_read().empty());
+}
+
+TEST(TextReaderLines, OpeningAgainStartsAfreshOnTheNewFile) {
+  testing_support::TempDir temp;
+  MemoryDisk disk;
+  disk.AddFile("first.txt", std::string("one\r\ntwo\r\n\x1a"));
+  disk.AddFile("second.txt", "three\r\nfour");
+  TextReader reader(disk, 4);
+  ASSERT_TRUE(reader.Open("first.txt").ok());
+  ASSERT_TRUE(reader.ReadLine().ok());
+  ASSERT_TRUE(reader.Open("second.txt").ok());
+  EXPECT_EQ(ReadAllLines(reader), (std::vector<std::string>{"three", "four"}));
+  EXPECT_EQ(disk.open_count(), 1u);
+}
+
+TEST(TextReaderErrors, ClosedReaderAnswers103) {
+  testing_support::TempDir temp;
+  MemoryDisk disk;
+  disk.AddFile("text.txt", "a\r\n");
+  struct State {
+    std::string name;
+    void (*prepare)(TextReader&);
+  };
+  const std::vector<State> states = {
+      {"never opened", [](TextReader&) {}},
+      {"after a failed open",
+       [](TextReader& reader) { EXPECT_EQ(reader.Open("missing.txt").error(), kFileNotFound); }},
+      {"after close",
+       [](TextReader& reader) {
+         ASSERT_TRUE(reader.Open("text.txt").ok());
+         ASSERT_TRUE(reader.Close().ok());
+       }},
+  };
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    TextReader reader(disk, 16);
+    state.prepare(reader);
+    EXPECT_FALSE(reader.is_open());
+    EXPECT_EQ(reader.AtEnd().error(), kFileNotOpen);
+    EXPECT_EQ(reader.ReadLine().error(), kFileNotOpen);
+    EXPECT_EQ(reader.Close().error(), kFileNotOpen);
+  }
+  EXPECT_EQ(disk.open_count(), 0u);
+}
+
+// Each read of the disk in turn fails; the error must come out of the reader
+// before the text is complete, never pass as an early end.
+TEST(TextReaderErrors, EveryFailingReadSurfaces) {
+  testing_support::TempDir temp;
+  const std::string content = "alpha\r\nbeta\r\ngamma\r\n";
+  constexpr std::size_t kBufferSize = 4;
+  constexpr ErrorNumber kReadFault = 30;
+
+  MemoryDisk clean_disk;
+  clean_disk.AddFile("text.txt", content);
+  FaultInjectingDisk counting(clean_disk);
+  {
+    TextReader reader(counting, kBufferSize);
+    ASSERT_TRUE(reader.Open("text.txt").ok());
+    ASSERT_EQ(ReadAllLines(reader), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  }
+  std::vector<std::uint64_t> read_operations;
+  for (std::size_t i = 0; i < counting.operations().size(); ++i) {
+    if (counting.operations()[i].kind == "read") read_operations.push_back(i + 1);
+  }
+  ASSERT_GT(read_operations.size(), 3u);
+
+  for (std::uint64_t failing : read_operations) {
+    SCOPED_TRACE("read operation " + std::to_string(failing));
+    MemoryDisk disk;
+    disk.AddFile("text.txt", content);
+    FaultInjectingDisk faulty(disk);
+    faulty.FailAt(failing, kReadFault);
+    TextReader reader(faulty, kBufferSize);
+    ASSERT_TRUE(reader.Open("text.txt").ok());
+    ErrorNumber error = kNoError;
+    std::vector<std::string> lines;
+    while (error == kNoError) {
+      auto at_end = reader.AtEnd();
+      if (!at_end.ok()) {
+        error = at_end.error();
+        break;
+      }
+      if (*at_end) break;
+      auto line = reader.ReadLine();
+      if (!line.ok()) {
+        error = line.error();
+        break;
+      }
+      lines.push_back(*line);
+    }
+    EXPECT_TRUE(faulty.fault_fired());
+    EXPECT_EQ(error, kReadFault);
+    const std::vector<std::string> expected = {"alpha", "beta", "gamma"};
+    ASSERT_LE(lines.size(), expected.size());
+    EXPECT_EQ(lines, std::vector<std::string>(expected.begin(), expected.begin() + lines.size()));
+  }
+}
+
+}  // namespace
+}  // namespace platform
