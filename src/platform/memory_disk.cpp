@@ -14,11 +14,29 @@ std::string ParentKey(const std::string& key) {
 
 MemoryDisk::MemoryDisk() { directories_.insert(""); }
 
-std::string MemoryDisk::Key(std::string_view path) {
-  std::string key(path);
-  for (char& c : key) {
+std::string MemoryDisk::Key(std::string_view path) const {
+  std::string folded(path);
+  for (char& c : folded) {
     if (c == '\\') c = '/';
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  std::string key;
+  bool started = false;  // whether key holds a component, even an empty one
+  for (std::size_t start = 0; start <= folded.size();) {
+    std::size_t slash = std::min(folded.find('/', start), folded.size());
+    std::string component = folded.substr(start, slash - start);
+    start = slash + 1;
+    // After an existing directory "." stays in it and ".." goes up, as on
+    // the host; anywhere else they are plain names that nothing matches.
+    bool in_directory = directories_.count(key) != 0;
+    if (in_directory && component == ".") continue;
+    if (in_directory && component == ".." && !key.empty()) {
+      key = ParentKey(key);
+      started = !key.empty();
+      continue;
+    }
+    key = started ? key + "/" + component : component;
+    started = true;
   }
   return key;
 }
@@ -49,7 +67,7 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
   FileHandle handle = next_handle_;
   if (path.empty()) {
     ++next_handle_;
-    open_[handle] = {"", writable};
+    open_[handle] = {"", "", writable};
     return handle;
   }
   std::string key = Key(path);
@@ -67,7 +85,7 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
     files_read_.emplace_back(path);
   }
   ++next_handle_;
-  open_[handle] = {key, writable};
+  open_[handle] = {key, std::string(path), writable};
   return handle;
 }
 
@@ -101,8 +119,8 @@ Result<std::size_t> MemoryDisk::Write(FileHandle file, std::span<const std::byte
   }
   std::string* content = ContentOf(open_file);
   if (content == nullptr) return Result<std::size_t>::Error(kAccessDenied);
-  if (std::find(files_written_.begin(), files_written_.end(), open_file.key) == files_written_.end()) {
-    files_written_.push_back(open_file.key);
+  if (std::find(files_written_.begin(), files_written_.end(), open_file.path) == files_written_.end()) {
+    files_written_.push_back(open_file.path);
   }
   if (content->size() < open_file.position + data.size()) content->resize(open_file.position + data.size());
   std::copy_n(bytes, data.size(), content->begin() + static_cast<std::ptrdiff_t>(open_file.position));

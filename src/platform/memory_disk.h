@@ -44,11 +44,14 @@ class MemoryDisk : public Disk {
     bool read_only = false;
   };
   struct OpenFile {
-    std::string key;  // empty: standard input or output
+    std::string key;   // empty: standard input or output
+    std::string path;  // as given to Open
     bool writable;
     std::uint64_t position = 0;
   };
-  static std::string Key(std::string_view path);
+  // The name a path is stored under: "/" for "\", lower case, and "." and
+  // ".." taken as the host takes them where they follow a directory.
+  std::string Key(std::string_view path) const;
   std::string* ContentOf(const OpenFile& file);
 
   std::map<std::string, Entry> files_;
