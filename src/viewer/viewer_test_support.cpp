@@ -68,7 +68,8 @@ std::string ListBytes(const std::vector<bbslist::BbsListRecord>& records) {
 }
 
 Outcome RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& directory) {
+                   const std::filesystem::path& directory,
+                   const std::vector<std::string>& environment) {
   // The streams go to files beside the directory, so that the run leaves the
   // directory itself as the program left it.
   TempDir capture;
@@ -83,6 +84,12 @@ Outcome RunProgram(const std::filesystem::path& program, const std::vector<std::
     argv.push_back(argument.data());
   }
   argv.push_back(nullptr);
+  std::vector<std::string> variables = environment;
+  std::vector<char*> envp;
+  for (auto& variable : variables) {
+    envp.push_back(variable.data());
+  }
+  envp.push_back(nullptr);
 
   pid_t child = ::fork();
   if (child < 0) {
@@ -96,7 +103,7 @@ Outcome RunProgram(const std::filesystem::path& program, const std::vector<std::
         ::dup2(err, 2) < 0 || ::chdir(directory.c_str()) != 0) {
       ::_exit(127);
     }
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   int status = 0;

@@ -51,8 +51,10 @@ struct Outcome {
 };
 
 // Runs `program` with `arguments` in `directory`, with an empty standard
-// input, and collects its two output streams.
+// input and only `environment` ("NAME=value" entries) in its environment,
+// and collects its two output streams.
 Outcome RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& directory);
+                   const std::filesystem::path& directory,
+                   const std::vector<std::string>& environment = {});
 
 }  // namespace viewer::testing_support
