@@ -53,4 +53,18 @@ done
 "$prefix/bin/bbslist" --help >"$stage/help" || fail "the installed bbslist --help failed"
 head -n 1 "$stage/help" | grep -qx 'Usage: bbslist FILE' || fail "the installed bbslist --help shows no usage"
 
-echo "installed layout is complete"
+# A sysop's first run: the installed program on a copy of the installed
+# examples, then the installed viewer on the list it appended to.
+board=$stage/board
+cp -R "$prefix/$examples" "$board"
+before=$(($(wc -c <"$board/data/bbslist.bbs") / 345))
+(cd "$board" && VARN=data "$prefix/bin/darudazo" >"$stage/console") || fail "darudazo on the examples exited with $?"
+tail -n 1 "$stage/console" | grep -qx 'Finished\.' || fail "darudazo on the examples did not finish: $(cat "$stage/console")"
+"$prefix/bin/bbslist" "$board/data/bbslist.bbs" >"$stage/table" || fail "bbslist on the examples' list exited with $?"
+after=$(tail -n 1 "$stage/table" | sed -n 's/^\([0-9]*\) records\.$/\1/p')
+[ -n "$after" ] && [ "$after" -gt "$before" ] || fail "the run added no record to the examples' list: $(cat "$stage/table")"
+if grep -q _ "$stage/table"; then
+  fail "the viewer shows underscores where the names have blanks: $(cat "$stage/table")"
+fi
+
+echo "installed layout is complete; the examples convert and view"
