@@ -3,7 +3,10 @@
 
 Every system, name and number in it is made up. The files are DOS files:
 CR LF line ends, a Ctrl-Z after the nodelist, code page 437 text. Run it
-from anywhere; it rewrites the files beside it:
+from anywhere; it rewrites the files beside it, or writes them to the
+directory given as its argument:
+
+  make_sample.py [DIRECTORY]
 
   darudazo.cfg          the configuration, in the board's directory
   nodes/NODELIST.099    the weekly nodelist of Friday 9 April 1993, named
@@ -14,6 +17,7 @@ from anywhere; it rewrites the files beside it:
 
 import pathlib
 import struct
+import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
 
@@ -135,6 +139,7 @@ def bbs_config():
 
 
 def main():
+    target = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else HERE
     files = {
         "darudazo.cfg": dos(CONFIG_LINES),
         "nodes/NODELIST.099": nodelist(),
@@ -142,7 +147,7 @@ def main():
         "data/bbslist.bbs": bbs_list(),
     }
     for name, data in files.items():
-        path = HERE / name
+        path = target / name
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(data)
     assert len(files["data/config.bbs"]) == BBS_CONFIG_SIZE
