@@ -40,11 +40,20 @@ void FindDataDirectory(driver::RunContext& run) {
   state.ListPath = state.DataDir + "bbslist.bbs";
 }
 
+// True when an open failed because the file or its directory is not there.
+bool IsMissing(platform::Status opened) {
+  return opened.error() == platform::kFileNotFound || opened.error() == platform::kPathNotFound;
+}
+
 void CountListRecords(driver::RunContext& run) {
   RunState& state = run.state;
   state.RecordCount = 0;
   platform::RecordFile list(run.host.disk, bbslist::kRecordSize);
-  if (!list.Open(state.ListPath).ok() && list.Create(state.ListPath).ok()) {
+  platform::Status opened = list.Open(state.ListPath);
+  // Creating empties a file, so only a list that is missing is created: one
+  // that is there but will not open (too many open files, a failing disk)
+  // is the user's only copy and stays as it is.
+  if (IsMissing(opened) && list.Create(state.ListPath).ok()) {
     run.console.WriteLine({"BBSLIST.BBS not available in directory, ", state.DataDir});
     run.console.WriteLine("Creating new BBSLIST.BBS");
   }

@@ -11,8 +11,8 @@ void FaultInjectingDisk::FailAt(std::uint64_t index, ErrorNumber error, Fault fa
   fired_ = false;
 }
 
-bool FaultInjectingDisk::Count(std::string kind, std::string path) {
-  operations_.push_back({std::move(kind), std::move(path)});
+bool FaultInjectingDisk::Count(std::string kind, std::string path, OpenMode mode) {
+  operations_.push_back({std::move(kind), std::move(path), mode});
   if (operations_.size() != fail_at_) return false;
   fired_ = true;
   return true;
@@ -24,7 +24,7 @@ std::string FaultInjectingDisk::PathOf(FileHandle file) const {
 }
 
 Result<FileHandle> FaultInjectingDisk::Open(std::string_view path, OpenMode mode) {
-  if (Count("open", std::string(path))) return Result<FileHandle>::Error(error_);
+  if (Count("open", std::string(path), mode)) return Result<FileHandle>::Error(error_);
   auto handle = inner_.Open(path, mode);
   if (handle.ok()) paths_.emplace_back(*handle, std::string(path));
   return handle;

@@ -22,6 +22,9 @@ class FaultInjectingDisk : public Disk {
   struct Operation {
     std::string kind;  // "open", "read", "write", "seek", "size", "truncate", "close"
     std::string path;  // the file the operation was made on
+    // For an "open": what the file was opened for, which tells a creation
+    // from the opening of an existing file.
+    OpenMode mode = OpenMode::kRead;
   };
 
   explicit FaultInjectingDisk(Disk& inner) : inner_(inner) {}
@@ -42,7 +45,7 @@ class FaultInjectingDisk : public Disk {
 
  private:
   // Records the operation; true when it is the one to fail.
-  bool Count(std::string kind, std::string path);
+  bool Count(std::string kind, std::string path, OpenMode mode = OpenMode::kRead);
   std::string PathOf(FileHandle file) const;
 
   Disk& inner_;

@@ -1,0 +1,413 @@
+// Whole runs in which one file operation fails: for every operation of a run
+// that touches every file, a run of its own in which exactly that operation
+// fails. Whatever fails, the run must end the way the program's rules say,
+// show nothing after its stop, leave the display lists without footer, and
+// leave the BBS list with its old records and whole new ones only.
+
+#include <iostream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/run.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/fault_injecting_disk.h"
+#include "platform/memory_disk.h"
+#include "platform/memory_terminal.h"
+#include "program_test_support.h"
+
+namespace {
+
+using platform::FaultInjectingDisk;
+using testing_support::BbsConfigBytes;
+using testing_support::Dos;
+using testing_support::ListRecordBytes;
+
+constexpr std::size_t kRecordSize = 345;
+// Only the footer of a display list holds this text.
+constexpr std::string_view kFooterText = "Press enter to finish view";
+
+// A disk that notes how much the console has shown at each of its
+// operations: the console that a run stopped at that operation must leave.
+class ConsoleMarkingDisk : public platform::Disk {
+ public:
+  ConsoleMarkingDisk(platform::Disk& inner, const platform::MemoryTerminal& terminal)
+      : inner_(inner), terminal_(terminal) {}
+
+  const std::vector<std::size_t>& marks() const { return marks_; }
+
+  platform::Result<platform::FileHandle> Open(std::string_view path, platform::OpenMode mode) override {
+    Mark();
+    return inner_.Open(path, mode);
+  }
+  platform::Result<std::size_t> Read(platform::FileHandle file, std::span<std::byte> buffer) override {
+    Mark();
+    return inner_.Read(file, buffer);
+  }
+  platform::Result<std::size_t> Write(platform::FileHandle file, std::span<const std::byte> data) override {
+    Mark();
+    return inner_.Write(file, data);
+  }
+  platform::Status Seek(platform::FileHandle file, std::uint64_t offset) override {
+    Mark();
+    return inner_.Seek(file, offset);
+  }
+  platform::Result<std::uint64_t> Size(platform::FileHandle file) override {
+    Mark();
+    return inner_.Size(file);
+  }
+  platform::Status Truncate(platform::FileHandle file, std::uint64_t size) override {
+    Mark();
+    return inner_.Truncate(file, size);
+  }
+  platform::Status Close(platform::FileHandle file) override {
+    Mark();
+    return inner_.Close(file);
+  }
+
+ private:
+  void Mark() { marks_.push_back(terminal_.text().size()); }
+
+  platform::Disk& inner_;
+  const platform::MemoryTerminal& terminal_;
+  std::vector<std::size_t> marks_;
+};
+
+// The files and settings of one run.
+struct Scenario {
+  std::string name;
+  std::map<std::string, std::string> files;  // DOS path -> bytes
+  std::map<std::string, std::string, std::less<>> variables;
+  platform::Date today;
+  std::string list_path;
+  std::string ansi_path;
+  std::string ascii_path;
+  // The nodelist is found by the date: when the current issue cannot be
+  // opened, last week's serves.
+  bool autodetect = false;
+};
+
+// A net with three systems to add (one of them without CM, so the display
+// lists leave it out) and a hub that is skipped with a console line; the
+// nets around it must not be touched.
+const std::string kNodelist = Dos(
+    ";A FidoNet Nodelist for Friday, April 9, 1993 -- Day number 099 : 31337\n"
+    "Zone,2,Europe,Amsterdam,Piet_Example,31-20-5550000,9600,CM\n"
+    "Host,511,Net_511,Berlin,Max_Roe,49-30-1000,9600,CM\n"
+    ",1,Spree_BBS,Berlin,Ida_Roe,49-30-555111,2400,CM\n"
+    "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
+    ",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B\n"
+    "Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM\n"
+    ",7,Night_Owl_BBS,Munich,Ann_Doe,49-89-222222,2400,XA\n"
+    ",9,Harbour_Light_BBS,Dachau,Anna_Example,49-8131-333333,9600,CM,XX,HST,V42B\n"
+    ";\n"
+    ",10,Past_The_End_BBS,Munich,Tom_Doe,49-89-444444,9600,CM\n") + "\x1A";
+
+std::string ExistingList() {
+  return ListRecordBytes("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11) +
+         ListRecordBytes("Lakeside", "Lena Berg", "49-89-900002", 0x22) +
+         ListRecordBytes("Castle Gate", "Carl Stein", "49-89-900003", 0x33);
+}
+
+Scenario ListedSystemsInDataDirectory() {
+  Scenario scenario;
+  scenario.name = "existing list in VARN, nodelist named outright";
+  scenario.variables = {{"VARN", "DATA"}};
+  scenario.today = testing_support::kSomeWednesday;
+  scenario.list_path = "DATA\\bbslist.bbs";
+  scenario.ansi_path = "DATA\\varn.ans";
+  scenario.ascii_path = "DATA\\varn.asc";
+  scenario.files = {
+      {"darudazo.cfg", Dos("NODELIST NODELIST.099\n"
+                           "NODEPATH NODES\n"
+                           "MYNET 512\n"
+                           "MYZIP 49-89-\n"
+                           "ANSIPATH DATA\\varn.ans\n"
+                           "ASCIIPATH DATA\\varn.asc\n"
+                           "HEADERLINE Systems in our net\n")},
+      {"DATA\\bbslist.bbs", ExistingList()},
+      {"DATA\\config.bbs", BbsConfigBytes(2)},
+      {"NODES\\NODELIST.099", kNodelist},
+  };
+  return scenario;
+}
+
+Scenario NewListWeeklyNodelist() {
+  Scenario scenario;
+  scenario.name = "new list in the current directory, weekly nodelist";
+  // Wednesday 14 April 1993: this week's issue is day 099, last week's 092.
+  scenario.today = testing_support::kSomeWednesday;
+  scenario.list_path = "bbslist.bbs";
+  scenario.ansi_path = "varn.ans";
+  scenario.ascii_path = "varn.asc";
+  scenario.autodetect = true;
+  scenario.files = {
+      {"darudazo.cfg", Dos("NODELIST NODELIST.???\nNODEPATH NODES\nMYNET 512\nLISTNONCM\n")},
+      {"config.bbs", BbsConfigBytes(1)},
+      {"NODES\\NODELIST.099", kNodelist},
+      {"NODES\\NODELIST.092", kNodelist},
+  };
+  return scenario;
+}
+
+// What one run left behind.
+struct RunResult {
+  int exit_code = -1;
+  std::string console;
+  std::string standard_output;
+  std::optional<std::string> list;
+  std::optional<std::string> ansi;
+  std::optional<std::string> ascii;
+  std::size_t files_left_open = 0;
+  bool fault_fired = false;
+  std::vector<FaultInjectingDisk::Operation> operations;
+  std::vector<std::size_t> console_marks;  // clean runs only
+};
+
+std::optional<std::string> FileOf(const platform::MemoryDisk& disk, const std::string& path) {
+  if (!disk.Exists(path)) return std::nullopt;
+  return disk.Content(path);
+}
+
+// Runs the scenario, failing operation `fail_at` (0: none) in the way given.
+RunResult RunScenario(const Scenario& scenario, std::uint64_t fail_at = 0, platform::ErrorNumber error = 0,
+              FaultInjectingDisk::Fault fault = FaultInjectingDisk::Fault::kError) {
+  platform::MemoryDisk disk;
+  for (const auto& [path, bytes] : scenario.files) disk.AddFile(path, bytes);
+  platform::MemoryTerminal terminal;
+  ConsoleMarkingDisk marking(disk, terminal);
+  FaultInjectingDisk faults(marking);
+  faults.FailAt(fail_at, error, fault);
+  platform::FixedClock clock(scenario.today);
+  platform::MapEnvironment environment(scenario.variables);
+  platform::Host host{faults, terminal, clock, environment};
+
+  RunResult result;
+  result.exit_code = driver::RunProgram(host);
+  result.console = terminal.text();
+  result.standard_output = terminal.standard_output();
+  result.list = FileOf(disk, scenario.list_path);
+  result.ansi = FileOf(disk, scenario.ansi_path);
+  result.ascii = FileOf(disk, scenario.ascii_path);
+  result.files_left_open = disk.open_count();
+  result.fault_fired = faults.fault_fired();
+  result.operations = faults.operations();
+  result.console_marks = marking.marks();
+  return result;
+}
+
+// How a run with one failed operation must end.
+enum class Ending {
+  kFileErrorStop,  // the run-time error report with `number`, the console as it was
+  kOwnStop,        // the program's own stop line `line`, exit code 0
+  kGoesOn,         // the run finishes; `line`, when given, is added where the operation was
+};
+
+struct Expectation {
+  Ending ending = Ending::kFileErrorStop;
+  platform::ErrorNumber number = 0;
+  std::string line;
+};
+
+// The error each kind of operation is failed with: a different number per
+// kind, so that a report shows the number of the failure itself.
+platform::ErrorNumber InjectedError(const std::string& kind) {
+  if (kind == "open") return platform::kAccessDenied;
+  if (kind == "write" || kind == "truncate") return 29;  // DOS: write fault
+  if (kind == "close") return 31;                        // DOS: general failure
+  return 30;                                             // DOS: read fault
+}
+
+// The outcome the program's rules give when operation `index` (from 0) of
+// the clean run fails with `error`, or is cut short when `short_write`.
+Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingDisk::Operation>& operations,
+                     std::size_t index, platform::ErrorNumber error, bool short_write) {
+  const FaultInjectingDisk::Operation& operation = operations[index];
+  if (short_write) return {Ending::kFileErrorStop, platform::kDiskWriteError, ""};
+  if (operation.kind != "open") return {Ending::kFileErrorStop, error, ""};
+
+  int opening = 0;  // this is the opening-th open of its file in the run
+  for (std::size_t i = 0; i <= index; ++i) {
+    if (operations[i].kind == "open" && operations[i].path == operation.path) ++opening;
+  }
+  const std::string& path = operation.path;
+  if (path == "darudazo.cfg") {
+    // First the test that it is there, then the reading of it.
+    return {Ending::kOwnStop, 0,
+            opening == 1 ? "No Configfile found -- aborting" : "Not found or unable to open: darudazo.cfg aborting"};
+  }
+  if (path == scenario.list_path && opening == 1) {
+    // Only a list that is missing is created. One that is there but will
+    // not open is left alone, and the count finds it not open.
+    return {Ending::kFileErrorStop, platform::kFileNotOpen, ""};
+  }
+  if (path == scenario.list_path && operation.mode == platform::OpenMode::kCreateReadWrite) {
+    return {Ending::kFileErrorStop, platform::kFileNotOpen, ""};
+  }
+  if (path.ends_with("config.bbs")) return {Ending::kOwnStop, 0, "Not found or unable to open: config.bbs, aborting"};
+  if (path == scenario.ansi_path) return {Ending::kGoesOn, 0, "Problem creating ANSI files"};
+  if (path == scenario.ascii_path) return {Ending::kGoesOn, 0, "Problem creating ASCII files"};
+  if (path.starts_with("NODES\\")) {
+    if (opening == 2) return {Ending::kOwnStop, 0, "Not found or unable to open: " + path + ", aborting"};
+    if (scenario.autodetect) return {Ending::kGoesOn, 0, ""};  // last week's issue serves
+    return {Ending::kOwnStop, 0, "Unable to access: " + path + " -- aborting"};
+  }
+  return {Ending::kFileErrorStop, error, ""};  // the list, opened again to test or append
+}
+
+std::string Describe(const FaultInjectingDisk::Operation& operation, std::size_t index, bool short_write) {
+  return "operation " + std::to_string(index + 1) + ": " + (short_write ? "short " : "") + operation.kind +
+         " " + operation.path;
+}
+
+// The list holds its records from before the run, then whole records that
+// the clean run appended too, in the same order.
+void ExpectListIntact(const std::optional<std::string>& list, const std::optional<std::string>& original,
+                      const std::optional<std::string>& clean) {
+  if (!list) {
+    EXPECT_FALSE(original.has_value()) << "the list is gone";
+    return;
+  }
+  std::string before = original.value_or("");
+  EXPECT_EQ(list->size() % kRecordSize, 0u) << "a record stands in the list in part";
+  EXPECT_GE(list->size(), before.size());
+  EXPECT_EQ(list->substr(0, before.size()), before) << "records from before the run were changed";
+  EXPECT_EQ(*list, clean.value_or("").substr(0, list->size())) << "appended records differ from the clean run's";
+}
+
+// True when the clean run had written all it writes to `path` before
+// operation `index`: its footer, for a display list.
+bool FinishedWritingBefore(const RunResult& clean, const std::string& path, std::size_t index) {
+  for (std::size_t i = index; i < clean.operations.size(); ++i) {
+    if (clean.operations[i].kind == "write" && clean.operations[i].path == path) return false;
+  }
+  return true;
+}
+
+// A display list of a stopped run holds what the clean run had written by
+// then, and no footer unless the stop came after it.
+void ExpectStoppedList(const std::optional<std::string>& list, const std::optional<std::string>& clean,
+                       bool footer_written, const char* which) {
+  if (!list) return;
+  SCOPED_TRACE(which);
+  EXPECT_EQ(*list, clean.value_or("").substr(0, list->size()));
+  if (!footer_written) {
+    EXPECT_EQ(list->find(kFooterText), std::string::npos) << "a stopped run wrote the footer";
+  }
+}
+
+void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t index, const Expectation& expected,
+                  const RunResult& run) {
+  const std::string console_then = clean.console.substr(0, clean.console_marks[index]);
+  std::optional<std::string> original;
+  if (auto it = scenario.files.find(scenario.list_path); it != scenario.files.end()) original = it->second;
+
+  const bool ansi_footer = FinishedWritingBefore(clean, scenario.ansi_path, index);
+  const bool ascii_footer = FinishedWritingBefore(clean, scenario.ascii_path, index);
+  EXPECT_TRUE(run.fault_fired);
+  EXPECT_EQ(run.files_left_open, 0u);
+  ExpectListIntact(run.list, original, clean.list);
+  switch (expected.ending) {
+    case Ending::kFileErrorStop: {
+      EXPECT_EQ(run.exit_code, expected.number);
+      EXPECT_EQ(run.console, console_then) << "the console went on after the failure";
+      char digits[8];
+      std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(expected.number));
+      std::regex report(std::string("Runtime error ") + digits + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
+      EXPECT_TRUE(std::regex_match(run.standard_output, report)) << run.standard_output;
+      ExpectStoppedList(run.ansi, clean.ansi, ansi_footer, "ANSI list");
+      ExpectStoppedList(run.ascii, clean.ascii, ascii_footer, "ASCII list");
+      break;
+    }
+    case Ending::kOwnStop:
+      EXPECT_EQ(run.exit_code, 0);
+      EXPECT_EQ(run.console, console_then + expected.line + "\n");
+      EXPECT_EQ(run.standard_output, "");
+      ExpectStoppedList(run.ansi, clean.ansi, ansi_footer, "ANSI list");
+      ExpectStoppedList(run.ascii, clean.ascii, ascii_footer, "ASCII list");
+      break;
+    case Ending::kGoesOn: {
+      EXPECT_EQ(run.exit_code, 0);
+      std::string line = expected.line.empty() ? "" : expected.line + "\n";
+      EXPECT_EQ(run.console, console_then + line + clean.console.substr(console_then.size()));
+      EXPECT_EQ(run.standard_output, "");
+      EXPECT_EQ(run.list, clean.list);
+      if (expected.line.empty()) {
+        EXPECT_EQ(run.ansi, clean.ansi);
+        EXPECT_EQ(run.ascii, clean.ascii);
+      } else {
+        // The lists are off for the rest of the run; whichever of them was
+        // created stays empty.
+        const bool ansi_failed = expected.line.find("ANSI") != std::string::npos;
+        EXPECT_EQ(run.ansi, ansi_failed ? std::nullopt : std::optional<std::string>(""));
+        EXPECT_EQ(run.ascii, ansi_failed ? std::optional<std::string>("") : std::nullopt);
+      }
+      break;
+    }
+  }
+}
+
+// A list that is there but fails to open is the user's only copy: it must
+// not be taken for a missing one and created (emptied) anew.
+TEST(ListThatWillNotOpen, IsLeftAsItIsAndTheRunStops) {
+  const Scenario scenario = ListedSystemsInDataDirectory();
+  const RunResult clean = RunScenario(scenario);
+  std::size_t first_open = 0;
+  while (clean.operations.at(first_open).kind != "open" || clean.operations[first_open].path != scenario.list_path) {
+    ++first_open;
+  }
+  for (platform::ErrorNumber error : {platform::kTooManyOpenFiles, platform::kAccessDenied, platform::ErrorNumber{30}}) {
+    SCOPED_TRACE(error);
+    const RunResult run = RunScenario(scenario, first_open + 1, error);
+    EXPECT_EQ(run.list, ExistingList());
+    EXPECT_EQ(run.exit_code, platform::kFileNotOpen);
+    EXPECT_EQ(run.console.find("Creating new BBSLIST.BBS"), std::string::npos);
+  }
+}
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+class FaultAtEveryOperation : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(FaultAtEveryOperation, EndsAsTheRulesSayAndKeepsTheListWhole) {
+  const Scenario& scenario = GetParam();
+  const RunResult clean = RunScenario(scenario);
+  ASSERT_EQ(clean.exit_code, 0) << clean.console << clean.standard_output;
+  ASSERT_TRUE(clean.console.ends_with("\nFinished.\n")) << clean.console;
+  ASSERT_TRUE(clean.list.has_value());
+  // The scenario must reach every file and append to the list.
+  ASSERT_EQ(clean.list->size() % kRecordSize, 0u);
+  ASSERT_NE(clean.console.find("Administrative node (Hub), skipping"), std::string::npos);
+  ASSERT_NE(clean.ansi.value_or("").find(kFooterText), std::string::npos);
+  ASSERT_EQ(clean.operations.size(), clean.console_marks.size());
+
+  int tried = 0;
+  for (std::size_t index = 0; index < clean.operations.size(); ++index) {
+    const FaultInjectingDisk::Operation& operation = clean.operations[index];
+    std::vector<FaultInjectingDisk::Fault> faults = {FaultInjectingDisk::Fault::kError};
+    if (operation.kind == "write") faults.push_back(FaultInjectingDisk::Fault::kShortWrite);
+    for (FaultInjectingDisk::Fault fault : faults) {
+      const bool short_write = fault == FaultInjectingDisk::Fault::kShortWrite;
+      SCOPED_TRACE(Describe(operation, index, short_write));
+      const platform::ErrorNumber error = InjectedError(operation.kind);
+      const RunResult run = RunScenario(scenario, index + 1, error, fault);
+      ExpectEnding(scenario, clean, index, Expected(scenario, clean.operations, index, error, short_write), run);
+      ++tried;
+    }
+  }
+  std::cout << "[ fault    ] " << scenario.name << ": " << clean.operations.size() << " operations, " << tried
+            << " fault points tried\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, FaultAtEveryOperation,
+                         ::testing::Values(ListedSystemsInDataDirectory(), NewListWeeklyNodelist()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                           return info.index == 0 ? std::string("ExistingList") : std::string("NewList");
+                         });
+
+}  // namespace
