@@ -73,7 +73,7 @@ void AddSystem(driver::RunContext& run) {
   ListingFlags flags = ListingFlagsOf(run.node.FlagsText);
   driver::StopOnError(run.console, list.Write(AsBytes(run.state.RecordBuffer)));
   ++run.state.RecordCount;
-  display::WriteListEntry(run, flags.IsNonCm, flags.IsMailOnly);
+  display::WriteListEntry(run, flags);
   driver::StopOnError(run.console, list.Close());
 }
 

@@ -48,16 +48,16 @@ std::string_view ShownPhone(std::string_view phone, std::string_view my_zip) {
 
 }  // namespace
 
-void WriteListEntry(driver::RunContext& run, bool IsNonCm, bool IsMailOnly) {
+void WriteListEntry(driver::RunContext& run, const bbslist::ListingFlags& flags) {
   const config::Settings& settings = run.settings;
   if (!settings.ListsEnabled) {
     return;
   }
   // Systems without CM and mail-only systems are listed only on request.
-  if (IsNonCm && !settings.ListNonCm) {
+  if (flags.IsNonCm && !settings.ListNonCm) {
     return;
   }
-  if (IsMailOnly && !settings.ListMailOnly) {
+  if (flags.IsMailOnly && !settings.ListMailOnly) {
     return;
   }
   const std::string name = bbslist::GetField(run.state.RecordBuffer, bbslist::kName);

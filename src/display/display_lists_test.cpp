@@ -36,7 +36,7 @@ struct ListsRun : MemoryRun {
     bbslist::SetField(run.state.RecordBuffer, bbslist::kName, name);
     bbslist::SetField(run.state.RecordBuffer, bbslist::kSysop, sysop);
     bbslist::SetField(run.state.RecordBuffer, bbslist::kPhone, phone);
-    WriteListEntry(run, is_non_cm, is_mail_only);
+    WriteListEntry(run, {.IsNonCm = is_non_cm, .IsMailOnly = is_mail_only});
   }
   std::string Ansi() const { return disk.Content("varn.ans"); }
   std::string Ascii() const { return disk.Content("varn.asc"); }
