@@ -29,7 +29,7 @@ int IssueDayNumber(int friday_day, int year) {
 }
 
 std::string DayNumberText(int day_number) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "%03d", day_number);
   return text;
 }
