@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +59,30 @@ struct DiskKind {
 };
 
 std::string PrintDiskKind(const testing::TestParamInfo<DiskKind>& info) { return info.param.name; }
+void PrintTo(const DiskKind& kind, std::ostream* out) { *out << kind.name; }
+
+// Hands out at most a few bytes per read, as pipes and network file systems
+// may, before the end of the file.
+class TricklingDisk : public Disk {
+ public:
+  TricklingDisk(Disk& inner, std::size_t most_per_read) : inner_(inner), most_per_read_(most_per_read) {}
+
+  Result<FileHandle> Open(std::string_view path, OpenMode mode) override { return inner_.Open(path, mode); }
+  Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) override {
+    return inner_.Read(file, buffer.first(std::min(buffer.size(), most_per_read_)));
+  }
+  Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) override {
+    return inner_.Write(file, data);
+  }
+  Status Seek(FileHandle file, std::uint64_t offset) override { return inner_.Seek(file, offset); }
+  Result<std::uint64_t> Size(FileHandle file) override { return inner_.Size(file); }
+  Status Truncate(FileHandle file, std::uint64_t size) override { return inner_.Truncate(file, size); }
+  Status Close(FileHandle file) override { return inner_.Close(file); }
+
+ private:
+  Disk& inner_;
+  std::size_t most_per_read_;
+};
 
 // Record `index` of a test file: bytes that differ from record to record and
 // within a record, so a record read from the wrong place shows.
@@ -225,6 +251,22 @@ TEST_P(RecordFileTest, ManyRecordsReadRightAcrossReadAheadBlocks) {
     EXPECT_EQ(read, test.count);
     EXPECT_TRUE(file.Close().ok());
   }
+}
+
+// A read that delivers less than asked is no end of the file: the record is
+// completed by the reads after it.
+TEST_P(RecordFileTest, PartialReadsMakeWholeRecords) {
+  Put("list.bbs", Records(0, 20) + Record(20).substr(0, 50));
+  TricklingDisk trickling(disk(), 100);
+  RecordFile file(trickling, kListRecordSize);
+  ASSERT_TRUE(file.Open("list.bbs").ok());
+  for (std::size_t i = 0; i < 20; ++i) {
+    ASSERT_FALSE(AtEnd(file));
+    ASSERT_EQ(ReadRecord(file), Record(i)) << "record " << i;
+  }
+  EXPECT_FALSE(AtEnd(file));
+  std::vector<std::byte> buffer(kListRecordSize);
+  EXPECT_EQ(file.ReadNext(buffer).error(), kDiskReadError);
 }
 
 // Writes after reads: what was read ahead must not hide what was written,
