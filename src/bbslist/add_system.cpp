@@ -43,21 +43,10 @@ std::string_view SkipLine(const nodelist::NodeEntry& node) {
 }  // namespace
 
 bool IsDuplicate(driver::RunContext& run) {
-  platform::RecordFile list(run.host.disk, kRecordSize);
-  driver::StopOnError(run.console, list.Open(run.state.ListPath));
-  // The number as the record would store it.
-  std::string phone = config::Counted(run.node.PhoneNumber, kPhone.capacity);
-  // Every record passes through the run's one buffer, so after a full pass
-  // it holds the list's last record, which a new record then builds on.
-  while (!driver::ValueOrStop(run.console, list.AtEnd())) {
-    driver::StopOnError(run.console, list.ReadNext(AsWritableBytes(run.state.RecordBuffer)));
-    if (GetField(run.state.RecordBuffer, kPhone) == phone) {
-      driver::StopOnError(run.console, list.Close());
-      return true;
-    }
-  }
-  driver::StopOnError(run.console, list.Close());
-  return false;
+  // The number as the record would store it. The index holds every record
+  // of the list, and RecordBuffer already holds the list's last record, as
+  // a pass over the whole list would leave it.
+  return run.state.ListedPhones.Contains(config::Counted(run.node.PhoneNumber, kPhone.capacity));
 }
 
 void AddSystem(driver::RunContext& run) {
@@ -73,6 +62,7 @@ void AddSystem(driver::RunContext& run) {
   ListingFlags flags = ListingFlagsOf(run.node.FlagsText);
   driver::StopOnError(run.console, list.Write(AsBytes(run.state.RecordBuffer)));
   ++run.state.RecordCount;
+  run.state.ListedPhones.Add(run.state.RecordBuffer);
   display::WriteListEntry(run, flags);
   driver::StopOnError(run.console, list.Close());
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "bbslist/list_record.h"
+#include "bbslist/phone_index.h"
 #include "config/settings.h"
 #include "driver/console.h"
 #include "driver/run_context.h"
@@ -40,10 +42,16 @@ class ListTest : public ::testing::Test {
     run_.state.ListPath = kListPath;
   }
 
-  // Puts the list with `records` and counts them as the run would have.
+  // Puts the list with `records` and counts them as the run would have:
+  // the count, the phone index, and the last record in the buffer.
   void GivenList(const std::vector<std::string>& records) {
     std::string content;
-    for (const std::string& record : records) content += record;
+    run_.state.ListedPhones = PhoneIndex();
+    for (const std::string& record : records) {
+      content += record;
+      std::copy_n(record.begin(), kRecordSize, run_.state.RecordBuffer.begin());
+      run_.state.ListedPhones.Add(run_.state.RecordBuffer);
+    }
     memory_disk_.AddFile(kListPath, content);
     run_.state.RecordCount = static_cast<std::int64_t>(records.size());
   }
@@ -110,17 +118,16 @@ TEST_F(ListTest, IsDuplicateComparesThePhoneExactly) {
   EXPECT_EQ(memory_disk_.open_count(), 0u);
 }
 
-TEST_F(ListTest, IsDuplicateLeavesTheLastRecordReadInTheBuffer) {
+TEST_F(ListTest, IsDuplicateKeepsTheLastRecordOfTheListInTheBuffer) {
   GivenList({Record("First", "1", 0x11), Record("Second", "2", 0x22), Record("Third", "3", 0x33)});
   run_.node.PhoneNumber = "9";
   ASSERT_FALSE(IsDuplicate(run_));
   EXPECT_EQ(GetField(run_.state.RecordBuffer, kName), "Third");
   EXPECT_EQ(run_.state.RecordBuffer[kRecordSize - 1], 0x33);
 
-  // A match stops the pass at the matching record.
+  // A duplicate ends the scan, so what the buffer holds then is never used.
   run_.node.PhoneNumber = "2";
-  ASSERT_TRUE(IsDuplicate(run_));
-  EXPECT_EQ(GetField(run_.state.RecordBuffer, kName), "Second");
+  EXPECT_TRUE(IsDuplicate(run_));
 }
 
 TEST_F(ListTest, IsDuplicateOnAnEmptyListReadsNothing) {
@@ -133,17 +140,73 @@ TEST_F(ListTest, IsDuplicateOnAnEmptyListReadsNothing) {
   EXPECT_EQ(run_.state.RecordBuffer, untouched);
 }
 
-TEST_F(ListTest, IsDuplicateOnAMissingListEndsTheRun) {
+TEST_F(ListTest, IsDuplicateTouchesNoFileAndAMissingListShowsAtTheAppend) {
   memory_disk_.AddDirectory("C:\\BBS");
-  run_.node.PhoneNumber = "1";
-  EXPECT_EQ(StopCode([&] { IsDuplicate(run_); }), 2);
+  GivenNode("1");
+  EXPECT_FALSE(IsDuplicate(run_));
+  EXPECT_TRUE(memory_disk_.files_read().empty());
+  EXPECT_EQ(StopCode([&] { AddSystem(run_); }), 2);
   EXPECT_TRUE(terminal_.standard_output().starts_with("Runtime error 002 at "));
 }
 
-TEST_F(ListTest, IsDuplicateOnAShortLastRecordEndsTheRun) {
-  memory_disk_.AddFile(kListPath, Record("First", "1", 0) + std::string(100, 'x'));
-  run_.node.PhoneNumber = "2";
-  EXPECT_EQ(StopCode([&] { IsDuplicate(run_); }), 100);
+TEST_F(ListTest, AppendedPhoneNumbersAreFoundAsDuplicates) {
+  GivenList({Record("A", "1", 0x11)});
+  GivenNode("49-6151-1234567890");
+  ASSERT_FALSE(IsDuplicate(run_));
+  AddSystem(run_);
+  // The record keeps 15 characters, and so does the test.
+  run_.node.PhoneNumber = "49-6151-1234567";
+  EXPECT_TRUE(IsDuplicate(run_));
+  run_.node.PhoneNumber = "49-6151-123456";
+  EXPECT_FALSE(IsDuplicate(run_));
+}
+
+// The answer of a pass over the whole file from its first record, the way
+// the list could always be searched; the index must agree with it, and the
+// buffer must hold what such a pass would leave in it.
+struct FullPass {
+  bool duplicate = false;
+  std::optional<BbsListRecord> last_read;
+};
+FullPass SearchWholeList(const std::string& list, const std::string& phone) {
+  FullPass pass;
+  for (std::size_t offset = 0; offset + kRecordSize <= list.size(); offset += kRecordSize) {
+    BbsListRecord record;
+    std::copy_n(list.begin() + static_cast<std::ptrdiff_t>(offset), kRecordSize, record.begin());
+    pass.last_read = record;
+    if (GetField(record, kPhone) == phone.substr(0, kPhone.capacity)) {
+      pass.duplicate = true;
+      break;
+    }
+  }
+  return pass;
+}
+
+TEST_F(ListTest, IndexAgreesWithAPassOverTheWholeList) {
+  // Phone numbers from a small alphabet, so that repeats, 15-character cuts
+  // and near misses all occur.
+  std::mt19937 random(20261222);
+  auto phone = [&] {
+    std::string text;
+    std::size_t length = random() % 19;
+    for (std::size_t i = 0; i < length; ++i) text += "12-"[random() % 3];
+    return text;
+  };
+  std::vector<std::string> records;
+  for (int i = 0; i < 40; ++i) records.push_back(Record("Old", phone(), static_cast<unsigned char>(i)));
+  GivenList(records);
+  for (int step = 0; step < 400; ++step) {
+    GivenNode(phone());
+    FullPass pass = SearchWholeList(List(), run_.node.PhoneNumber);
+    ASSERT_EQ(IsDuplicate(run_), pass.duplicate) << "phone " << run_.node.PhoneNumber;
+    if (!pass.duplicate) {
+      if (pass.last_read) {
+        ASSERT_EQ(run_.state.RecordBuffer, *pass.last_read);
+      }
+      AddSystem(run_);
+    }
+  }
+  EXPECT_EQ(List().size(), static_cast<std::size_t>(run_.state.RecordCount) * kRecordSize);
 }
 
 TEST_F(ListTest, SkippedNodesPrintTheirLineAndTouchNothing) {

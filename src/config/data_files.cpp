@@ -62,6 +62,7 @@ void CountListRecords(driver::RunContext& run) {
   while (!ValueOrStop(run.console, list.AtEnd())) {
     ++state.RecordCount;
     StopOnError(run.console, list.ReadNext(bbslist::AsWritableBytes(state.RecordBuffer)));
+    state.ListedPhones.Add(state.RecordBuffer);
   }
   StopOnError(run.console, list.Close());
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bbslist/list_record.h"
+#include "bbslist/phone_index.h"
 #include "platform/text_writer.h"
 
 namespace config {
@@ -22,6 +23,8 @@ struct RunState {
   // new record is built here, so it keeps the bytes it does not set from the
   // record read last. Zero bytes until a record has been read.
   bbslist::BbsListRecord RecordBuffer{};
+  // The phone numbers of every record in the list, counted or appended.
+  bbslist::PhoneIndex ListedPhones;
   // Day of the year of the most recent Friday; zero or less when that Friday
   // lies in the previous year.
   int FridayDay = 0;

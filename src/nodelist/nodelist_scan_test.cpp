@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bbslist/phone_index.h"
+
 #include <optional>
 #include <string>
 
@@ -63,6 +65,13 @@ class ScanTest : public ::testing::Test {
     return reads;
   }
 
+  // The list as a run that counted an empty list knows it.
+  void EmptyList() {
+    memory_disk_.AddFile("bbslist.bbs", "");
+    run_.state.RecordCount = 0;
+    run_.state.ListedPhones = bbslist::PhoneIndex();
+  }
+
   std::size_t ListRecords() const { return memory_disk_.Content("bbslist.bbs").size() / 345; }
 
   platform::MemoryDisk memory_disk_;
@@ -100,8 +109,7 @@ TEST_F(ScanTest, ReadingStopsWhereTheScanEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    memory_disk_.AddFile("bbslist.bbs", "");
-    run_.state.RecordCount = 0;
+    EmptyList();
     memory_disk_.AddFile(kNodelistPath, Dos(c.head + rest) + '\x1A');
     std::size_t reads_before = NodelistReads();
     EXPECT_EQ(Scan(), std::nullopt);
@@ -134,8 +142,7 @@ TEST_F(ScanTest, AReadErrorInTheSectionEndsTheRunAndKeepsWhatWasAdded) {
   }
   ASSERT_NE(second_read, 0u);
 
-  memory_disk_.AddFile("bbslist.bbs", "");
-  run_.state.RecordCount = 0;
+  EmptyList();
   std::size_t next = made.size();
   disk_.FailAt(next + (second_read - first_of_scan) + 1, platform::kAccessDenied);
   EXPECT_EQ(Scan(), 5);
