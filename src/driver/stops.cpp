@@ -40,27 +40,27 @@ void AbortNoConfigFile(Console& console) {
   throw Stop(0);
 }
 
-std::string ErrorPlace(std::source_location where) {
+std::string ErrorPlace(SourcePlace where) {
   char place[16];
   std::snprintf(place, sizeof place, "%04X:%04X", SourceFileNumber(where.file_name()),
                 static_cast<unsigned>(where.line() & 0xFFFF));
   return place;
 }
 
-std::string RuntimeErrorReport(platform::ErrorNumber number, std::source_location where) {
+std::string RuntimeErrorReport(platform::ErrorNumber number, SourcePlace where) {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(number));
   return std::string("Runtime error ") + digits + " at " + ErrorPlace(where) + ".\n";
 }
 
-void FileErrorStop(platform::Terminal& terminal, platform::ErrorNumber number, std::source_location where) {
+void FileErrorStop(platform::Terminal& terminal, platform::ErrorNumber number, SourcePlace where) {
   // The report is the last word of the run; if even it cannot be written,
   // the exit code still tells.
   (void)terminal.WriteStandardOutput(RuntimeErrorReport(number, where));
   throw Stop(number);
 }
 
-void StopOnError(Console& console, platform::Status status, std::source_location where) {
+void StopOnError(Console& console, platform::Status status, SourcePlace where) {
   if (!status.ok()) FileErrorStop(console.terminal(), status.error(), where);
 }
 

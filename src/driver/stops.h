@@ -1,10 +1,10 @@
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <string_view>
 
 #include "driver/console.h"
+#include "driver/source_place.h"
 #include "platform/result.h"
 
 namespace driver {
@@ -19,22 +19,22 @@ namespace driver {
 // Writes the run-time error report for `number` to the standard output and
 // ends the run with exit code `number`. `where` is the place reported.
 [[noreturn]] void FileErrorStop(platform::Terminal& terminal, platform::ErrorNumber number,
-                                std::source_location where = std::source_location::current());
+                                SourcePlace where = SourcePlace::current());
 
 // Ends the run through FileErrorStop unless `status` is ok.
 void StopOnError(Console& console, platform::Status status,
-                 std::source_location where = std::source_location::current());
+                 SourcePlace where = SourcePlace::current());
 // The value, or the end of the run through FileErrorStop.
 template <typename T>
 T ValueOrStop(Console& console, platform::Result<T> result,
-              std::source_location where = std::source_location::current()) {
+              SourcePlace where = SourcePlace::current()) {
   StopOnError(console, result.status(), where);
   return std::move(result).value();
 }
 
 // "SSSS:OOOO": a number for the source file and the line, in upper-case hex.
-std::string ErrorPlace(std::source_location where);
+std::string ErrorPlace(SourcePlace where);
 // "Runtime error NNN at SSSS:OOOO." and a line end.
-std::string RuntimeErrorReport(platform::ErrorNumber number, std::source_location where);
+std::string RuntimeErrorReport(platform::ErrorNumber number, SourcePlace where);
 
 }  // namespace driver

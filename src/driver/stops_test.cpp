@@ -1,5 +1,10 @@
 #include "driver/stops.h"
 
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "driver/stop.h"
@@ -9,7 +14,7 @@ namespace driver {
 namespace {
 
 TEST(RuntimeErrorReport, ThreeDigitNumberAndUpperCaseHexPlace) {
-  std::source_location here = std::source_location::current();
+  SourcePlace here = SourcePlace::current();
   std::string report = RuntimeErrorReport(5, here);
 
   EXPECT_EQ(report.substr(0, 18), "Runtime error 005 ");
@@ -22,6 +27,25 @@ TEST(RuntimeErrorReport, ThreeDigitNumberAndUpperCaseHexPlace) {
   std::snprintf(line, sizeof line, "%04X", static_cast<unsigned>(here.line()));
   EXPECT_EQ(place.substr(5), line);
   for (char c : place.substr(0, 4)) EXPECT_TRUE(std::isdigit(c) || (c >= 'A' && c <= 'F')) << place;
+}
+
+// The place in a report is where the failing operation was tested, not a
+// line inside the stop helpers, also through ValueOrStop.
+TEST(RuntimeErrorReport, PlaceIsTheLineThatTestedTheOperation) {
+  platform::MemoryTerminal terminal;
+  Console console(terminal);
+  unsigned tested_at = 0;
+  std::vector<std::function<void()>> failures = {
+      [&] { tested_at = __LINE__, StopOnError(console, platform::Status(5)); },
+      [&] { tested_at = __LINE__, (void)ValueOrStop(console, platform::Result<int>::Error(5)); },
+  };
+  for (const auto& fail : failures) {
+    terminal = platform::MemoryTerminal();
+    EXPECT_THROW(fail(), Stop);
+    char line[8];
+    std::snprintf(line, sizeof line, "%04X.", tested_at);
+    EXPECT_NE(terminal.standard_output().find(line), std::string::npos) << terminal.standard_output();
+  }
 }
 
 TEST(FileErrorStop, ReportsOnStandardOutputAndEndsWithTheNumber) {
