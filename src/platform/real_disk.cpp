@@ -100,6 +100,15 @@ RealDisk::~RealDisk() {
   }
 }
 
+std::string RealDisk::ExactHostPath(std::string_view dos_path) const {
+  std::string path(dos_path);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  if (!path.empty() && path[0] == '/') return path;
+  return working_directory_.string() + "/" + path;
+}
+
 std::string RealDisk::HostPath(std::string_view dos_path) const {
   std::string path(dos_path);
   for (char& c : path) {
@@ -137,28 +146,52 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   // A name with a NUL in it names no file; it is never cut at the NUL.
   if (path.find('\0') != std::string_view::npos) return Result<FileHandle>::Error(kFileNotFound);
 
-  std::string host_path = HostPath(path);
+  bool creates = mode == OpenMode::kCreateReadWrite || mode == OpenMode::kCreateWrite;
+  std::string host_path = ExactHostPath(path);
   struct stat info;
-  if (stat(host_path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return Result<FileHandle>::Error(kAccessDenied);
-    // A file without any write bit carries the DOS read-only attribute; it
-    // stays untouched even for root, whom the host would let write.
-    if (mode != OpenMode::kRead && (info.st_mode & 0222) == 0) {
-      return Result<FileHandle>::Error(kAccessDenied);
+  // Creating empties the file, so a read-only file or a directory must be
+  // turned away before. Opening an existing file changes nothing, so there
+  // the file is looked at once it is open, which costs no extra lookup.
+  if (creates) {
+    if (stat(host_path.c_str(), &info) != 0) host_path = HostPath(path);
+    if (stat(host_path.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode) || (info.st_mode & 0222) == 0) return Result<FileHandle>::Error(kAccessDenied);
     }
   }
-  int fd;
-  do {
-    fd = open(host_path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
+  auto open_path = [mode](const std::string& file) {
+    int fd;
+    do {
+      fd = open(file.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  };
+  int fd = open_path(host_path);
+  if (fd < 0 && !creates && (errno == ENOENT || errno == ENOTDIR)) {
+    // Not there under its exact name: DOS data copied to Linux often has
+    // another letter case than the configuration.
+    int exact_error = errno;
+    std::string variant = HostPath(path);
+    if (variant != host_path) {
+      host_path = std::move(variant);
+      fd = open_path(host_path);
+    } else {
+      errno = exact_error;
+    }
+  }
   if (fd < 0) {
     int error = errno;
     if (error == ENOENT && !IsDirectory(ParentOf(host_path))) return Result<FileHandle>::Error(kPathNotFound);
     return Result<FileHandle>::Error(ErrorNumberFor(error));
   }
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    close(fd);
-    return Result<FileHandle>::Error(kAccessDenied);
+  if (fstat(fd, &info) == 0) {
+    // A directory is no file; a file without any write bit carries the DOS
+    // read-only attribute and stays untouched even for root, whom the host
+    // would let write.
+    bool read_only = mode != OpenMode::kRead && (info.st_mode & 0222) == 0;
+    if (S_ISDIR(info.st_mode) || read_only) {
+      close(fd);
+      return Result<FileHandle>::Error(kAccessDenied);
+    }
   }
   FileHandle handle = next_handle_++;
   files_[handle] = {fd, false};

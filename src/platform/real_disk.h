@@ -28,6 +28,8 @@ class RealDisk : public Disk {
 
   // The host path that a DOS path stands for, after the letter-case lookup.
   std::string HostPath(std::string_view dos_path) const;
+  // The host path under the exact names of the DOS path.
+  std::string ExactHostPath(std::string_view dos_path) const;
 
  private:
   struct OpenFile {

@@ -28,6 +28,7 @@ Status RecordFile::OpenWith(const std::string& path, OpenMode mode) {
   handle_ = *handle;
   position_ = 0;
   disk_offset_ = 0;
+  known_length_ = 0;
   read_ahead_.clear();
   read_ahead_start_ = 0;
   return {};
@@ -35,8 +36,10 @@ Status RecordFile::OpenWith(const std::string& path, OpenMode mode) {
 
 Result<bool> RecordFile::AtEnd() {
   if (!handle_) return Result<bool>::Error(kFileNotOpen);
+  if (position_ < known_length_) return false;
   auto size = disk_.Size(*handle_);
   if (!size.ok()) return size.status();
+  known_length_ = *size;
   return position_ >= *size;
 }
 
@@ -100,10 +103,12 @@ Status RecordFile::Write(std::span<const std::byte> record) {
     if (size.ok() && *size % record_size_ != 0) {
       (void)disk_.Truncate(*handle_, *size - *size % record_size_);
     }
+    known_length_ = 0;  // unknown now: ask the disk next time
     return written.ok() ? Status(kDiskWriteError) : written.status();
   }
   position_ += record_size_;
   disk_offset_ = position_;
+  known_length_ = std::max(known_length_, position_);
   return {};
 }
 

@@ -25,7 +25,9 @@ class RecordFile {
   Status Open(const std::string& path);
   // Creates a new, empty file (an existing one is emptied) at record 0.
   Status Create(const std::string& path);
-  // True when the position is at or past the end of the file.
+  // True when the position is at or past the end of the file. The disk is
+  // asked only once the position reaches the length it gave last, so a pass
+  // over a large file costs no system call per record.
   Result<bool> AtEnd();
   // Reads the record at the position into `record` (record_size bytes) and
   // moves on by one. A record cut short by the end of the file is error 100.
@@ -49,6 +51,9 @@ class RecordFile {
   std::optional<FileHandle> handle_;
   std::uint64_t position_ = 0;     // byte offset of the next record
   std::uint64_t disk_offset_ = 0;  // where the disk's own position stands
+  // The file is at least this long: the length the disk gave last, or the
+  // end of a record written since.
+  std::uint64_t known_length_ = 0;
   // Records read ahead: bytes of the file from read_ahead_start_ on.
   std::vector<std::byte> read_ahead_;
   std::uint64_t read_ahead_start_ = 0;

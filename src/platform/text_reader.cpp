@@ -1,5 +1,7 @@
 #include "platform/text_reader.h"
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -51,18 +53,24 @@ Result<std::string> TextReader::ReadLine() {
   if (!handle_) return Result<std::string>::Error(kFileNotOpen);
   std::string line;
   while (true) {
-    auto next = PeekByte();
-    if (!next.ok()) return next.status();
+    Status status = Fill();
+    if (!status.ok()) return status;
+    if (begin_ == end_) break;  // the physical end
+    // The line's characters up to a CR or Ctrl-Z, taken a buffer at a time.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.data());
+    std::size_t stop = begin_;
+    while (stop < end_ && bytes[stop] != '\r' && bytes[stop] != kCtrlZ) ++stop;
+    std::size_t room = kMaxLineLength - line.size();
+    line.append(reinterpret_cast<const char*>(bytes) + begin_, std::min(room, stop - begin_));
+    begin_ = stop;
+    if (stop == end_) continue;  // the line goes on in the next block
     // A Ctrl-Z stays unread: the text ends there for every later call too.
-    if (*next == -1 || *next == kCtrlZ) break;
+    if (bytes[stop] == kCtrlZ) break;
     ++begin_;
-    if (*next == '\r') {
-      auto after = PeekByte();
-      if (!after.ok()) return after.status();
-      if (*after == '\n') ++begin_;
-      break;
-    }
-    if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(*next));
+    auto after = PeekByte();
+    if (!after.ok()) return after.status();
+    if (*after == '\n') ++begin_;
+    break;
   }
   return line;
 }
