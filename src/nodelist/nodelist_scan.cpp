@@ -11,9 +11,6 @@ namespace nodelist {
 
 namespace {
 
-// The nodelist is read through a buffer of this size, and only as far as
-// the scan needs it.
-constexpr std::size_t kNodelistBufferSize = 1024;
 
 // Reads up to the Host line of MyNet. True when it was found; false when
 // the nodelist ended first or a Zone line of zone 1 came before it.

@@ -96,7 +96,7 @@ TEST_F(ScanTest, ANodelistThatNoLongerOpensEndsTheRun) {
 // large rest of the file costs nothing.
 TEST_F(ScanTest, ReadingStopsWhereTheScanEnds) {
   std::string rest;
-  while (rest.size() < 200 * 1024) rest += Node(static_cast<int>(rest.size()));
+  while (rest.size() < 3 * kNodelistBufferSize) rest += Node(static_cast<int>(rest.size()));
   struct Case {
     std::string what;
     std::string head;  // the nodelist up to the line that ends the scan
@@ -114,19 +114,21 @@ TEST_F(ScanTest, ReadingStopsWhereTheScanEnds) {
     std::size_t reads_before = NodelistReads();
     EXPECT_EQ(Scan(), std::nullopt);
     EXPECT_EQ(ListRecords(), c.added);
-    // The scan's lines all lie in the first 1024 bytes.
+    // The scan's lines all lie in the first buffer.
     EXPECT_LE(NodelistReads() - reads_before, 1u);
   }
 }
 
 TEST_F(ScanTest, AReadErrorInTheSectionEndsTheRunAndKeepsWhatWasAdded) {
   std::string nodelist = "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
-  for (int i = 1; i <= 40; ++i) nodelist += Node(i);  // beyond one buffer of 1024 bytes
+  // Beyond one buffer, so that the section needs a second read.
+  const int nodes = static_cast<int>(2 * kNodelistBufferSize / Node(1).size());
+  for (int i = 1; i <= nodes; ++i) nodelist += Node(i);
   memory_disk_.AddFile(kNodelistPath, Dos(nodelist + ";\n") + '\x1A');
   // The second read of the nodelist fails: find its number in a scan that
   // does not fail.
   ASSERT_EQ(Scan(), std::nullopt);
-  ASSERT_EQ(ListRecords(), 40u);
+  ASSERT_EQ(ListRecords(), static_cast<std::size_t>(nodes));
   std::size_t second_read = 0;
   std::size_t reads = 0;
   std::size_t first_of_scan = 0;
@@ -150,7 +152,7 @@ TEST_F(ScanTest, AReadErrorInTheSectionEndsTheRunAndKeepsWhatWasAdded) {
   EXPECT_TRUE(terminal_.standard_output().starts_with("Runtime error 005 at "));
   std::size_t added = ListRecords();
   EXPECT_GT(added, 0u);
-  EXPECT_LT(added, 40u);
+  EXPECT_LT(added, static_cast<std::size_t>(nodes));
   EXPECT_EQ(run_.state.RecordCount, static_cast<std::int64_t>(added));
 }
 

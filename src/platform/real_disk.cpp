@@ -140,7 +140,7 @@ std::string RealDisk::HostPath(std::string_view dos_path) const {
 Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   if (path.empty()) {
     FileHandle handle = next_handle_++;
-    files_[handle] = {mode == OpenMode::kRead ? kStandardInput : kStandardOutput, true};
+    files_[handle] = {mode == OpenMode::kRead ? kStandardInput : kStandardOutput, true, 0};
     return handle;
   }
   // A name with a NUL in it names no file; it is never cut at the NUL.
@@ -194,61 +194,73 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
     }
   }
   FileHandle handle = next_handle_++;
-  files_[handle] = {fd, false};
+  files_[handle] = {fd, false, 0};
   return handle;
 }
 
-Result<int> RealDisk::Descriptor(FileHandle file) const {
+Result<RealDisk::OpenFile*> RealDisk::Find(FileHandle file) {
   auto it = files_.find(file);
-  if (it == files_.end()) return Result<int>::Error(kFileNotOpen);
-  return it->second.fd;
+  if (it == files_.end()) return Result<OpenFile*>::Error(kFileNotOpen);
+  return &it->second;
 }
 
 Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer) {
-  auto fd = Descriptor(file);
-  if (!fd.ok()) return fd.status();
+  auto found = Find(file);
+  if (!found.ok()) return found.status();
+  OpenFile& open_file = **found;
   ssize_t n;
   do {
-    n = read(*fd, buffer.data(), buffer.size());
+    n = open_file.standard ? read(open_file.fd, buffer.data(), buffer.size())
+                           : pread(open_file.fd, buffer.data(), buffer.size(), static_cast<off_t>(open_file.offset));
   } while (n < 0 && errno == EINTR);
   if (n < 0) return Result<std::size_t>::Error(ErrorNumberFor(errno));
+  open_file.offset += static_cast<std::uint64_t>(n);
   return static_cast<std::size_t>(n);
 }
 
 Result<std::size_t> RealDisk::Write(FileHandle file, std::span<const std::byte> data) {
-  auto fd = Descriptor(file);
-  if (!fd.ok()) return fd.status();
+  auto found = Find(file);
+  if (!found.ok()) return found.status();
+  OpenFile& open_file = **found;
   std::size_t written = 0;
   while (written < data.size()) {
-    ssize_t n = write(*fd, data.data() + written, data.size() - written);
+    const std::byte* first = data.data() + written;
+    std::size_t size = data.size() - written;
+    ssize_t n = open_file.standard ? write(open_file.fd, first, size)
+                                   : pwrite(open_file.fd, first, size, static_cast<off_t>(open_file.offset));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;  // disk full: a short write
     if (n < 0) return Result<std::size_t>::Error(ErrorNumberFor(errno));
     if (n == 0) break;
     written += static_cast<std::size_t>(n);
+    open_file.offset += static_cast<std::uint64_t>(n);
   }
   return written;
 }
 
 Status RealDisk::Seek(FileHandle file, std::uint64_t offset) {
-  auto fd = Descriptor(file);
-  if (!fd.ok()) return fd.status();
-  if (lseek(*fd, static_cast<off_t>(offset), SEEK_SET) < 0) return Status(ErrorNumberFor(errno));
+  auto found = Find(file);
+  if (!found.ok()) return found.status();
+  OpenFile& open_file = **found;
+  if (open_file.standard && lseek(open_file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return Status(ErrorNumberFor(errno));
+  }
+  open_file.offset = offset;
   return {};
 }
 
 Result<std::uint64_t> RealDisk::Size(FileHandle file) {
-  auto fd = Descriptor(file);
-  if (!fd.ok()) return fd.status();
+  auto found = Find(file);
+  if (!found.ok()) return found.status();
   struct stat info;
-  if (fstat(*fd, &info) != 0) return Result<std::uint64_t>::Error(ErrorNumberFor(errno));
+  if (fstat((*found)->fd, &info) != 0) return Result<std::uint64_t>::Error(ErrorNumberFor(errno));
   return static_cast<std::uint64_t>(info.st_size);
 }
 
 Status RealDisk::Truncate(FileHandle file, std::uint64_t size) {
-  auto fd = Descriptor(file);
-  if (!fd.ok()) return fd.status();
-  if (ftruncate(*fd, static_cast<off_t>(size)) != 0) return Status(ErrorNumberFor(errno));
+  auto found = Find(file);
+  if (!found.ok()) return found.status();
+  if (ftruncate((*found)->fd, static_cast<off_t>(size)) != 0) return Status(ErrorNumberFor(errno));
   return {};
 }
 

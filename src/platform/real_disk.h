@@ -34,9 +34,12 @@ class RealDisk : public Disk {
  private:
   struct OpenFile {
     int fd;
-    bool standard;  // standard input or output: never closed
+    bool standard;  // standard input or output: never closed, never positioned
+    // Where the next read or write of a file goes. Reads and writes name it
+    // themselves, so positioning costs no system call.
+    std::uint64_t offset = 0;
   };
-  Result<int> Descriptor(FileHandle file) const;
+  Result<OpenFile*> Find(FileHandle file);
 
   std::filesystem::path working_directory_;
   std::map<FileHandle, OpenFile> files_;
