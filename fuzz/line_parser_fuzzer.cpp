@@ -1,0 +1,132 @@
+// libFuzzer target: the line rules of the configuration file and the
+// nodelist alone, much faster than whole runs. It checks properties that
+// hold for every line, and aborts when one does not.
+//
+// Input: the first byte picks the rules; the rest are lines separated by LF.
+//   even  configuration lines, applied one after the other to the defaults
+//   odd   nodelist: the first line is "zone,net", the others node lines,
+//         each parsed and filled into a list record
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bbslist/list_record.h"
+#include "bbslist/record_fill.h"
+#include "config/config_file.h"
+#include "config/settings.h"
+#include "nodelist/node_entry.h"
+#include "nodelist/node_line.h"
+
+namespace {
+
+[[noreturn]] void Violation(const char* what, std::string_view line) {
+  std::fprintf(stderr, "line_parser_fuzzer: %s\nline: %.*s\n", what, static_cast<int>(line.size()), line.data());
+  std::abort();
+}
+
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    lines.push_back(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  return lines;
+}
+
+void CheckConfigLines(const std::vector<std::string_view>& lines) {
+  config::Settings settings = config::DefaultSettings();
+  for (std::string_view line : lines) {
+    config::ApplyConfigLine(settings, line);
+    // Only the first 80 columns of a line count, and the keyword and its
+    // separator take at least six of them.
+    for (const std::string* value : {&settings.NodelistName, &settings.MyNet, &settings.MyZip, &settings.MyZone,
+                                     &settings.AnsiListName, &settings.AsciiListName, &settings.HeaderText}) {
+      if (value->size() > 80) Violation("a setting longer than a configuration line", line);
+    }
+    if (!settings.NodePath.empty() && settings.NodePath.back() != '\\') {
+      Violation("NodePath does not end in a backslash", line);
+    }
+    if (settings.HeaderGiven && !settings.HeaderLine.ends_with(settings.HeaderText)) {
+      Violation("HeaderLine does not end with the header text", line);
+    }
+    if (settings.HeaderGiven && settings.HeaderLine.size() > 70) {
+      Violation("a centred header wider than the centring width", line);
+    }
+  }
+}
+
+// Decimal digits alone: the number they spell, in 16 bits.
+bool PlainNumber(std::string_view field, std::uint32_t& value) {
+  if (field.empty() || field.size() > 9) return false;
+  value = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return true;
+}
+
+void CheckNodeLines(const std::vector<std::string_view>& lines) {
+  if (lines.empty()) return;
+  std::string_view head = lines[0];
+  std::size_t comma = head.find(',');
+  std::string zone(head.substr(0, comma));
+  std::string net(comma == std::string_view::npos ? std::string_view() : head.substr(comma + 1));
+  config::Settings settings = config::DefaultSettings();
+  bbslist::BbsListRecord record{};
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    (void)nodelist::EndsSearch(line);
+    if (nodelist::IsHostLineOf(line, net) && !line.starts_with("Host,")) Violation("a Host line without Host", line);
+    nodelist::NodeLine parsed = nodelist::ParseNodeLine(line, zone, net);
+    if (!line.ends_with(parsed.FlagsText)) Violation("the flags are not the end of the line", line);
+    for (const std::string* field : {&parsed.NodeNumber, &parsed.SystemName, &parsed.SysopName, &parsed.PhoneNumber}) {
+      if (field->find(',') != std::string::npos) Violation("a field holds a comma", line);
+      if (line.find(*field) == std::string_view::npos) Violation("a field that is not in the line", line);
+    }
+    if (parsed.NodeAddress.size() > 255) Violation("an address beyond the string capacity", line);
+
+    nodelist::FieldSplit split(line);
+    for (int f = 0; f < 5; ++f) split.Next();
+    std::uint32_t number = 0;
+    if (PlainNumber(split.Next(), number) && parsed.BaudRate != (number & 0xFFFF)) {
+      Violation("a plain baud number read wrong", line);
+    }
+
+    nodelist::NodeEntry node;
+    node.SystemName = parsed.SystemName;
+    node.SysopName = parsed.SysopName;
+    node.PhoneNumber = parsed.PhoneNumber;
+    node.NodeAddress = parsed.NodeAddress;
+    node.BaudRate = parsed.BaudRate;
+    node.FlagsText = parsed.FlagsText;
+    bbslist::FillRecord(node, settings, record);
+    if (bbslist::GetField(record, bbslist::kPhone) != parsed.PhoneNumber.substr(0, bbslist::kPhone.capacity)) {
+      Violation("the stored phone number is not the number's first 15 characters", line);
+    }
+    if (bbslist::GetBaud(record) != parsed.BaudRate) Violation("the stored baud rate differs", line);
+    for (bbslist::StringField field : {bbslist::kName, bbslist::kSysop, bbslist::kPhone, bbslist::kHours,
+                                       bbslist::kAddress, bbslist::kSoftware, bbslist::kComment}) {
+      if (record[field.offset] > field.capacity) Violation("a length byte beyond its field", line);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (data[0] % 2 == 0) {
+    CheckConfigLines(Lines(text));
+  } else {
+    CheckNodeLines(Lines(text));
+  }
+  return 0;
+}
