@@ -96,6 +96,7 @@ RealDisk::RealDisk(std::filesystem::path working_directory)
 
 RealDisk::~RealDisk() {
   for (auto& [handle, file] : files_) {
+    (void)Flush(file);
     if (!file.standard) close(file.fd);
   }
 }
@@ -140,7 +141,7 @@ std::string RealDisk::HostPath(std::string_view dos_path) const {
 Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   if (path.empty()) {
     FileHandle handle = next_handle_++;
-    files_[handle] = {mode == OpenMode::kRead ? kStandardInput : kStandardOutput, true, 0};
+    files_[handle] = {mode == OpenMode::kRead ? kStandardInput : kStandardOutput, true, 0, false, {}};
     return handle;
   }
   // A name with a NUL in it names no file; it is never cut at the NUL.
@@ -194,7 +195,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
     }
   }
   FileHandle handle = next_handle_++;
-  files_[handle] = {fd, false, 0};
+  files_[handle] = {fd, false, 0, mode == OpenMode::kCreateWrite, {}};
   return handle;
 }
 
@@ -204,10 +205,45 @@ Result<RealDisk::OpenFile*> RealDisk::Find(FileHandle file) {
   return &it->second;
 }
 
+namespace {
+
+// Text files are written behind a buffer of this size.
+constexpr std::size_t kWriteBehindBytes = 64 * 1024;
+
+}  // namespace
+
+Result<std::size_t> RealDisk::WriteThrough(OpenFile& file, std::span<const std::byte> data) {
+  std::size_t written = 0;
+  while (written < data.size()) {
+    const std::byte* first = data.data() + written;
+    std::size_t size = data.size() - written;
+    ssize_t n = file.standard ? write(file.fd, first, size)
+                              : pwrite(file.fd, first, size, static_cast<off_t>(file.offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;  // disk full: a short write
+    if (n < 0) return Result<std::size_t>::Error(ErrorNumberFor(errno));
+    if (n == 0) break;
+    written += static_cast<std::size_t>(n);
+    file.offset += static_cast<std::uint64_t>(n);
+  }
+  return written;
+}
+
+Status RealDisk::Flush(OpenFile& file) {
+  if (file.pending.empty()) return {};
+  std::string pending = std::move(file.pending);
+  file.pending.clear();
+  auto written = WriteThrough(file, AsBytes(pending));
+  if (!written.ok()) return written.status();
+  return *written < pending.size() ? Status(kDiskWriteError) : Status();
+}
+
 Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer) {
   auto found = Find(file);
   if (!found.ok()) return found.status();
   OpenFile& open_file = **found;
+  Status flushed = Flush(open_file);
+  if (!flushed.ok()) return flushed;
   ssize_t n;
   do {
     n = open_file.standard ? read(open_file.fd, buffer.data(), buffer.size())
@@ -222,26 +258,21 @@ Result<std::size_t> RealDisk::Write(FileHandle file, std::span<const std::byte> 
   auto found = Find(file);
   if (!found.ok()) return found.status();
   OpenFile& open_file = **found;
-  std::size_t written = 0;
-  while (written < data.size()) {
-    const std::byte* first = data.data() + written;
-    std::size_t size = data.size() - written;
-    ssize_t n = open_file.standard ? write(open_file.fd, first, size)
-                                   : pwrite(open_file.fd, first, size, static_cast<off_t>(open_file.offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;  // disk full: a short write
-    if (n < 0) return Result<std::size_t>::Error(ErrorNumberFor(errno));
-    if (n == 0) break;
-    written += static_cast<std::size_t>(n);
-    open_file.offset += static_cast<std::uint64_t>(n);
+  if (!open_file.write_behind) return WriteThrough(open_file, data);
+  open_file.pending.append(reinterpret_cast<const char*>(data.data()), data.size());
+  if (open_file.pending.size() >= kWriteBehindBytes) {
+    Status flushed = Flush(open_file);
+    if (!flushed.ok()) return flushed;
   }
-  return written;
+  return data.size();
 }
 
 Status RealDisk::Seek(FileHandle file, std::uint64_t offset) {
   auto found = Find(file);
   if (!found.ok()) return found.status();
   OpenFile& open_file = **found;
+  Status flushed = Flush(open_file);
+  if (!flushed.ok()) return flushed;
   if (open_file.standard && lseek(open_file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
     return Status(ErrorNumberFor(errno));
   }
@@ -252,6 +283,8 @@ Status RealDisk::Seek(FileHandle file, std::uint64_t offset) {
 Result<std::uint64_t> RealDisk::Size(FileHandle file) {
   auto found = Find(file);
   if (!found.ok()) return found.status();
+  Status flushed = Flush(**found);
+  if (!flushed.ok()) return flushed;
   struct stat info;
   if (fstat((*found)->fd, &info) != 0) return Result<std::uint64_t>::Error(ErrorNumberFor(errno));
   return static_cast<std::uint64_t>(info.st_size);
@@ -260,6 +293,8 @@ Result<std::uint64_t> RealDisk::Size(FileHandle file) {
 Status RealDisk::Truncate(FileHandle file, std::uint64_t size) {
   auto found = Find(file);
   if (!found.ok()) return found.status();
+  Status flushed = Flush(**found);
+  if (!flushed.ok()) return flushed;
   if (ftruncate((*found)->fd, static_cast<off_t>(size)) != 0) return Status(ErrorNumberFor(errno));
   return {};
 }
@@ -267,13 +302,14 @@ Status RealDisk::Truncate(FileHandle file, std::uint64_t size) {
 Status RealDisk::Close(FileHandle file) {
   auto it = files_.find(file);
   if (it == files_.end()) return Status(kFileNotOpen);
-  OpenFile open_file = it->second;
+  OpenFile open_file = std::move(it->second);
   files_.erase(it);
+  Status flushed = Flush(open_file);
   // The standard input and output stay open for whoever reads or writes
   // them next.
-  if (open_file.standard) return {};
-  if (close(open_file.fd) != 0 && errno != EINTR) return Status(ErrorNumberFor(errno));
-  return {};
+  if (open_file.standard) return flushed;
+  if (close(open_file.fd) != 0 && errno != EINTR && flushed.ok()) return Status(ErrorNumberFor(errno));
+  return flushed;
 }
 
 }  // namespace platform

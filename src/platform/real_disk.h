@@ -11,7 +11,10 @@ namespace platform {
 // The host's file system with DOS semantics: backslashes read as "/", a
 // missing name found again under another letter case, files without any write
 // bit treated as read-only (also for root), directories refused as files,
-// host errors reported as DOS error numbers.
+// host errors reported as DOS error numbers. A text file created for writing
+// is written behind a buffer, as DOS text files are: its bytes reach the host
+// when the buffer is full, when the file is closed, and at the latest when
+// the disk is destroyed; a failure shows at that write or close.
 class RealDisk : public Disk {
  public:
   // Relative paths are taken from `working_directory`.
@@ -38,8 +41,14 @@ class RealDisk : public Disk {
     // Where the next read or write of a file goes. Reads and writes name it
     // themselves, so positioning costs no system call.
     std::uint64_t offset = 0;
+    bool write_behind = false;
+    std::string pending;  // written, not yet on the host, from `offset` on
   };
   Result<OpenFile*> Find(FileHandle file);
+  // Writes `data` at the file's offset; a full disk gives a short count.
+  static Result<std::size_t> WriteThrough(OpenFile& file, std::span<const std::byte> data);
+  // Puts the pending bytes on the host.
+  static Status Flush(OpenFile& file);
 
   std::filesystem::path working_directory_;
   std::map<FileHandle, OpenFile> files_;

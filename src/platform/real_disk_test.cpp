@@ -340,12 +340,42 @@ TEST_F(RealDiskTest, EmptyPathIsStandardInputAndStandardOutput) {
 
 TEST_F(RealDiskTest, FullDiskGivesShortWrite) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  auto handle = disk_.Open("\\dev\\full", OpenMode::kCreateWrite);
+  // Record files write through: the write itself comes back short.
+  auto handle = disk_.Open("\\dev\\full", OpenMode::kReadWrite);
   ASSERT_TRUE(handle.ok()) << "error " << handle.error();
   auto written = disk_.Write(*handle, AsBytes("a record"));
   ASSERT_TRUE(written.ok()) << "error " << written.error();
   EXPECT_LT(*written, 8u);
   EXPECT_TRUE(disk_.Close(*handle).ok());
+
+  // A text file is written behind its buffer: the full disk shows when the
+  // buffer goes out, at the latest at the close.
+  handle = disk_.Open("\\dev\\full", OpenMode::kCreateWrite);
+  ASSERT_TRUE(handle.ok()) << "error " << handle.error();
+  written = disk_.Write(*handle, AsBytes("a line\r\n"));
+  ASSERT_TRUE(written.ok()) << "error " << written.error();
+  EXPECT_EQ(disk_.Close(*handle).error(), kDiskWriteError);
+}
+
+TEST_F(RealDiskTest, TextFileBytesReachTheHostAtCloseOrWhenTheDiskGoes) {
+  auto handle = disk_.Open("list.asc", OpenMode::kCreateWrite);
+  ASSERT_TRUE(handle.ok());
+  ASSERT_TRUE(disk_.Write(*handle, AsBytes("first\r\n")).ok());
+  ASSERT_TRUE(disk_.Write(*handle, AsBytes("second")).ok());
+  ASSERT_TRUE(disk_.Close(*handle).ok());
+  EXPECT_EQ(ReadFile(temp_ / "list.asc"), "first\r\nsecond");
+
+  // A file left open, as a stopped run leaves its display lists, still gets
+  // everything written to it.
+  {
+    RealDisk disk(temp_.path());
+    auto open = disk.Open("open.asc", OpenMode::kCreateWrite);
+    ASSERT_TRUE(open.ok());
+    std::string many(200 * 1024, 'x');
+    ASSERT_TRUE(disk.Write(*open, AsBytes(many)).ok());
+    ASSERT_TRUE(disk.Write(*open, AsBytes("end")).ok());
+  }
+  EXPECT_EQ(ReadFile(temp_ / "open.asc"), std::string(200 * 1024, 'x') + "end");
 }
 
 TEST_F(RealDiskTest, OperationsOnUnknownHandlesGive103) {

@@ -1,6 +1,7 @@
 #include "platform/text_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -58,8 +59,11 @@ Result<std::string> TextReader::ReadLine() {
     if (begin_ == end_) break;  // the physical end
     // The line's characters up to a CR or Ctrl-Z, taken a buffer at a time.
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.data());
-    std::size_t stop = begin_;
-    while (stop < end_ && bytes[stop] != '\r' && bytes[stop] != kCtrlZ) ++stop;
+    const void* cr = std::memchr(bytes + begin_, '\r', end_ - begin_);
+    std::size_t stop = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - bytes) : end_;
+    if (const void* ctrl_z = std::memchr(bytes + begin_, kCtrlZ, stop - begin_)) {
+      stop = static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - bytes);
+    }
     std::size_t room = kMaxLineLength - line.size();
     line.append(reinterpret_cast<const char*>(bytes) + begin_, std::min(room, stop - begin_));
     begin_ = stop;
