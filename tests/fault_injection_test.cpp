@@ -276,8 +276,9 @@ void ExpectListIntact(const std::optional<std::string>& list, const std::optiona
   std::string before = original.value_or("");
   EXPECT_EQ(list->size() % kRecordSize, 0u) << "a record stands in the list in part";
   EXPECT_GE(list->size(), before.size());
-  EXPECT_EQ(list->substr(0, before.size()), before) << "records from before the run were changed";
-  EXPECT_EQ(*list, clean.value_or("").substr(0, list->size())) << "appended records differ from the clean run's";
+  // Compared as truth values: the bytes of whole lists make unreadable reports.
+  EXPECT_TRUE(list->starts_with(before)) << "records from before the run were changed";
+  EXPECT_TRUE(clean.value_or("").starts_with(*list)) << "appended records differ from the clean run's";
 }
 
 // True when the clean run had written all it writes to `path` before
@@ -295,7 +296,7 @@ void ExpectStoppedList(const std::optional<std::string>& list, const std::option
                        bool footer_written, const char* which) {
   if (!list) return;
   SCOPED_TRACE(which);
-  EXPECT_EQ(*list, clean.value_or("").substr(0, list->size()));
+  EXPECT_TRUE(clean.value_or("").starts_with(*list)) << "the list holds what the clean run never wrote";
   if (!footer_written) {
     EXPECT_EQ(list->find(kFooterText), std::string::npos) << "a stopped run wrote the footer";
   }
@@ -336,7 +337,7 @@ void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t 
       std::string line = expected.line.empty() ? "" : expected.line + "\n";
       EXPECT_EQ(run.console, console_then + line + clean.console.substr(console_then.size()));
       EXPECT_EQ(run.standard_output, "");
-      EXPECT_EQ(run.list, clean.list);
+      EXPECT_TRUE(run.list == clean.list) << "the list differs from the clean run's";
       if (expected.line.empty()) {
         EXPECT_EQ(run.ansi, clean.ansi);
         EXPECT_EQ(run.ascii, clean.ascii);
@@ -364,7 +365,7 @@ TEST(ListThatWillNotOpen, IsLeftAsItIsAndTheRunStops) {
   for (platform::ErrorNumber error : {platform::kTooManyOpenFiles, platform::kAccessDenied, platform::ErrorNumber{30}}) {
     SCOPED_TRACE(error);
     const RunResult run = RunScenario(scenario, first_open + 1, error);
-    EXPECT_EQ(run.list, ExistingList());
+    EXPECT_TRUE(run.list == ExistingList()) << "the list was changed";
     EXPECT_EQ(run.exit_code, platform::kFileNotOpen);
     EXPECT_EQ(run.console.find("Creating new BBSLIST.BBS"), std::string::npos);
   }
