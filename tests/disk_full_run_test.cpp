@@ -45,13 +45,18 @@ class FullFileSystem : public ::testing::Test {
     if (mounted_) umount2(mount_point_.c_str(), MNT_DETACH);
   }
 
-  // Writes to a file until the file system takes no more.
-  void FillUp() {
-    std::ofstream filler(mount_point_ / "filler", std::ios::binary);
-    const std::string chunk(page_size_, 'F');
-    while (filler.write(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
-      filler.flush();
+  // Writes to a file until the file system takes no more, then gives
+  // `pages_left` pages back.
+  void FillUp(std::size_t pages_left = 0) {
+    const std::filesystem::path file = mount_point_ / "filler";
+    {
+      std::ofstream filler(file, std::ios::binary);
+      const std::string chunk(page_size_, 'F');
+      while (filler.write(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
+        filler.flush();
+      }
     }
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - pages_left * page_size_);
   }
 
   std::uint64_t FreeBytes() const {
@@ -94,6 +99,29 @@ TEST_F(FullFileSystem, AppendThatOnlyPartlyFitsIsCutBackAndEndsWithError101) {
   EXPECT_EQ(after.size() % kRecordSize, 0u) << "a partial record was left in the list";
   EXPECT_EQ(after.size(), list.size());
   EXPECT_TRUE(after == list) << "the records from before the run were changed";
+}
+
+// The display lists are the last to reach the disk: when it is full by
+// then, the run must still end with error 101, not report success over
+// lists cut short.
+TEST_F(FullFileSystem, DisplayListsThatDoNotFitEndTheRunWithError101) {
+  WriteFile(mount_point_ / "bbslist.bbs", "");
+  WriteFile(mount_point_ / "config.bbs", BbsConfigBytes());
+  WriteFile(mount_point_ / "darudazo.cfg", Dos("NODELIST nodes.txt\nMYNET 512\n"));
+  WriteFile(mount_point_ / "nodes.txt", Dos("Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
+                                            ",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA\n"
+                                            ",7,Night_Owl_BBS,Munich,Ann_Doe,49-89-222222,9600,CM\n") +
+                                            "\x1A");
+  // Room for the two new records, none for the lists.
+  FillUp(1);
+  ASSERT_EQ(FreeBytes(), page_size_);
+
+  const testing_support::Outcome outcome = RunProgramBinary(mount_point_);
+
+  EXPECT_EQ(outcome.exit_code, 101) << outcome.console;
+  EXPECT_NE(outcome.console.find("Runtime error 101 at "), std::string::npos) << outcome.console;
+  EXPECT_EQ(outcome.console.find("Finished."), std::string::npos) << outcome.console;
+  EXPECT_EQ(ReadFile(mount_point_ / "bbslist.bbs").size(), 2 * kRecordSize);
 }
 
 }  // namespace
