@@ -4,7 +4,10 @@
 // show nothing after its stop, leave the display lists without footer, and
 // leave the BBS list with its old records and whole new ones only.
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
+#include <tuple>
 #include <map>
 #include <optional>
 #include <regex>
@@ -19,6 +22,7 @@
 #include "platform/fault_injecting_disk.h"
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
+#include "platform/real_disk.h"
 #include "program_test_support.h"
 
 namespace {
@@ -163,22 +167,49 @@ struct RunResult {
   std::optional<std::string> list;
   std::optional<std::string> ansi;
   std::optional<std::string> ascii;
-  std::size_t files_left_open = 0;
+  std::optional<std::size_t> files_left_open;  // known on the disk in memory only
   bool fault_fired = false;
   std::vector<FaultInjectingDisk::Operation> operations;
   std::vector<std::size_t> console_marks;  // clean runs only
 };
+
+// The disk a run's files are on.
+enum class DiskKind {
+  kMemory,  // fast, and it counts the files left open
+  kReal,    // the host's files in a temporary directory of the run's own
+};
+
+std::filesystem::path HostPath(const std::filesystem::path& directory, std::string dos_path) {
+  std::replace(dos_path.begin(), dos_path.end(), '\\', '/');
+  return directory / dos_path;
+}
 
 std::optional<std::string> FileOf(const platform::MemoryDisk& disk, const std::string& path) {
   if (!disk.Exists(path)) return std::nullopt;
   return disk.Content(path);
 }
 
+std::optional<std::string> FileOf(const std::filesystem::path& directory, const std::string& path) {
+  const std::filesystem::path file = HostPath(directory, path);
+  if (!std::filesystem::exists(file)) return std::nullopt;
+  return testing_support::ReadFile(file);
+}
+
 // Runs the scenario, failing operation `fail_at` (0: none) in the way given.
-RunResult RunScenario(const Scenario& scenario, std::uint64_t fail_at = 0, platform::ErrorNumber error = 0,
-              FaultInjectingDisk::Fault fault = FaultInjectingDisk::Fault::kError) {
-  platform::MemoryDisk disk;
-  for (const auto& [path, bytes] : scenario.files) disk.AddFile(path, bytes);
+RunResult RunScenario(const Scenario& scenario, DiskKind kind = DiskKind::kMemory, std::uint64_t fail_at = 0,
+                      platform::ErrorNumber error = 0,
+                      FaultInjectingDisk::Fault fault = FaultInjectingDisk::Fault::kError) {
+  platform::MemoryDisk memory;
+  std::optional<testing_support::TempDir> directory;
+  std::optional<platform::RealDisk> real;
+  if (kind == DiskKind::kMemory) {
+    for (const auto& [path, bytes] : scenario.files) memory.AddFile(path, bytes);
+  } else {
+    directory.emplace();
+    for (const auto& [path, bytes] : scenario.files) testing_support::WriteFile(HostPath(directory->path(), path), bytes);
+    real.emplace(directory->path());
+  }
+  platform::Disk& disk = real ? static_cast<platform::Disk&>(*real) : memory;
   platform::MemoryTerminal terminal;
   ConsoleMarkingDisk marking(disk, terminal);
   FaultInjectingDisk faults(marking);
@@ -191,10 +222,11 @@ RunResult RunScenario(const Scenario& scenario, std::uint64_t fail_at = 0, platf
   result.exit_code = driver::RunProgram(host);
   result.console = terminal.text();
   result.standard_output = terminal.standard_output();
-  result.list = FileOf(disk, scenario.list_path);
-  result.ansi = FileOf(disk, scenario.ansi_path);
-  result.ascii = FileOf(disk, scenario.ascii_path);
-  result.files_left_open = disk.open_count();
+  auto file_of = [&](const std::string& path) { return real ? FileOf(directory->path(), path) : FileOf(memory, path); };
+  result.list = file_of(scenario.list_path);
+  result.ansi = file_of(scenario.ansi_path);
+  result.ascii = file_of(scenario.ascii_path);
+  if (!real) result.files_left_open = memory.open_count();
   result.fault_fired = faults.fault_fired();
   result.operations = faults.operations();
   result.console_marks = marking.marks();
@@ -311,7 +343,7 @@ void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t 
   const bool ansi_footer = FinishedWritingBefore(clean, scenario.ansi_path, index);
   const bool ascii_footer = FinishedWritingBefore(clean, scenario.ascii_path, index);
   EXPECT_TRUE(run.fault_fired);
-  EXPECT_EQ(run.files_left_open, 0u);
+  EXPECT_EQ(run.files_left_open.value_or(0), 0u);
   ExpectListIntact(run.list, original, clean.list);
   switch (expected.ending) {
     case Ending::kFileErrorStop: {
@@ -364,7 +396,7 @@ TEST(ListThatWillNotOpen, IsLeftAsItIsAndTheRunStops) {
   }
   for (platform::ErrorNumber error : {platform::kTooManyOpenFiles, platform::kAccessDenied, platform::ErrorNumber{30}}) {
     SCOPED_TRACE(error);
-    const RunResult run = RunScenario(scenario, first_open + 1, error);
+    const RunResult run = RunScenario(scenario, DiskKind::kMemory, first_open + 1, error);
     EXPECT_TRUE(run.list == ExistingList()) << "the list was changed";
     EXPECT_EQ(run.exit_code, platform::kFileNotOpen);
     EXPECT_EQ(run.console.find("Creating new BBSLIST.BBS"), std::string::npos);
@@ -372,12 +404,13 @@ TEST(ListThatWillNotOpen, IsLeftAsItIsAndTheRunStops) {
 }
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+void PrintTo(DiskKind kind, std::ostream* out) { *out << (kind == DiskKind::kReal ? "real files" : "in memory"); }
 
-class FaultAtEveryOperation : public ::testing::TestWithParam<Scenario> {};
+class FaultAtEveryOperation : public ::testing::TestWithParam<std::tuple<Scenario, DiskKind>> {};
 
 TEST_P(FaultAtEveryOperation, EndsAsTheRulesSayAndKeepsTheListWhole) {
-  const Scenario& scenario = GetParam();
-  const RunResult clean = RunScenario(scenario);
+  const auto& [scenario, kind] = GetParam();
+  const RunResult clean = RunScenario(scenario, kind);
   ASSERT_EQ(clean.exit_code, 0) << clean.console << clean.standard_output;
   ASSERT_TRUE(clean.console.ends_with("\nFinished.\n")) << clean.console;
   ASSERT_TRUE(clean.list.has_value());
@@ -396,19 +429,23 @@ TEST_P(FaultAtEveryOperation, EndsAsTheRulesSayAndKeepsTheListWhole) {
       const bool short_write = fault == FaultInjectingDisk::Fault::kShortWrite;
       SCOPED_TRACE(Describe(operation, index, short_write));
       const platform::ErrorNumber error = InjectedError(operation.kind);
-      const RunResult run = RunScenario(scenario, index + 1, error, fault);
+      const RunResult run = RunScenario(scenario, kind, index + 1, error, fault);
       ExpectEnding(scenario, clean, index, Expected(scenario, clean.operations, index, error, short_write), run);
       ++tried;
     }
   }
-  std::cout << "[ fault    ] " << scenario.name << ": " << clean.operations.size() << " operations, " << tried
-            << " fault points tried\n";
+  std::cout << "[ fault    ] " << scenario.name << (kind == DiskKind::kReal ? ", real files: " : ", in memory: ")
+            << clean.operations.size() << " operations, " << tried << " fault points tried\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, FaultAtEveryOperation,
-                         ::testing::Values(ListedSystemsInDataDirectory(), NewListWeeklyNodelist()),
-                         [](const ::testing::TestParamInfo<Scenario>& info) {
-                           return info.index == 0 ? std::string("ExistingList") : std::string("NewList");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, FaultAtEveryOperation,
+    ::testing::Combine(::testing::Values(ListedSystemsInDataDirectory(), NewListWeeklyNodelist()),
+                       ::testing::Values(DiskKind::kMemory, DiskKind::kReal)),
+    [](const ::testing::TestParamInfo<std::tuple<Scenario, DiskKind>>& info) {
+      const bool existing = std::get<0>(info.param).name == ListedSystemsInDataDirectory().name;
+      return std::string(existing ? "ExistingList" : "NewList") +
+             (std::get<1>(info.param) == DiskKind::kReal ? "_RealFiles" : "_InMemory");
+    });
 
 }  // namespace
