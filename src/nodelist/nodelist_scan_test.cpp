@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bbslist/phone_index.h"
+#include "program_test_support.h"
 
 #include <optional>
 #include <string>
@@ -20,14 +21,7 @@ namespace {
 
 constexpr char kNodelistPath[] = "C:\\NODES\\NODELIST.099";
 
-std::string Dos(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using testing_support::Dos;
 
 // A node line of net 512 with its own phone number, about 60 bytes long.
 std::string Node(int number) {

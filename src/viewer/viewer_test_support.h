@@ -7,27 +7,14 @@
 #include <vector>
 
 #include "bbslist/list_record.h"
+#include "program_test_support.h"
 
 namespace viewer::testing_support {
 
-// A fresh temporary directory for one test, removed with everything in it
-// when the test ends.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-void WriteFile(const std::filesystem::path& file, std::string_view bytes);
-std::string ReadFile(const std::filesystem::path& file);
+// The temporary directories and file helpers of the program's own tests.
+using ::testing_support::ReadFile;
+using ::testing_support::TempDir;
+using ::testing_support::WriteFile;
 
 // The texts of one list record; `fill` goes into every byte they leave.
 struct RecordText {
