@@ -146,6 +146,48 @@ TEST(AddSystemRun, ConfiguredTextsGoIntoTheRecords) {
   EXPECT_EQ(FieldAt(records[1], 134), "HST Mail only! FREQ ok");
 }
 
+// Configuration lines whose value is not what it looks like, seen in the
+// records they shape: the character after a keyword is its separator
+// whatever it is, the value is kept as read, and the keyword is upper-cased
+// through code page 437 before it is compared.
+TEST(AddSystemRun, KeywordLinesAsReadShapeTheRecords) {
+  const std::string nodelist = "Host,240,Net_240,Kiel,Ole_Roe,49-431-1000,9600,CM\n"
+                               ",1,Kiel_One,Kiel,Sysop_K,49-431-1,9600,CM\n;\n"
+                               "Host,2401,Net_2401,Kiel,Ole_Roe,49-431-2000,9600,CM\n"
+                               ",1,Kiel_Two,Kiel,Sysop_L,49-431-2,9600,CM\n;\n" +
+                               std::string(kHost) + NodeLine(1, "CM,MO") + ";\n";
+  struct Case {
+    std::string config;
+    std::vector<std::string> addresses;  // of the records added, in order
+    std::string comment;                 // of the first record added
+  };
+  const std::vector<Case> cases = {
+      // MYNET with the W as separator and the value "ORK 2401": no Host
+      // line has that in its first eight characters, so nothing is added.
+      {"MYNETWORK 2401\n", {}, ""},
+      // The same rule with a value that can match.
+      {"MYNETW512\n", {"2:512/1"}, "=NO= BBS"},
+      {"MYNET 512\nMYZONE\n", {":512/1"}, "=NO= BBS"},
+      {"MYNET 512\nMYZONE 2 \n", {"2 :512/1"}, "=NO= BBS"},
+      {"MYNET 512\nMO\xE1TRING mail only\n", {"2:512/1"}, "mail only"},
+      {"MYNET 512\nmostring  mail only\n", {"2:512/1"}, " mail only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    Board board(c.config, nodelist);
+    Outcome outcome = board.Run();
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(ScanLines(outcome), ScanOutput({}, static_cast<std::int64_t>(c.addresses.size())));
+    std::vector<std::string> records = board.Records();
+    std::vector<std::string> addresses;
+    for (const std::string& record : records) addresses.push_back(FieldAt(record, 107));
+    EXPECT_EQ(addresses, c.addresses);
+    if (!records.empty()) {
+      EXPECT_EQ(FieldAt(records[0], 134), c.comment);
+    }
+  }
+}
+
 // Three systems added: one without CM, which the lists leave out, then two
 // that are listed, the first with the local prefix.
 TEST(AddSystemRun, DisplayListsOfTheWorkedExample) {
