@@ -84,7 +84,7 @@ void CheckNodeLines(const std::vector<std::string_view>& lines) {
     std::string_view line = lines[i];
     (void)nodelist::EndsSearch(line);
     if (nodelist::IsHostLineOf(line, net) && !line.starts_with("Host,")) Violation("a Host line without Host", line);
-    nodelist::NodeLine parsed = nodelist::ParseNodeLine(line, zone, net);
+    nodelist::NodeEntry parsed = nodelist::ParseNodeLine(line, zone, net);
     if (!line.ends_with(parsed.FlagsText)) Violation("the flags are not the end of the line", line);
     for (const std::string* field : {&parsed.NodeNumber, &parsed.SystemName, &parsed.SysopName, &parsed.PhoneNumber}) {
       if (field->find(',') != std::string::npos) Violation("a field holds a comma", line);
@@ -99,14 +99,7 @@ void CheckNodeLines(const std::vector<std::string_view>& lines) {
       Violation("a plain baud number read wrong", line);
     }
 
-    nodelist::NodeEntry node;
-    node.SystemName = parsed.SystemName;
-    node.SysopName = parsed.SysopName;
-    node.PhoneNumber = parsed.PhoneNumber;
-    node.NodeAddress = parsed.NodeAddress;
-    node.BaudRate = parsed.BaudRate;
-    node.FlagsText = parsed.FlagsText;
-    bbslist::FillRecord(node, settings, record);
+    bbslist::FillRecord(parsed, settings, record);
     if (bbslist::GetField(record, bbslist::kPhone) != parsed.PhoneNumber.substr(0, bbslist::kPhone.capacity)) {
       Violation("the stored phone number is not the number's first 15 characters", line);
     }

@@ -100,9 +100,13 @@ std::uint16_t ParseBaudRate(std::string_view field) {
   return static_cast<std::uint16_t>(value & 0xFFFFu);
 }
 
-NodeLine ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net) {
-  NodeLine parsed;
-  parsed.flags = FlagsOf(line);
+NodeEntry ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net) {
+  NodeEntry parsed;
+  NodeFlags flags = FlagsOf(line);
+  parsed.IsHub = flags.IsHub;
+  parsed.IsPrivate = flags.IsPrivate;
+  parsed.IsHold = flags.IsHold;
+  parsed.IsDown = flags.IsDown;
   FieldSplit split(line);
   parsed.NodeNumber = std::string(split.Next());
   std::string address(my_zone);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "nodelist/node_entry.h"
+
 namespace nodelist {
 
 // The rules by which the scan reads the lines of a nodelist. All of them are
@@ -57,20 +59,8 @@ class FieldSplit {
 // The value is kept in 16 bits (its low 16 bits, so -1 gives 65535).
 std::uint16_t ParseBaudRate(std::string_view field);
 
-// Everything the scan takes from one node line of the section.
-struct NodeLine {
-  std::string NodeNumber;
-  std::string NodeAddress;
-  std::string SystemName;
-  std::string SysopName;
-  std::string PhoneNumber;
-  std::uint16_t BaudRate = 0;
-  std::string FlagsText;
-  NodeFlags flags;
-};
-
-// Splits a node line into its fields; `my_zone` and `my_net` make up the
-// node's address together with its number.
-NodeLine ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net);
+// Splits a node line into the fields of a node entry; `my_zone` and
+// `my_net` make up the node's address together with its number.
+NodeEntry ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net);
 
 }  // namespace nodelist

@@ -57,7 +57,7 @@ TEST(ParseNodeLine, FieldsAndFlagsOfEachKindOfLine) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.line);
-    NodeLine parsed = ParseNodeLine(c.line, "2", "512");
+    NodeEntry parsed = ParseNodeLine(c.line, "2", "512");
     EXPECT_EQ(parsed.NodeNumber, c.node_number);
     EXPECT_EQ(parsed.NodeAddress, c.node_address);
     EXPECT_EQ(parsed.SystemName, c.system_name);
@@ -65,10 +65,10 @@ TEST(ParseNodeLine, FieldsAndFlagsOfEachKindOfLine) {
     EXPECT_EQ(parsed.PhoneNumber, c.phone_number);
     EXPECT_EQ(parsed.BaudRate, c.baud_rate);
     EXPECT_EQ(parsed.FlagsText, c.flags_text);
-    EXPECT_EQ(parsed.flags.IsHub, c.flags.IsHub);
-    EXPECT_EQ(parsed.flags.IsPrivate, c.flags.IsPrivate);
-    EXPECT_EQ(parsed.flags.IsHold, c.flags.IsHold);
-    EXPECT_EQ(parsed.flags.IsDown, c.flags.IsDown);
+    EXPECT_EQ(parsed.IsHub, c.flags.IsHub);
+    EXPECT_EQ(parsed.IsPrivate, c.flags.IsPrivate);
+    EXPECT_EQ(parsed.IsHold, c.flags.IsHold);
+    EXPECT_EQ(parsed.IsDown, c.flags.IsDown);
   }
 }
 

@@ -11,7 +11,6 @@ namespace nodelist {
 
 namespace {
 
-
 // Reads up to the Host line of MyNet. True when it was found; false when
 // the nodelist ended first or a Zone line of zone 1 came before it.
 bool FindSection(driver::RunContext& run, platform::TextReader& nodelist) {
@@ -29,29 +28,16 @@ bool FindSection(driver::RunContext& run, platform::TextReader& nodelist) {
 
 // Hands one node line to the BBS list. False when the scan ends with it.
 bool HandleNodeLine(driver::RunContext& run, const std::string& line) {
-  NodeLine parsed = ParseNodeLine(line, run.settings.MyZone, run.settings.MyNet);
-  NodeEntry& node = run.node;
-  node.IsHub = parsed.flags.IsHub;
-  node.IsPrivate = parsed.flags.IsPrivate;
-  node.IsHold = parsed.flags.IsHold;
-  node.IsDown = parsed.flags.IsDown;
   if (EndsSection(line)) {
     return false;
   }
-  node.NodeNumber = parsed.NodeNumber;
-  node.NodeAddress = parsed.NodeAddress;
-  node.SystemName = parsed.SystemName;
-  node.SysopName = parsed.SysopName;
-  node.PhoneNumber = parsed.PhoneNumber;
-  // The duplicate test comes as soon as the phone number is known, for
-  // hubs, private, held and down nodes too; the rest of the entry is only
-  // taken for a node that goes on to AddSystem.
+  // The whole entry is taken at once: on a duplicate the scan ends, and
+  // nothing reads the entry's other fields after that.
+  run.node = ParseNodeLine(line, run.settings.MyZone, run.settings.MyNet);
   if (bbslist::IsDuplicate(run)) {
     run.console.WriteLine("Duplicate entry, skipping");
     return false;
   }
-  node.BaudRate = parsed.BaudRate;
-  node.FlagsText = parsed.FlagsText;
   bbslist::AddSystem(run);
   return true;
 }
