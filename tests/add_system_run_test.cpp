@@ -93,6 +93,30 @@ TEST(AddSystemRun, TheCountLineCountsTheWholeList) {
   EXPECT_EQ(board.ListBytes().size(), 15 * 345u);
 }
 
+// The count of a list past 32767 records is the true number, and appends go
+// at the true end of the list.
+TEST(AddSystemRun, AListOfMoreThan32767RecordsIsCountedAndAppendedExactly) {
+  constexpr std::size_t kExisting = 32768;
+  std::vector<std::string> existing(kExisting, Existing("Old", "30-1", 0x40));
+  existing.back() = Existing("Last", "30-2", 0x41);
+  Board board("MYNET 512\n", kHost + NodeLine(1) + NodeLine(2) + ";\n", existing);
+  Outcome outcome = board.Run();
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.console;
+  std::vector<std::string> lines = outcome.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "32768 different systems already listed in bbslist.bbs."),
+            lines.end());
+  EXPECT_EQ(ScanLines(outcome), ScanOutput({}, 32770));
+  std::string list = board.ListBytes();
+  ASSERT_EQ(list.size(), (kExisting + 2) * 345);
+  std::string before;
+  for (const std::string& record : existing) before += record;
+  EXPECT_TRUE(list.starts_with(before)) << "the records from before the run were changed";
+  std::vector<std::string> records = board.Records();
+  EXPECT_EQ(FieldAt(records[kExisting], 0), "Board 1");
+  EXPECT_EQ(FieldAt(records[kExisting + 1], 0), "Board 2");
+  EXPECT_EQ(records[kExisting].substr(195), std::string(150, '\x41'));
+}
+
 TEST(AddSystemRun, ANetThatNoHostLineCanMatchAddsNothing) {
   for (std::string my_net : {"51", "5120", ""}) {
     SCOPED_TRACE("MyNet \"" + my_net + "\"");
