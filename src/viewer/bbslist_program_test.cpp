@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,14 +27,8 @@ Outcome RunViewer(const TempDir& dir, const std::vector<std::string>& arguments)
   return testing_support::RunProgram(kViewer, arguments, dir.path());
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
+// The lines of a program's output.
+std::vector<std::string> Lines(const std::string& text) { return ::testing_support::SplitLines(text); }
 
 std::vector<bbslist::BbsListRecord> SomeRecords(int count) {
   std::vector<bbslist::BbsListRecord> records;

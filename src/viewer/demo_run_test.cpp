@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,14 +17,8 @@ using testing_support::RunProgram;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
+// The lines of a program's output.
+std::vector<std::string> Lines(const std::string& text) { return ::testing_support::SplitLines(text); }
 
 TEST(DemoRun, ViewerShowsTheSystemsTheRunAdded) {
   TempDir dir;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,14 +12,8 @@ namespace {
 
 using testing_support::MakeRecord;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
+// The lines of a program's output.
+std::vector<std::string> Lines(const std::string& text) { return ::testing_support::SplitLines(text); }
 
 TEST(FormatListTable, AlignsColumnsByCharactersWithCodePage437Text) {
   const std::vector<bbslist::BbsListRecord> records = {
