@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "bbslist/list_record.h"
+#include "shared/list_record.h"
 #include "bbslist/record_fill.h"
 #include "config/config_file.h"
-#include "config/settings.h"
-#include "nodelist/node_entry.h"
+#include "shared/settings.h"
+#include "shared/node_entry.h"
 #include "nodelist/node_line.h"
 
 namespace {
@@ -40,7 +40,7 @@ std::vector<std::string_view> Lines(std::string_view text) {
 }
 
 void CheckConfigLines(const std::vector<std::string_view>& lines) {
-  config::Settings settings = config::DefaultSettings();
+  shared::Settings settings = shared::DefaultSettings();
   for (std::string_view line : lines) {
     config::ApplyConfigLine(settings, line);
     // Only the first 80 columns of a line count, and the keyword and its
@@ -78,13 +78,13 @@ void CheckNodeLines(const std::vector<std::string_view>& lines) {
   std::size_t comma = head.find(',');
   std::string zone(head.substr(0, comma));
   std::string net(comma == std::string_view::npos ? std::string_view() : head.substr(comma + 1));
-  config::Settings settings = config::DefaultSettings();
-  bbslist::BbsListRecord record{};
+  shared::Settings settings = shared::DefaultSettings();
+  shared::BbsListRecord record{};
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     (void)nodelist::EndsSearch(line);
     if (nodelist::IsHostLineOf(line, net) && !line.starts_with("Host,")) Violation("a Host line without Host", line);
-    nodelist::NodeEntry parsed = nodelist::ParseNodeLine(line, zone, net);
+    shared::NodeEntry parsed = nodelist::ParseNodeLine(line, zone, net);
     if (!line.ends_with(parsed.FlagsText)) Violation("the flags are not the end of the line", line);
     for (const std::string* field : {&parsed.NodeNumber, &parsed.SystemName, &parsed.SysopName, &parsed.PhoneNumber}) {
       if (field->find(',') != std::string::npos) Violation("a field holds a comma", line);
@@ -100,12 +100,12 @@ void CheckNodeLines(const std::vector<std::string_view>& lines) {
     }
 
     bbslist::FillRecord(parsed, settings, record);
-    if (bbslist::GetField(record, bbslist::kPhone) != parsed.PhoneNumber.substr(0, bbslist::kPhone.capacity)) {
+    if (shared::GetField(record, shared::kPhone) != parsed.PhoneNumber.substr(0, shared::kPhone.capacity)) {
       Violation("the stored phone number is not the number's first 15 characters", line);
     }
-    if (bbslist::GetBaud(record) != parsed.BaudRate) Violation("the stored baud rate differs", line);
-    for (bbslist::StringField field : {bbslist::kName, bbslist::kSysop, bbslist::kPhone, bbslist::kHours,
-                                       bbslist::kAddress, bbslist::kSoftware, bbslist::kComment}) {
+    if (shared::GetBaud(record) != parsed.BaudRate) Violation("the stored baud rate differs", line);
+    for (shared::StringField field : {shared::kName, shared::kSysop, shared::kPhone, shared::kHours,
+                                       shared::kAddress, shared::kSoftware, shared::kComment}) {
       if (record[field.offset] > field.capacity) Violation("a length byte beyond its field", line);
     }
   }

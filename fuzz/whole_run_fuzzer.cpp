@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "config/settings.h"
+#include "shared/settings.h"
 #include "driver/run.h"
 #include "nodelist/friday.h"
 #include "platform/clock.h"
@@ -112,11 +112,11 @@ bool Parse(const std::uint8_t* data, std::size_t size, Input& input) {
 
 // The settings the configuration file gives, read the way the program reads
 // it, so that the nodelist can be put where the configuration looks for it.
-config::Settings SettingsOf(const std::string& config_text) {
+shared::Settings SettingsOf(const std::string& config_text) {
   platform::MemoryDisk scratch;
   scratch.AddFile("darudazo.cfg", config_text);
   platform::TextReader reader(scratch, config::kConfigBufferSize);
-  config::Settings settings = config::DefaultSettings();
+  shared::Settings settings = shared::DefaultSettings();
   if (!reader.Open("darudazo.cfg").ok()) return settings;
   while (true) {
     auto at_end = reader.AtEnd();
@@ -142,7 +142,7 @@ std::string IssueName(const std::string& name, int friday_day, int year) {
 // Puts the nodelist under a name the run may look for it by, unless a file
 // of the run already has that name: where the configuration points (this
 // or last week's issue), "nodes.txt", and the standard input.
-void PlaceNodelist(platform::MemoryDisk& disk, const Input& input, const config::Settings& settings) {
+void PlaceNodelist(platform::MemoryDisk& disk, const Input& input, const shared::Settings& settings) {
   disk.SetStandardInput(input.nodelist);
   auto place = [&](const std::string& path) {
     if (!path.empty() && !path.ends_with('\\') && !path.ends_with('/') && !disk.Exists(path)) {
@@ -165,7 +165,7 @@ void PlaceNodelist(platform::MemoryDisk& disk, const Input& input, const config:
 
 bool EndsWith(const std::string& text, std::string_view end) { return text.ends_with(end); }
 
-void CheckRun(const Input& input, const config::Settings& settings, int exit_code,
+void CheckRun(const Input& input, const shared::Settings& settings, int exit_code,
               const platform::MemoryTerminal& terminal, platform::MemoryDisk& disk, const std::string& list_path) {
   static const std::vector<int> kExitCodes = {0, 2, 3, 4, 5, 100, 101, 103, 255};
   if (std::find(kExitCodes.begin(), kExitCodes.end(), exit_code) == kExitCodes.end()) {
@@ -233,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     disk.AddFile(data_dir + "config.bbs", std::string(length, '\x5A'));
   }
   if (!data_dir.empty()) disk.AddDirectory("DATA");
-  const config::Settings settings = SettingsOf(input.config);
+  const shared::Settings settings = SettingsOf(input.config);
   PlaceNodelist(disk, input, settings);
 
   platform::FaultInjectingDisk faults(disk);

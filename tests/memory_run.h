@@ -3,10 +3,10 @@
 #include <functional>
 #include <optional>
 
-#include "config/settings.h"
-#include "driver/console.h"
-#include "driver/run_context.h"
-#include "driver/stop.h"
+#include "shared/settings.h"
+#include "run/console.h"
+#include "run/run_context.h"
+#include "run/stop.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/fault_injecting_disk.h"
@@ -21,7 +21,7 @@ namespace testing_support {
 // operation goes through `faults`, which a test can make fail.
 struct MemoryRun {
   explicit MemoryRun(platform::Date today = {1993, 4, 14, 3}) : clock(today) {
-    run.settings = config::DefaultSettings();
+    run.settings = shared::DefaultSettings();
   }
 
   platform::MemoryDisk disk;
@@ -30,15 +30,15 @@ struct MemoryRun {
   platform::FixedClock clock;
   platform::MapEnvironment environment;
   platform::Host host{faults, terminal, clock, environment};
-  driver::Console console{terminal};
-  driver::RunContext run{host, console, {}, {}, {}};
+  run::Console console{terminal};
+  run::RunContext run{host, console, {}, {}, {}};
 };
 
 // Runs `step`; the exit code when it ended the run, nothing when it returned.
 inline std::optional<int> StopCodeOf(const std::function<void()>& step) {
   try {
     step();
-  } catch (const driver::Stop& stop) {
+  } catch (const run::Stop& stop) {
     return stop.exit_code();
   }
   return std::nullopt;

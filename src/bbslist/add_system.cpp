@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "bbslist/list_record.h"
+#include "shared/list_record.h"
 #include "bbslist/record_fill.h"
-#include "config/counted_string.h"
+#include "shared/counted_string.h"
 #include "display/display_lists.h"
-#include "driver/stops.h"
+#include "run/stop.h"
 #include "platform/record_file.h"
 
 namespace bbslist {
@@ -24,7 +24,7 @@ static_assert(kHubLine.size() == 39 && kPrivateLine.size() == 39 && kHoldLine.si
               kDownLine.size() == 39);
 
 // The line telling why the node is not added; empty when it is added.
-std::string_view SkipLine(const nodelist::NodeEntry& node) {
+std::string_view SkipLine(const shared::NodeEntry& node) {
   if (node.IsHub) {
     return kHubLine;
   }
@@ -42,29 +42,29 @@ std::string_view SkipLine(const nodelist::NodeEntry& node) {
 
 }  // namespace
 
-bool IsDuplicate(driver::RunContext& run) {
+bool IsDuplicate(run::RunContext& run) {
   // The number as the record would store it. The index holds every record
   // of the list, and RecordBuffer already holds the list's last record, as
   // a pass over the whole list would leave it.
-  return run.state.ListedPhones.Contains(config::Counted(run.node.PhoneNumber, kPhone.capacity));
+  return run.state.ListedPhones.Contains(shared::Counted(run.node.PhoneNumber, shared::kPhone.capacity));
 }
 
-void AddSystem(driver::RunContext& run) {
+void AddSystem(run::RunContext& run) {
   std::string_view skip_line = SkipLine(run.node);
   if (!skip_line.empty()) {
     run.console.WriteLine(skip_line);
     return;
   }
-  platform::RecordFile list(run.host.disk, kRecordSize);
-  driver::StopOnError(run.console, list.Open(run.state.ListPath));
-  driver::StopOnError(run.console, list.Seek(static_cast<std::uint64_t>(run.state.RecordCount)));
+  platform::RecordFile list(run.host.disk, shared::kRecordSize);
+  run::StopOnError(run.console, list.Open(run.state.ListPath));
+  run::StopOnError(run.console, list.Seek(static_cast<std::uint64_t>(run.state.RecordCount)));
   FillRecord(run.node, run.settings, run.state.RecordBuffer);
-  ListingFlags flags = ListingFlagsOf(run.node.FlagsText);
-  driver::StopOnError(run.console, list.Write(AsBytes(run.state.RecordBuffer)));
+  shared::ListingFlags flags = ListingFlagsOf(run.node.FlagsText);
+  run::StopOnError(run.console, list.Write(shared::AsBytes(run.state.RecordBuffer)));
   ++run.state.RecordCount;
   run.state.ListedPhones.Add(run.state.RecordBuffer);
   display::WriteListEntry(run, flags);
-  driver::StopOnError(run.console, list.Close());
+  run::StopOnError(run.console, list.Close());
 }
 
 }  // namespace bbslist

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "bbslist/list_record.h"
-#include "bbslist/phone_index.h"
-#include "config/settings.h"
-#include "driver/console.h"
-#include "driver/run_context.h"
-#include "driver/stop.h"
+#include "shared/list_record.h"
+#include "shared/phone_index.h"
+#include "shared/settings.h"
+#include "run/console.h"
+#include "run/run_context.h"
+#include "run/stop.h"
 #include "platform/fault_injecting_disk.h"
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
@@ -23,10 +23,10 @@ namespace {
 constexpr char kListPath[] = "C:\\BBS\\bbslist.bbs";
 
 std::string Record(std::string_view name, std::string_view phone, unsigned char fill) {
-  BbsListRecord record;
+  shared::BbsListRecord record;
   record.fill(fill);
-  SetField(record, kName, name);
-  SetField(record, kPhone, phone);
+  shared::SetField(record, shared::kName, name);
+  shared::SetField(record, shared::kPhone, phone);
   return std::string(reinterpret_cast<const char*>(record.data()), record.size());
 }
 
@@ -37,7 +37,7 @@ class ListTest : public ::testing::Test {
   ListTest() : ListTest(memory_disk_) {}
   explicit ListTest(platform::Disk& disk)
       : host_{disk, terminal_, clock_, environment_}, console_(terminal_), run_{host_, console_, {}, {}, {}} {
-    run_.settings = config::DefaultSettings();
+    run_.settings = shared::DefaultSettings();
     run_.settings.ListsEnabled = false;
     run_.state.ListPath = kListPath;
   }
@@ -46,10 +46,10 @@ class ListTest : public ::testing::Test {
   // the count, the phone index, and the last record in the buffer.
   void GivenList(const std::vector<std::string>& records) {
     std::string content;
-    run_.state.ListedPhones = PhoneIndex();
+    run_.state.ListedPhones = shared::PhoneIndex();
     for (const std::string& record : records) {
       content += record;
-      std::copy_n(record.begin(), kRecordSize, run_.state.RecordBuffer.begin());
+      std::copy_n(record.begin(), shared::kRecordSize, run_.state.RecordBuffer.begin());
       run_.state.ListedPhones.Add(run_.state.RecordBuffer);
     }
     memory_disk_.AddFile(kListPath, content);
@@ -70,7 +70,7 @@ class ListTest : public ::testing::Test {
   std::optional<int> StopCode(Call call) {
     try {
       call();
-    } catch (const driver::Stop& stop) {
+    } catch (const run::Stop& stop) {
       return stop.exit_code();
     }
     return std::nullopt;
@@ -83,8 +83,8 @@ class ListTest : public ::testing::Test {
   platform::FixedClock clock_{platform::Date{}};
   platform::MapEnvironment environment_;
   platform::Host host_;
-  driver::Console console_;
-  driver::RunContext run_;
+  run::Console console_;
+  run::RunContext run_;
 };
 
 TEST_F(ListTest, IsDuplicateComparesThePhoneExactly) {
@@ -122,8 +122,8 @@ TEST_F(ListTest, IsDuplicateKeepsTheLastRecordOfTheListInTheBuffer) {
   GivenList({Record("First", "1", 0x11), Record("Second", "2", 0x22), Record("Third", "3", 0x33)});
   run_.node.PhoneNumber = "9";
   ASSERT_FALSE(IsDuplicate(run_));
-  EXPECT_EQ(GetField(run_.state.RecordBuffer, kName), "Third");
-  EXPECT_EQ(run_.state.RecordBuffer[kRecordSize - 1], 0x33);
+  EXPECT_EQ(shared::GetField(run_.state.RecordBuffer, shared::kName), "Third");
+  EXPECT_EQ(run_.state.RecordBuffer[shared::kRecordSize - 1], 0x33);
 
   // A duplicate ends the scan, so what the buffer holds then is never used.
   run_.node.PhoneNumber = "2";
@@ -135,7 +135,7 @@ TEST_F(ListTest, IsDuplicateOnAnEmptyListReadsNothing) {
   run_.state.RecordBuffer.fill(0x5C);
   run_.node.PhoneNumber = "";
   EXPECT_FALSE(IsDuplicate(run_));
-  BbsListRecord untouched;
+  shared::BbsListRecord untouched;
   untouched.fill(0x5C);
   EXPECT_EQ(run_.state.RecordBuffer, untouched);
 }
@@ -166,15 +166,15 @@ TEST_F(ListTest, AppendedPhoneNumbersAreFoundAsDuplicates) {
 // buffer must hold what such a pass would leave in it.
 struct FullPass {
   bool duplicate = false;
-  std::optional<BbsListRecord> last_read;
+  std::optional<shared::BbsListRecord> last_read;
 };
 FullPass SearchWholeList(const std::string& list, const std::string& phone) {
   FullPass pass;
-  for (std::size_t offset = 0; offset + kRecordSize <= list.size(); offset += kRecordSize) {
-    BbsListRecord record;
-    std::copy_n(list.begin() + static_cast<std::ptrdiff_t>(offset), kRecordSize, record.begin());
+  for (std::size_t offset = 0; offset + shared::kRecordSize <= list.size(); offset += shared::kRecordSize) {
+    shared::BbsListRecord record;
+    std::copy_n(list.begin() + static_cast<std::ptrdiff_t>(offset), shared::kRecordSize, record.begin());
     pass.last_read = record;
-    if (GetField(record, kPhone) == phone.substr(0, kPhone.capacity)) {
+    if (shared::GetField(record, shared::kPhone) == phone.substr(0, shared::kPhone.capacity)) {
       pass.duplicate = true;
       break;
     }
@@ -206,7 +206,7 @@ TEST_F(ListTest, IndexAgreesWithAPassOverTheWholeList) {
       AddSystem(run_);
     }
   }
-  EXPECT_EQ(List().size(), static_cast<std::size_t>(run_.state.RecordCount) * kRecordSize);
+  EXPECT_EQ(List().size(), static_cast<std::size_t>(run_.state.RecordCount) * shared::kRecordSize);
 }
 
 TEST_F(ListTest, SkippedNodesPrintTheirLineAndTouchNothing) {
@@ -253,15 +253,15 @@ TEST_F(ListTest, AppendsAtRecordCountAndLeavesEarlierRecordsAlone) {
 
   EXPECT_EQ(run_.state.RecordCount, 4);
   std::string list = List();
-  ASSERT_EQ(list.size(), 4 * kRecordSize);
-  EXPECT_EQ(list.substr(0, 3 * kRecordSize), records[0] + records[1] + records[2]);
-  BbsListRecord added;
-  std::copy_n(list.begin() + 3 * kRecordSize, kRecordSize, added.begin());
-  EXPECT_EQ(GetField(added, kName), "Some BBS");
-  EXPECT_EQ(GetField(added, kPhone), "49-89-5");
+  ASSERT_EQ(list.size(), 4 * shared::kRecordSize);
+  EXPECT_EQ(list.substr(0, 3 * shared::kRecordSize), records[0] + records[1] + records[2]);
+  shared::BbsListRecord added;
+  std::copy_n(list.begin() + 3 * shared::kRecordSize, shared::kRecordSize, added.begin());
+  EXPECT_EQ(shared::GetField(added, shared::kName), "Some BBS");
+  EXPECT_EQ(shared::GetField(added, shared::kPhone), "49-89-5");
   // The bytes the new record does not set come from the last record read.
-  EXPECT_EQ(std::string(added.begin() + kRestOffset, added.end()), std::string(150, '\x33'));
-  EXPECT_EQ(added[kName.offset + 9], 0x33);
+  EXPECT_EQ(std::string(added.begin() + shared::kRestOffset, added.end()), std::string(150, '\x33'));
+  EXPECT_EQ(added[shared::kName.offset + 9], 0x33);
   EXPECT_EQ(added, run_.state.RecordBuffer);
   EXPECT_EQ(terminal_.text(), "");
   EXPECT_EQ(memory_disk_.open_count(), 0u);
@@ -273,8 +273,8 @@ TEST_F(ListTest, FirstRecordOfAnEmptyListHasZeroBytesWhereNothingIsSet) {
   ASSERT_FALSE(IsDuplicate(run_));
   AddSystem(run_);
   std::string list = List();
-  ASSERT_EQ(list.size(), kRecordSize);
-  EXPECT_EQ(list.substr(kRestOffset), std::string(150, '\0'));
+  ASSERT_EQ(list.size(), shared::kRecordSize);
+  EXPECT_EQ(list.substr(shared::kRestOffset), std::string(150, '\0'));
   EXPECT_EQ(run_.state.RecordCount, 1);
 }
 

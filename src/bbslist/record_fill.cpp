@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/counted_string.h"
+#include "shared/counted_string.h"
 
 namespace bbslist {
 
@@ -14,22 +14,22 @@ bool Contains(std::string_view text, std::string_view letters) {
 
 // A name as the record shows it. The cut comes first, so an underscore
 // beyond the field's capacity never turns into a blank inside it.
-std::string ShownName(std::string_view name, StringField field) {
-  std::string shown = config::Counted(name, field.capacity);
+std::string ShownName(std::string_view name, shared::StringField field) {
+  std::string shown = shared::Counted(name, field.capacity);
   std::replace(shown.begin(), shown.end(), '_', ' ');
   return shown;
 }
 
 }  // namespace
 
-ListingFlags ListingFlagsOf(std::string_view flags_text) {
-  ListingFlags flags;
+shared::ListingFlags ListingFlagsOf(std::string_view flags_text) {
+  shared::ListingFlags flags;
   flags.IsNonCm = !Contains(flags_text, "CM");
   flags.IsMailOnly = Contains(flags_text, "MO");
   return flags;
 }
 
-std::string CommentFor(std::string_view flags_text, const config::Settings& settings) {
+std::string CommentFor(std::string_view flags_text, const shared::Settings& settings) {
   // Substring tests on the whole text, not flag by flag: "V32B" also
   // counts as "V32".
   std::string comment;
@@ -48,19 +48,19 @@ std::string CommentFor(std::string_view flags_text, const config::Settings& sett
   if (Contains(flags_text, "XX") || Contains(flags_text, "XR")) {
     comment += settings.FreqText;
   }
-  return config::Counted(comment, kComment.capacity);
+  return shared::Counted(comment, shared::kComment.capacity);
 }
 
-void FillRecord(const nodelist::NodeEntry& node, const config::Settings& settings,
-                BbsListRecord& record) {
-  SetField(record, kName, ShownName(node.SystemName, kName));
-  SetField(record, kSysop, ShownName(node.SysopName, kSysop));
-  SetField(record, kPhone, node.PhoneNumber);
-  SetBaud(record, node.BaudRate);
-  SetField(record, kHours, Contains(node.FlagsText, "CM") ? settings.CmText : settings.NoCmText);
-  SetField(record, kAddress, node.NodeAddress);
-  SetField(record, kSoftware, "varnholt?");
-  SetField(record, kComment, CommentFor(node.FlagsText, settings));
+void FillRecord(const shared::NodeEntry& node, const shared::Settings& settings,
+                shared::BbsListRecord& record) {
+  shared::SetField(record, shared::kName, ShownName(node.SystemName, shared::kName));
+  shared::SetField(record, shared::kSysop, ShownName(node.SysopName, shared::kSysop));
+  shared::SetField(record, shared::kPhone, node.PhoneNumber);
+  shared::SetBaud(record, node.BaudRate);
+  shared::SetField(record, shared::kHours, Contains(node.FlagsText, "CM") ? settings.CmText : settings.NoCmText);
+  shared::SetField(record, shared::kAddress, node.NodeAddress);
+  shared::SetField(record, shared::kSoftware, "varnholt?");
+  shared::SetField(record, shared::kComment, CommentFor(node.FlagsText, settings));
 }
 
 }  // namespace bbslist

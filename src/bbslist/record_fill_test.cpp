@@ -8,8 +8,8 @@
 namespace bbslist {
 namespace {
 
-nodelist::NodeEntry Node(std::string name, std::string sysop, std::string flags) {
-  nodelist::NodeEntry node;
+shared::NodeEntry Node(std::string name, std::string sysop, std::string flags) {
+  shared::NodeEntry node;
   node.SystemName = std::move(name);
   node.SysopName = std::move(sysop);
   node.PhoneNumber = "49-89-123456";
@@ -41,83 +41,83 @@ TEST(FillRecord, FlagsGiveHoursCommentAndListing) {
       {"V32b", "=NOT= 24h.", "V32 ", true, false},
       {"9600,CM", "24 hrs.", "", false, false},
   };
-  config::Settings settings = config::DefaultSettings();
+  shared::Settings settings = shared::DefaultSettings();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags_text);
-    BbsListRecord record{};
+    shared::BbsListRecord record{};
     FillRecord(Node("A", "B", c.flags_text), settings, record);
-    EXPECT_EQ(GetField(record, kHours), c.hours);
-    EXPECT_EQ(GetField(record, kComment), c.comment);
-    ListingFlags flags = ListingFlagsOf(c.flags_text);
+    EXPECT_EQ(shared::GetField(record, shared::kHours), c.hours);
+    EXPECT_EQ(shared::GetField(record, shared::kComment), c.comment);
+    shared::ListingFlags flags = ListingFlagsOf(c.flags_text);
     EXPECT_EQ(flags.IsNonCm, c.is_non_cm);
     EXPECT_EQ(flags.IsMailOnly, c.is_mail_only);
   }
 }
 
 TEST(FillRecord, FieldsAtTheirPlaces) {
-  BbsListRecord record{};
-  FillRecord(Node("Alpha_Point_BBS", "John_Doe", "CM,XA,V32B"), config::DefaultSettings(),
+  shared::BbsListRecord record{};
+  FillRecord(Node("Alpha_Point_BBS", "John_Doe", "CM,XA,V32B"), shared::DefaultSettings(),
              record);
-  EXPECT_EQ(GetField(record, kName), "Alpha Point BBS");
-  EXPECT_EQ(GetField(record, kSysop), "John Doe");
-  EXPECT_EQ(GetField(record, kPhone), "49-89-123456");
-  EXPECT_EQ(record[kBaudOffset], 0x80);
-  EXPECT_EQ(record[kBaudOffset + 1], 0x25);
-  EXPECT_EQ(GetField(record, kAddress), "2:512/5");
-  EXPECT_EQ(GetField(record, kSoftware), "varnholt?");
+  EXPECT_EQ(shared::GetField(record, shared::kName), "Alpha Point BBS");
+  EXPECT_EQ(shared::GetField(record, shared::kSysop), "John Doe");
+  EXPECT_EQ(shared::GetField(record, shared::kPhone), "49-89-123456");
+  EXPECT_EQ(record[shared::kBaudOffset], 0x80);
+  EXPECT_EQ(record[shared::kBaudOffset + 1], 0x25);
+  EXPECT_EQ(shared::GetField(record, shared::kAddress), "2:512/5");
+  EXPECT_EQ(shared::GetField(record, shared::kSoftware), "varnholt?");
 }
 
 TEST(FillRecord, LongTextsAreCutToTheirFields) {
-  config::Settings settings = config::DefaultSettings();
+  shared::Settings settings = shared::DefaultSettings();
   settings.CmText = "Always online";  // 13 characters
   settings.MailOnlyText = std::string(40, 'M');
   settings.FreqText = std::string(40, 'F');
   std::string name = std::string(41, 'N') + "_" + "NNN";  // 45, its "_" at position 42
-  nodelist::NodeEntry node = Node(name, std::string(34, 'S') + "_x", "CM,V32B,HST,MO,XX");
+  shared::NodeEntry node = Node(name, std::string(34, 'S') + "_x", "CM,V32B,HST,MO,XX");
   node.PhoneNumber = "49-6151-123456789";  // 17
   node.NodeAddress = "2:512/1234567890123";
-  BbsListRecord record{};
+  shared::BbsListRecord record{};
   FillRecord(node, settings, record);
-  EXPECT_EQ(GetField(record, kName), std::string(40, 'N'));
-  EXPECT_EQ(GetField(record, kSysop), std::string(34, 'S') + " ");
-  EXPECT_EQ(GetField(record, kPhone), "49-6151-1234567");
-  EXPECT_EQ(GetField(record, kHours), "Always onli");
-  EXPECT_EQ(GetField(record, kAddress), "2:512/123456789");
-  EXPECT_EQ(GetField(record, kComment),
+  EXPECT_EQ(shared::GetField(record, shared::kName), std::string(40, 'N'));
+  EXPECT_EQ(shared::GetField(record, shared::kSysop), std::string(34, 'S') + " ");
+  EXPECT_EQ(shared::GetField(record, shared::kPhone), "49-6151-1234567");
+  EXPECT_EQ(shared::GetField(record, shared::kHours), "Always onli");
+  EXPECT_EQ(shared::GetField(record, shared::kAddress), "2:512/123456789");
+  EXPECT_EQ(shared::GetField(record, shared::kComment),
             ("V32 V32B HST " + std::string(40, 'M') + std::string(40, 'F')).substr(0, 60));
 }
 
 TEST(FillRecord, BytesTheFieldsDoNotSetKeepTheirContent) {
   // A record read before: every byte 0xA5. The new, shorter texts set only
   // their length bytes and characters.
-  BbsListRecord record;
+  shared::BbsListRecord record;
   record.fill(0xA5);
-  FillRecord(Node("Ab", "Cd", "CM"), config::DefaultSettings(), record);
-  BbsListRecord expected;
+  FillRecord(Node("Ab", "Cd", "CM"), shared::DefaultSettings(), record);
+  shared::BbsListRecord expected;
   expected.fill(0xA5);
-  SetField(expected, kName, "Ab");
-  SetField(expected, kSysop, "Cd");
-  SetField(expected, kPhone, "49-89-123456");
-  SetBaud(expected, 9600);
-  SetField(expected, kHours, "24 hrs.");
-  SetField(expected, kAddress, "2:512/5");
-  SetField(expected, kSoftware, "varnholt?");
-  SetField(expected, kComment, "");
+  shared::SetField(expected, shared::kName, "Ab");
+  shared::SetField(expected, shared::kSysop, "Cd");
+  shared::SetField(expected, shared::kPhone, "49-89-123456");
+  shared::SetBaud(expected, 9600);
+  shared::SetField(expected, shared::kHours, "24 hrs.");
+  shared::SetField(expected, shared::kAddress, "2:512/5");
+  shared::SetField(expected, shared::kSoftware, "varnholt?");
+  shared::SetField(expected, shared::kComment, "");
   EXPECT_EQ(record, expected);
-  EXPECT_EQ(record[kName.offset + 3], 0xA5);
-  EXPECT_EQ(record[kRestOffset], 0xA5);
-  EXPECT_EQ(record[kRecordSize - 1], 0xA5);
+  EXPECT_EQ(record[shared::kName.offset + 3], 0xA5);
+  EXPECT_EQ(record[shared::kRestOffset], 0xA5);
+  EXPECT_EQ(record[shared::kRecordSize - 1], 0xA5);
 }
 
 TEST(FillRecord, EmptyNodeStoresEmptyFields) {
-  BbsListRecord record;
+  shared::BbsListRecord record;
   record.fill(0x33);
-  FillRecord(nodelist::NodeEntry{}, config::DefaultSettings(), record);
-  for (StringField field : {kName, kSysop, kPhone, kAddress, kComment}) {
+  FillRecord(shared::NodeEntry{}, shared::DefaultSettings(), record);
+  for (shared::StringField field : {shared::kName, shared::kSysop, shared::kPhone, shared::kAddress, shared::kComment}) {
     EXPECT_EQ(record[field.offset], 0) << "field at " << field.offset;
   }
-  EXPECT_EQ(GetBaud(record), 0);
-  EXPECT_EQ(GetField(record, kHours), "=NOT= 24h.");
+  EXPECT_EQ(shared::GetBaud(record), 0);
+  EXPECT_EQ(shared::GetField(record, shared::kHours), "=NOT= 24h.");
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "config/counted_string.h"
-#include "config/upper_case.h"
-#include "driver/stops.h"
+#include "shared/counted_string.h"
+#include "shared/upper_case.h"
+#include "run/stop.h"
 #include "nodelist/nodelist_location.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
@@ -36,62 +36,62 @@ std::string CentredFooter(std::string_view value) {
 
 struct Keyword {
   std::string_view word;
-  void (*apply)(Settings& settings, std::string_view value);
+  void (*apply)(shared::Settings& settings, std::string_view value);
 };
 
 // Every line is tried against the keywords in this order. No keyword begins
 // with another, so at most one of them matches a line.
 constexpr Keyword kKeywords[] = {
-    {"NODELIST", [](Settings& s, std::string_view v) { s.NodelistName = Counted(v); }},
+    {"NODELIST", [](shared::Settings& s, std::string_view v) { s.NodelistName = shared::Counted(v); }},
     {"NODEPATH",
-     [](Settings& s, std::string_view v) {
-       s.NodePath = Counted(v);
+     [](shared::Settings& s, std::string_view v) {
+       s.NodePath = shared::Counted(v);
        // The nodelist's name is put right after the directory.
        if (s.NodePath.empty() || s.NodePath.back() != '\\') {
          s.NodePath += '\\';
        }
      }},
-    {"NOANSISTUFF", [](Settings& s, std::string_view) { s.ListsEnabled = false; }},
-    {"ASCIIPATH", [](Settings& s, std::string_view v) { s.AsciiListName = Counted(v); }},
-    {"ANSIPATH", [](Settings& s, std::string_view v) { s.AnsiListName = Counted(v); }},
-    {"MYNET", [](Settings& s, std::string_view v) { s.MyNet = Counted(v); }},
-    {"MYZIP", [](Settings& s, std::string_view v) { s.MyZip = Counted(v); }},
-    {"LISTMO", [](Settings& s, std::string_view) { s.ListMailOnly = true; }},
-    {"MOSTRING", [](Settings& s, std::string_view v) { s.MailOnlyText = Counted(v); }},
-    {"LISTNONCM", [](Settings& s, std::string_view) { s.ListNonCm = true; }},
-    {"FREQSTRING", [](Settings& s, std::string_view v) { s.FreqText = Counted(v); }},
+    {"NOANSISTUFF", [](shared::Settings& s, std::string_view) { s.ListsEnabled = false; }},
+    {"ASCIIPATH", [](shared::Settings& s, std::string_view v) { s.AsciiListName = shared::Counted(v); }},
+    {"ANSIPATH", [](shared::Settings& s, std::string_view v) { s.AnsiListName = shared::Counted(v); }},
+    {"MYNET", [](shared::Settings& s, std::string_view v) { s.MyNet = shared::Counted(v); }},
+    {"MYZIP", [](shared::Settings& s, std::string_view v) { s.MyZip = shared::Counted(v); }},
+    {"LISTMO", [](shared::Settings& s, std::string_view) { s.ListMailOnly = true; }},
+    {"MOSTRING", [](shared::Settings& s, std::string_view v) { s.MailOnlyText = shared::Counted(v); }},
+    {"LISTNONCM", [](shared::Settings& s, std::string_view) { s.ListNonCm = true; }},
+    {"FREQSTRING", [](shared::Settings& s, std::string_view v) { s.FreqText = shared::Counted(v); }},
     {"HEADERLINE",
-     [](Settings& s, std::string_view v) {
+     [](shared::Settings& s, std::string_view v) {
        s.HeaderGiven = true;
-       s.HeaderText = Counted(v);
-       s.HeaderLine = Counted(CentredHeader(v));
+       s.HeaderText = shared::Counted(v);
+       s.HeaderLine = shared::Counted(CentredHeader(v));
      }},
     {"FOOTERLINE",
-     [](Settings& s, std::string_view v) {
+     [](shared::Settings& s, std::string_view v) {
        s.FooterGiven = true;
-       s.FooterLine = Counted(CentredFooter(v));
+       s.FooterLine = shared::Counted(CentredFooter(v));
      }},
-    {"CMSTRING", [](Settings& s, std::string_view v) { s.CmText = Counted(v); }},
-    {"NOCMSTRING", [](Settings& s, std::string_view v) { s.NoCmText = Counted(v); }},
-    {"MYZONE", [](Settings& s, std::string_view v) { s.MyZone = Counted(v); }},
+    {"CMSTRING", [](shared::Settings& s, std::string_view v) { s.CmText = shared::Counted(v); }},
+    {"NOCMSTRING", [](shared::Settings& s, std::string_view v) { s.NoCmText = shared::Counted(v); }},
+    {"MYZONE", [](shared::Settings& s, std::string_view v) { s.MyZone = shared::Counted(v); }},
 };
 
 // The two display lists are created together; a list that cannot be created
 // turns both off, and the run goes on without them.
-void CreateDisplayList(driver::RunContext& run, std::unique_ptr<platform::TextWriter>& list,
+void CreateDisplayList(run::RunContext& run, std::unique_ptr<platform::TextWriter>& list,
                        const std::string& name, std::string_view problem) {
   list = std::make_unique<platform::TextWriter>(run.host.disk);
   if (!list->Create(name).ok()) {
-    run.console.SetColour(driver::kLightCyan);
+    run.console.SetColour(run::kLightCyan);
     run.console.WriteLine(problem);
-    run.console.SetColour(driver::kCyan);
+    run.console.SetColour(run::kCyan);
     run.settings.ListsEnabled = false;
   }
 }
 
-void ReportDisplaySettings(driver::RunContext& run) {
-  const Settings& settings = run.settings;
-  driver::Console& console = run.console;
+void ReportDisplaySettings(run::RunContext& run) {
+  const shared::Settings& settings = run.settings;
+  run::Console& console = run.console;
   if (settings.ListsEnabled) {
     console.WriteLine("ANS/ASC files will be written.");
     console.WriteLine({"Files: ", settings.AnsiListName, ", ", settings.AsciiListName});
@@ -112,11 +112,11 @@ void ReportDisplaySettings(driver::RunContext& run) {
 
 }  // namespace
 
-void ApplyConfigLine(Settings& settings, std::string_view line) {
+void ApplyConfigLine(shared::Settings& settings, std::string_view line) {
   line = line.substr(0, kConfigLineWidth);
   for (const Keyword& keyword : kKeywords) {
     std::size_t length = keyword.word.size();
-    if (line.size() < length || UpperCaseString(line.substr(0, length)) != keyword.word) {
+    if (line.size() < length || shared::UpperCaseString(line.substr(0, length)) != keyword.word) {
       continue;
     }
     // The character right after the keyword separates it from the value and
@@ -126,22 +126,22 @@ void ApplyConfigLine(Settings& settings, std::string_view line) {
   }
 }
 
-void ReadConfigFile(driver::RunContext& run) {
-  driver::Console& console = run.console;
+void ReadConfigFile(run::RunContext& run) {
+  run::Console& console = run.console;
   platform::TextReader file(run.host.disk, kConfigBufferSize);
   if (!file.Open(kConfigFileName).ok()) {
-    driver::AbortNoConfigFile(console);
+    run::AbortNoConfigFile(console);
   }
   console.WriteLine("Checking configfile");
-  while (!driver::ValueOrStop(console, file.AtEnd())) {
-    ApplyConfigLine(run.settings, driver::ValueOrStop(console, file.ReadLine()));
+  while (!run::ValueOrStop(console, file.AtEnd())) {
+    ApplyConfigLine(run.settings, run::ValueOrStop(console, file.ReadLine()));
   }
 
   // The nodelist is located with the configuration file still open; a stop
   // in there leaves its closing to the end of the run.
   nodelist::LocateNodelist(run);
   ReportDisplaySettings(run);
-  driver::StopOnError(console, file.Close());
+  run::StopOnError(console, file.Close());
 
   if (run.settings.ListsEnabled) {
     CreateDisplayList(run, run.state.AnsiList, run.settings.AnsiListName, "Problem creating ANSI files");

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/settings.h"
-#include "driver/run_context.h"
+#include "shared/settings.h"
+#include "run/run_context.h"
 
 namespace config {
 
@@ -21,11 +21,11 @@ inline constexpr std::size_t kConfigLineWidth = 80;
 // with a keyword (in any letter case) followed by one separator character,
 // the keyword takes effect with the rest of the line up to column 80.
 // Any other line changes nothing.
-void ApplyConfigLine(Settings& settings, std::string_view line);
+void ApplyConfigLine(shared::Settings& settings, std::string_view line);
 
 // Applies the keywords of "darudazo.cfg" to the settings, has the nodelist
 // located, reports the display-list settings and creates both display lists.
 // May end the run.
-void ReadConfigFile(driver::RunContext& run);
+void ReadConfigFile(run::RunContext& run);
 
 }  // namespace config

@@ -16,7 +16,7 @@ using testing_support::MemoryRun;
 using testing_support::StopCodeOf;
 
 // Every field, so that a line that sets more than its own field shows up.
-void ExpectSameSettings(const Settings& actual, const Settings& expected) {
+void ExpectSameSettings(const shared::Settings& actual, const shared::Settings& expected) {
   EXPECT_EQ(actual.AnsiListName, expected.AnsiListName);
   EXPECT_EQ(actual.AsciiListName, expected.AsciiListName);
   EXPECT_EQ(actual.ListsEnabled, expected.ListsEnabled);
@@ -39,8 +39,8 @@ void ExpectSameSettings(const Settings& actual, const Settings& expected) {
   EXPECT_EQ(actual.NodePath, expected.NodePath);
 }
 
-Settings Applied(const std::vector<std::string>& lines) {
-  Settings settings = DefaultSettings();
+shared::Settings Applied(const std::vector<std::string>& lines) {
+  shared::Settings settings = shared::DefaultSettings();
   for (const std::string& line : lines) ApplyConfigLine(settings, line);
   return settings;
 }
@@ -49,7 +49,7 @@ std::string Spaces(std::size_t n) { return std::string(n, ' '); }
 
 struct LineCase {
   std::vector<std::string> lines;
-  std::function<void(Settings&)> effect;  // applied to the start values
+  std::function<void(shared::Settings&)> effect;  // applied to the start values
 };
 
 void ExpectEffects(const std::vector<LineCase>& cases) {
@@ -57,7 +57,7 @@ void ExpectEffects(const std::vector<LineCase>& cases) {
     std::string trace;
     for (const std::string& line : c.lines) trace += "[" + line + "]";
     SCOPED_TRACE(trace);
-    Settings expected = DefaultSettings();
+    shared::Settings expected = shared::DefaultSettings();
     c.effect(expected);
     ExpectSameSettings(Applied(c.lines), expected);
   }
@@ -66,82 +66,82 @@ void ExpectEffects(const std::vector<LineCase>& cases) {
 TEST(ApplyConfigLine, KeywordSeparatorAndValue) {
   const std::string x80(80, 'x');
   ExpectEffects({
-      {{"nodelist NODELIST.???"}, [](Settings& s) { s.NodelistName = "NODELIST.???"; }},
-      {{"NodeList=NODELIST.???"}, [](Settings& s) { s.NodelistName = "NODELIST.???"; }},
-      {{"NODELIST  NODELIST.???"}, [](Settings& s) { s.NodelistName = " NODELIST.???"; }},
-      {{"NODELISTNODELIST.???"}, [](Settings& s) { s.NodelistName = "ODELIST.???"; }},
-      {{"NODELIST nodelist.txt  "}, [](Settings& s) { s.NodelistName = "nodelist.txt  "; }},
-      {{"NODELIST"}, [](Settings& s) { s.NodelistName = ""; }},
-      {{"NODELIST "}, [](Settings& s) { s.NodelistName = ""; }},
-      {{"MYNETWORK 2401"}, [](Settings& s) { s.MyNet = "ORK 2401"; }},
-      {{"MYNET\t2401"}, [](Settings& s) { s.MyNet = "2401"; }},
-      {{"MYZONE"}, [](Settings& s) { s.MyZone = ""; }},
-      {{"myzone 21:"}, [](Settings& s) { s.MyZone = "21:"; }},
-      {{"MYZONE 1"}, [](Settings& s) { s.MyZone = "1"; }},
-      {{"MYZIP 49-6151-"}, [](Settings& s) { s.MyZip = "49-6151-"; }},
-      {{"ASCIIPATH lists\\Varn.Asc"}, [](Settings& s) { s.AsciiListName = "lists\\Varn.Asc"; }},
-      {{"ANSIPATH "}, [](Settings& s) { s.AnsiListName = ""; }},
-      {{"MOSTRING mail only"}, [](Settings& s) { s.MailOnlyText = "mail only"; }},
-      {{"MO\xE1TRING mail only"}, [](Settings& s) { s.MailOnlyText = "mail only"; }},
-      {{"FREQSTRING Freq!"}, [](Settings& s) { s.FreqText = "Freq!"; }},
-      {{"CMSTRING always"}, [](Settings& s) { s.CmText = "always"; }},
-      {{"NOCMSTRING=nights"}, [](Settings& s) { s.NoCmText = "nights"; }},
+      {{"nodelist NODELIST.???"}, [](shared::Settings& s) { s.NodelistName = "NODELIST.???"; }},
+      {{"NodeList=NODELIST.???"}, [](shared::Settings& s) { s.NodelistName = "NODELIST.???"; }},
+      {{"NODELIST  NODELIST.???"}, [](shared::Settings& s) { s.NodelistName = " NODELIST.???"; }},
+      {{"NODELISTNODELIST.???"}, [](shared::Settings& s) { s.NodelistName = "ODELIST.???"; }},
+      {{"NODELIST nodelist.txt  "}, [](shared::Settings& s) { s.NodelistName = "nodelist.txt  "; }},
+      {{"NODELIST"}, [](shared::Settings& s) { s.NodelistName = ""; }},
+      {{"NODELIST "}, [](shared::Settings& s) { s.NodelistName = ""; }},
+      {{"MYNETWORK 2401"}, [](shared::Settings& s) { s.MyNet = "ORK 2401"; }},
+      {{"MYNET\t2401"}, [](shared::Settings& s) { s.MyNet = "2401"; }},
+      {{"MYZONE"}, [](shared::Settings& s) { s.MyZone = ""; }},
+      {{"myzone 21:"}, [](shared::Settings& s) { s.MyZone = "21:"; }},
+      {{"MYZONE 1"}, [](shared::Settings& s) { s.MyZone = "1"; }},
+      {{"MYZIP 49-6151-"}, [](shared::Settings& s) { s.MyZip = "49-6151-"; }},
+      {{"ASCIIPATH lists\\Varn.Asc"}, [](shared::Settings& s) { s.AsciiListName = "lists\\Varn.Asc"; }},
+      {{"ANSIPATH "}, [](shared::Settings& s) { s.AnsiListName = ""; }},
+      {{"MOSTRING mail only"}, [](shared::Settings& s) { s.MailOnlyText = "mail only"; }},
+      {{"MO\xE1TRING mail only"}, [](shared::Settings& s) { s.MailOnlyText = "mail only"; }},
+      {{"FREQSTRING Freq!"}, [](shared::Settings& s) { s.FreqText = "Freq!"; }},
+      {{"CMSTRING always"}, [](shared::Settings& s) { s.CmText = "always"; }},
+      {{"NOCMSTRING=nights"}, [](shared::Settings& s) { s.NoCmText = "nights"; }},
       // Only 80 columns count: the value of MYNET ends with column 80.
-      {{"MYNET " + x80}, [](Settings& s) { s.MyNet = std::string(74, 'x'); }},
+      {{"MYNET " + x80}, [](shared::Settings& s) { s.MyNet = std::string(74, 'x'); }},
   });
 }
 
 TEST(ApplyConfigLine, SwitchesIgnoreTheRestOfTheLine) {
   ExpectEffects({
-      {{"LISTMO no"}, [](Settings& s) { s.ListMailOnly = true; }},
-      {{"LISTMO"}, [](Settings& s) { s.ListMailOnly = true; }},
-      {{"listnoncm off"}, [](Settings& s) { s.ListNonCm = true; }},
-      {{"NOANSISTUFF=off"}, [](Settings& s) { s.ListsEnabled = false; }},
-      {{"NOANSISTUFF"}, [](Settings& s) { s.ListsEnabled = false; }},
+      {{"LISTMO no"}, [](shared::Settings& s) { s.ListMailOnly = true; }},
+      {{"LISTMO"}, [](shared::Settings& s) { s.ListMailOnly = true; }},
+      {{"listnoncm off"}, [](shared::Settings& s) { s.ListNonCm = true; }},
+      {{"NOANSISTUFF=off"}, [](shared::Settings& s) { s.ListsEnabled = false; }},
+      {{"NOANSISTUFF"}, [](shared::Settings& s) { s.ListsEnabled = false; }},
   });
 }
 
 TEST(ApplyConfigLine, LinesThatAreNotKeywordLinesChangeNothing) {
   ExpectEffects({
-      {{" NODELIST NODELIST.???"}, [](Settings&) {}},
-      {{"\tMYNET 2401"}, [](Settings&) {}},
-      {{"; MYNET 2401"}, [](Settings&) {}},
-      {{"MYZON 2"}, [](Settings&) {}},
-      {{"NODELIS"}, [](Settings&) {}},
-      {{"LISTM"}, [](Settings&) {}},
-      {{""}, [](Settings&) {}},
-      {{"HEADER LINE x"}, [](Settings&) {}},
-      {{"NOANSI"}, [](Settings&) {}},
+      {{" NODELIST NODELIST.???"}, [](shared::Settings&) {}},
+      {{"\tMYNET 2401"}, [](shared::Settings&) {}},
+      {{"; MYNET 2401"}, [](shared::Settings&) {}},
+      {{"MYZON 2"}, [](shared::Settings&) {}},
+      {{"NODELIS"}, [](shared::Settings&) {}},
+      {{"LISTM"}, [](shared::Settings&) {}},
+      {{""}, [](shared::Settings&) {}},
+      {{"HEADER LINE x"}, [](shared::Settings&) {}},
+      {{"NOANSI"}, [](shared::Settings&) {}},
   });
 }
 
 TEST(ApplyConfigLine, NodePathEndsInOneBackslash) {
   ExpectEffects({
-      {{"NODEPATH C:\\NODES"}, [](Settings& s) { s.NodePath = "C:\\NODES\\"; }},
-      {{"NODEPATH C:\\NODES\\"}, [](Settings& s) { s.NodePath = "C:\\NODES\\"; }},
-      {{"NODEPATH"}, [](Settings& s) { s.NodePath = "\\"; }},
-      {{"NODEPATH "}, [](Settings& s) { s.NodePath = "\\"; }},
-      {{"NODEPATH C:\\NODES "}, [](Settings& s) { s.NodePath = "C:\\NODES \\"; }},
-      {{"NODEPATH nodes/"}, [](Settings& s) { s.NodePath = "nodes/\\"; }},
+      {{"NODEPATH C:\\NODES"}, [](shared::Settings& s) { s.NodePath = "C:\\NODES\\"; }},
+      {{"NODEPATH C:\\NODES\\"}, [](shared::Settings& s) { s.NodePath = "C:\\NODES\\"; }},
+      {{"NODEPATH"}, [](shared::Settings& s) { s.NodePath = "\\"; }},
+      {{"NODEPATH "}, [](shared::Settings& s) { s.NodePath = "\\"; }},
+      {{"NODEPATH C:\\NODES "}, [](shared::Settings& s) { s.NodePath = "C:\\NODES \\"; }},
+      {{"NODEPATH nodes/"}, [](shared::Settings& s) { s.NodePath = "nodes/\\"; }},
   });
 }
 
 TEST(ApplyConfigLine, LaterLinesReplaceValuesButNeverClearSwitches) {
   ExpectEffects({
-      {{"MYNET 2401", "MYNET 512"}, [](Settings& s) { s.MyNet = "512"; }},
-      {{"NODEPATH a", "NODEPATH b\\"}, [](Settings& s) { s.NodePath = "b\\"; }},
+      {{"MYNET 2401", "MYNET 512"}, [](shared::Settings& s) { s.MyNet = "512"; }},
+      {{"NODEPATH a", "NODEPATH b\\"}, [](shared::Settings& s) { s.NodePath = "b\\"; }},
       {{"NOANSISTUFF", "ANSIPATH x.ans", "NOANSISTUFF=no"},
-       [](Settings& s) {
+       [](shared::Settings& s) {
          s.ListsEnabled = false;
          s.AnsiListName = "x.ans";
        }},
       {{"LISTMO", "LISTMO", "LISTNONCM", "LISTMO no"},
-       [](Settings& s) {
+       [](shared::Settings& s) {
          s.ListMailOnly = true;
          s.ListNonCm = true;
        }},
       {{"HEADERLINE Systems in our net", "HEADERLINE Press a key", "FOOTERLINE Systems in our net"},
-       [](Settings& s) {
+       [](shared::Settings& s) {
          s.HeaderGiven = true;
          s.HeaderText = "Press a key";
          s.HeaderLine = std::string(29, ' ') + "Press a key";
@@ -170,7 +170,7 @@ TEST(ApplyConfigLine, HeaderAndFooterAreCentred) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.size());
-    Settings settings = Applied({"HEADERLINE " + c.value, "FOOTERLINE " + c.value});
+    shared::Settings settings = Applied({"HEADERLINE " + c.value, "FOOTERLINE " + c.value});
     EXPECT_TRUE(settings.HeaderGiven);
     EXPECT_EQ(settings.HeaderText, c.value);
     EXPECT_EQ(settings.HeaderLine, Spaces(c.header_spaces) + c.value);
@@ -178,7 +178,7 @@ TEST(ApplyConfigLine, HeaderAndFooterAreCentred) {
     EXPECT_EQ(settings.FooterLine, Spaces(c.footer_spaces) + c.value);
   }
   // Past column 80 nothing counts, so the longest value is 69 characters.
-  Settings cut = Applied({"HEADERLINE " + std::string(69, 'h') + "tail", "FOOTERLINE " + std::string(75, 'f')});
+  shared::Settings cut = Applied({"HEADERLINE " + std::string(69, 'h') + "tail", "FOOTERLINE " + std::string(75, 'f')});
   EXPECT_EQ(cut.HeaderLine, std::string(69, 'h'));
   EXPECT_EQ(cut.HeaderText, std::string(69, 'h'));
   EXPECT_EQ(cut.FooterLine, std::string(69, 'f'));
@@ -267,7 +267,7 @@ TEST(ReadConfigFile, AListThatCannotBeCreatedTurnsTheListsOff) {
     ConfigRun config("NODELIST NODELIST.123\r\n");
     config.disk.AddFile("varn.ans", "ansi", c.ansi_read_only);
     config.disk.AddFile("varn.asc", "ascii", c.ascii_read_only);
-    config.console.SetColour(driver::kCyan);
+    config.console.SetColour(run::kCyan);
     EXPECT_EQ(config.Read(), std::nullopt);
     config.console.WriteLine("next");
     EXPECT_EQ(config.terminal.coloured_text(),

@@ -3,31 +3,31 @@
 #include <string>
 #include <vector>
 
-#include "bbslist/list_record.h"
+#include "shared/list_record.h"
 #include "config/config_file.h"
-#include "config/counted_string.h"
-#include "driver/stops.h"
+#include "shared/counted_string.h"
+#include "run/stop.h"
 #include "platform/record_file.h"
 #include "platform/text_reader.h"
 
 namespace config {
 namespace {
 
-using driver::StopOnError;
-using driver::ValueOrStop;
+using run::StopOnError;
+using run::ValueOrStop;
 
-void CheckConfigFilePresent(driver::RunContext& run) {
+void CheckConfigFilePresent(run::RunContext& run) {
   platform::TextReader config_file(run.host.disk, 1024);
   if (!config_file.Open(kConfigFileName).ok()) {
-    driver::StopWithMessage(run.console, "No Configfile found -- aborting");
+    run::StopWithMessage(run.console, "No Configfile found -- aborting");
   }
   StopOnError(run.console, config_file.Close());
 }
 
-void FindDataDirectory(driver::RunContext& run) {
-  RunState& state = run.state;
-  state.DataDir = Counted(run.host.environment.Get("VARN").value_or(""));
-  if (!state.DataDir.empty() && state.DataDir.back() != '\\') state.DataDir = Counted(state.DataDir + '\\');
+void FindDataDirectory(run::RunContext& run) {
+  run::RunState& state = run.state;
+  state.DataDir = shared::Counted(run.host.environment.Get("VARN").value_or(""));
+  if (!state.DataDir.empty() && state.DataDir.back() != '\\') state.DataDir = shared::Counted(state.DataDir + '\\');
 
   if (state.DataDir.empty()) {
     run.console.WriteLine("Varn environment variable =not= found");
@@ -45,10 +45,10 @@ bool IsMissing(platform::Status opened) {
   return opened.error() == platform::kFileNotFound || opened.error() == platform::kPathNotFound;
 }
 
-void CountListRecords(driver::RunContext& run) {
-  RunState& state = run.state;
+void CountListRecords(run::RunContext& run) {
+  run::RunState& state = run.state;
   state.RecordCount = 0;
-  platform::RecordFile list(run.host.disk, bbslist::kRecordSize);
+  platform::RecordFile list(run.host.disk, shared::kRecordSize);
   platform::Status opened = list.Open(state.ListPath);
   // Creating empties a file, so only a list that is missing is created: one
   // that is there but will not open (too many open files, a failing disk)
@@ -61,7 +61,7 @@ void CountListRecords(driver::RunContext& run) {
   // reports that the file is not open.
   while (!ValueOrStop(run.console, list.AtEnd())) {
     ++state.RecordCount;
-    StopOnError(run.console, list.ReadNext(bbslist::AsWritableBytes(state.RecordBuffer)));
+    StopOnError(run.console, list.ReadNext(shared::AsWritableBytes(state.RecordBuffer)));
     state.ListedPhones.Add(state.RecordBuffer);
   }
   StopOnError(run.console, list.Close());
@@ -74,9 +74,9 @@ void CountListRecords(driver::RunContext& run) {
   }
 }
 
-void ReadBbsConfigThrough(driver::RunContext& run) {
+void ReadBbsConfigThrough(run::RunContext& run) {
   platform::RecordFile bbs_config(run.host.disk, kBbsConfigRecordSize);
-  if (!bbs_config.Open(run.state.BbsConfigPath).ok()) driver::AbortNotFound(run.console, "config.bbs");
+  if (!bbs_config.Open(run.state.BbsConfigPath).ok()) run::AbortNotFound(run.console, "config.bbs");
   // Only proves the file whole and readable; its content is not used.
   std::vector<std::byte> scratch(kBbsConfigRecordSize);
   while (!ValueOrStop(run.console, bbs_config.AtEnd())) {
@@ -87,8 +87,8 @@ void ReadBbsConfigThrough(driver::RunContext& run) {
 
 }  // namespace
 
-void PrepareDataFiles(driver::RunContext& run) {
-  run.settings = DefaultSettings();
+void PrepareDataFiles(run::RunContext& run) {
+  run.settings = shared::DefaultSettings();
   CheckConfigFilePresent(run);
   FindDataDirectory(run);
   CountListRecords(run);

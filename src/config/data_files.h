@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/run_context.h"
+#include "run/run_context.h"
 
 namespace config {
 
@@ -10,6 +10,6 @@ inline constexpr std::size_t kBbsConfigRecordSize = 9711;
 // Gives the settings their start values, makes sure "darudazo.cfg" opens,
 // finds the data directory from VARN, creates or counts "bbslist.bbs" into
 // RecordCount, and reads "config.bbs" through. May end the run.
-void PrepareDataFiles(driver::RunContext& run);
+void PrepareDataFiles(run::RunContext& run);
 
 }  // namespace config

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "bbslist/list_record.h"
-#include "driver/stops.h"
+#include "shared/list_record.h"
+#include "run/stop.h"
 #include "platform/text_writer.h"
 
 namespace display {
@@ -27,14 +27,14 @@ std::string Fill(std::string_view text, std::size_t width) {
 
 // Writes one piece to a display list. A list that was never created counts
 // as a file that is not open.
-void WriteTo(driver::RunContext& run, const std::unique_ptr<platform::TextWriter>& list,
+void WriteTo(run::RunContext& run, const std::unique_ptr<platform::TextWriter>& list,
              std::string_view bytes) {
-  driver::StopOnError(run.console,
+  run::StopOnError(run.console,
                       list ? list->Write(bytes) : platform::Status(platform::kFileNotOpen));
 }
 
-void CloseList(driver::RunContext& run, const std::unique_ptr<platform::TextWriter>& list) {
-  driver::StopOnError(run.console, list ? list->Close() : platform::Status(platform::kFileNotOpen));
+void CloseList(run::RunContext& run, const std::unique_ptr<platform::TextWriter>& list) {
+  run::StopOnError(run.console, list ? list->Close() : platform::Status(platform::kFileNotOpen));
 }
 
 // The phone number without the operator's own prefix, which the callers of
@@ -48,8 +48,8 @@ std::string_view ShownPhone(std::string_view phone, std::string_view my_zip) {
 
 }  // namespace
 
-void WriteListEntry(driver::RunContext& run, const bbslist::ListingFlags& flags) {
-  const config::Settings& settings = run.settings;
+void WriteListEntry(run::RunContext& run, const shared::ListingFlags& flags) {
+  const shared::Settings& settings = run.settings;
   if (!settings.ListsEnabled) {
     return;
   }
@@ -60,9 +60,9 @@ void WriteListEntry(driver::RunContext& run, const bbslist::ListingFlags& flags)
   if (flags.IsMailOnly && !settings.ListMailOnly) {
     return;
   }
-  const std::string name = bbslist::GetField(run.state.RecordBuffer, bbslist::kName);
-  const std::string sysop = bbslist::GetField(run.state.RecordBuffer, bbslist::kSysop);
-  const std::string phone = bbslist::GetField(run.state.RecordBuffer, bbslist::kPhone);
+  const std::string name = shared::GetField(run.state.RecordBuffer, shared::kName);
+  const std::string sysop = shared::GetField(run.state.RecordBuffer, shared::kSysop);
+  const std::string phone = shared::GetField(run.state.RecordBuffer, shared::kPhone);
   const std::string_view shown_phone = ShownPhone(phone, settings.MyZip);
 
   // A run that lists nothing gets no header, so it waits for the first entry.
@@ -78,8 +78,8 @@ void WriteListEntry(driver::RunContext& run, const bbslist::ListingFlags& flags)
   WriteTo(run, run.state.AsciiList, "   " + columns + std::string(shown_phone) + std::string(kLineEnd));
 }
 
-void WriteListHeader(driver::RunContext& run) {
-  config::Settings& settings = run.settings;
+void WriteListHeader(run::RunContext& run) {
+  shared::Settings& settings = run.settings;
   const std::string header = settings.HeaderLine + std::string(kLineEnd);
   WriteTo(run, run.state.AnsiList, std::string(kNormalCyan) + header);
   WriteTo(run, run.state.AsciiList, header);
@@ -96,7 +96,7 @@ void WriteListHeader(driver::RunContext& run) {
   WriteTo(run, run.state.AsciiList, separator);
 }
 
-void FinishDisplayLists(driver::RunContext& run) {
+void FinishDisplayLists(run::RunContext& run) {
   if (!run.settings.ListsEnabled) {
     return;
   }

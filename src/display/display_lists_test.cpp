@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bbslist/list_record.h"
+#include "shared/list_record.h"
 #include "memory_run.h"
 #include "platform/text_writer.h"
 
@@ -33,9 +33,9 @@ struct ListsRun : MemoryRun {
   // A system just appended to the BBS list, handed to the display lists.
   void Add(const std::string& name, const std::string& sysop, const std::string& phone,
            bool is_non_cm = false, bool is_mail_only = false) {
-    bbslist::SetField(run.state.RecordBuffer, bbslist::kName, name);
-    bbslist::SetField(run.state.RecordBuffer, bbslist::kSysop, sysop);
-    bbslist::SetField(run.state.RecordBuffer, bbslist::kPhone, phone);
+    shared::SetField(run.state.RecordBuffer, shared::kName, name);
+    shared::SetField(run.state.RecordBuffer, shared::kSysop, sysop);
+    shared::SetField(run.state.RecordBuffer, shared::kPhone, phone);
     WriteListEntry(run, {.IsNonCm = is_non_cm, .IsMailOnly = is_mail_only});
   }
   std::string Ansi() const { return disk.Content("varn.ans"); }
@@ -75,7 +75,7 @@ TEST(DisplayLists, WorkedExampleByteForByte) {
                 "\x1B[1;36;40m" + Spaces(22) + "Press enter to finish view\x01");
   EXPECT_EQ(lists.disk.open_count(), 0u);
   // The record itself keeps the whole number.
-  EXPECT_EQ(bbslist::GetField(lists.run.state.RecordBuffer, bbslist::kPhone), "49-69-765432");
+  EXPECT_EQ(shared::GetField(lists.run.state.RecordBuffer, shared::kPhone), "49-69-765432");
 }
 
 // Name and sysop are padded to 35 and 21 columns; the operator's own prefix
@@ -161,7 +161,7 @@ TEST(DisplayLists, ConfiguredHeaderGetsItsOwnSeparator) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header_text);
     ListsRun lists;
-    config::Settings& settings = lists.run.settings;
+    shared::Settings& settings = lists.run.settings;
     settings.HeaderGiven = true;
     settings.HeaderText = c.header_text;
     settings.HeaderLine = Spaces(c.spaces) + c.header_text;

@@ -19,26 +19,26 @@ std::string_view ProcessorClassText(std::int16_t processor_class) {
   }
 }
 
-void ShowBanner(RunContext& run) {
-  Console& console = run.console;
-  console.SetColour(kLightCyan);
+void ShowBanner(run::RunContext& run) {
+  run::Console& console = run.console;
+  console.SetColour(run::kLightCyan);
   for (std::string_view piece :
        {std::string_view("Darudazo"), std::string_view(" version v"), kVersion, std::string_view("/"),
         ProcessorClassText(ProcessorClass()), std::string_view(" "), std::string_view("release"),
         std::string_view("\r\n")}) {
     console.Write(piece);
   }
-  console.SetColour(kCyan);
+  console.SetColour(run::kCyan);
   console.WriteLine("For converting nodelist to Varnholt v1.10 compatible bbsfile");
   console.WriteLine(std::string(60, '\xC4'));
   console.EmptyLine();
 }
 
-void ShowRecordCount(RunContext& run) {
+void ShowRecordCount(run::RunContext& run) {
   run.console.WriteLine({std::to_string(run.state.RecordCount), " different systems listed now."});
 }
 
-void ShowFinished(RunContext& run) {
+void ShowFinished(run::RunContext& run) {
   run.console.EmptyLine();
   run.console.WriteLine("Finished.");
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/run_context.h"
+#include "run/run_context.h"
 
 namespace driver {
 
@@ -15,10 +15,10 @@ std::int16_t ProcessorClass();
 // The banner text of a processor class.
 std::string_view ProcessorClassText(std::int16_t processor_class);
 // The four banner lines; leaves the colour at cyan.
-void ShowBanner(RunContext& run);
+void ShowBanner(run::RunContext& run);
 // The line with the number of records the list holds now.
-void ShowRecordCount(RunContext& run);
+void ShowRecordCount(run::RunContext& run);
 // An empty line and "Finished.".
-void ShowFinished(RunContext& run);
+void ShowFinished(run::RunContext& run);
 
 }  // namespace driver

@@ -4,17 +4,17 @@
 #include "config/data_files.h"
 #include "display/display_lists.h"
 #include "driver/banner.h"
-#include "driver/console.h"
-#include "driver/run_context.h"
-#include "driver/stop.h"
+#include "run/console.h"
+#include "run/run_context.h"
+#include "run/stop.h"
 #include "nodelist/friday.h"
 #include "nodelist/nodelist_scan.h"
 
 namespace driver {
 
 int RunProgram(platform::Host& host) {
-  Console console(host.terminal);
-  RunContext run{host, console, {}, {}, {}};
+  run::Console console(host.terminal);
+  run::RunContext run{host, console, {}, {}, {}};
   try {
     console.ClearScreen();
     ShowBanner(run);
@@ -28,7 +28,7 @@ int RunProgram(platform::Host& host) {
     ShowRecordCount(run);
     ShowFinished(run);
     return 0;
-  } catch (const Stop& stop) {
+  } catch (const run::Stop& stop) {
     return stop.exit_code();
   }
 }

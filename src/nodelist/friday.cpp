@@ -25,7 +25,7 @@ std::int16_t DayOfYear(std::uint16_t year, std::uint16_t month, std::uint16_t da
   return static_cast<std::int16_t>(number);
 }
 
-void LastFridayDay(driver::RunContext& run) {
+void LastFridayDay(run::RunContext& run) {
   platform::Date today = run.host.clock.Today();
   // The count stays within this year; a result of zero or less is a Friday
   // of the year before, which the nodelist search works out from DateYear.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "driver/run_context.h"
+#include "run/run_context.h"
 
 namespace nodelist {
 
@@ -10,6 +10,6 @@ namespace nodelist {
 // year.
 std::int16_t DayOfYear(std::uint16_t year, std::uint16_t month, std::uint16_t day);
 // Sets FridayDay (and DateYear) from today's date.
-void LastFridayDay(driver::RunContext& run);
+void LastFridayDay(run::RunContext& run);
 
 }  // namespace nodelist

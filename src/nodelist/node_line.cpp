@@ -1,6 +1,6 @@
 #include "nodelist/node_line.h"
 
-#include "config/counted_string.h"
+#include "shared/counted_string.h"
 
 namespace nodelist {
 
@@ -100,8 +100,8 @@ std::uint16_t ParseBaudRate(std::string_view field) {
   return static_cast<std::uint16_t>(value & 0xFFFFu);
 }
 
-NodeEntry ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net) {
-  NodeEntry parsed;
+shared::NodeEntry ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net) {
+  shared::NodeEntry parsed;
   NodeFlags flags = FlagsOf(line);
   parsed.IsHub = flags.IsHub;
   parsed.IsPrivate = flags.IsPrivate;
@@ -114,7 +114,7 @@ NodeEntry ParseNodeLine(std::string_view line, std::string_view my_zone, std::st
   address += my_net;
   address += '/';
   address += parsed.NodeNumber;
-  parsed.NodeAddress = config::Counted(address);
+  parsed.NodeAddress = shared::Counted(address);
   parsed.SystemName = std::string(split.Next());
   split.Next();  // the location is not kept
   parsed.SysopName = std::string(split.Next());

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "nodelist/node_entry.h"
+#include "shared/node_entry.h"
 
 namespace nodelist {
 
@@ -61,6 +61,6 @@ std::uint16_t ParseBaudRate(std::string_view field);
 
 // Splits a node line into the fields of a node entry; `my_zone` and
 // `my_net` make up the node's address together with its number.
-NodeEntry ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net);
+shared::NodeEntry ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net);
 
 }  // namespace nodelist

@@ -57,7 +57,7 @@ TEST(ParseNodeLine, FieldsAndFlagsOfEachKindOfLine) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.line);
-    NodeEntry parsed = ParseNodeLine(c.line, "2", "512");
+    shared::NodeEntry parsed = ParseNodeLine(c.line, "2", "512");
     EXPECT_EQ(parsed.NodeNumber, c.node_number);
     EXPECT_EQ(parsed.NodeAddress, c.node_address);
     EXPECT_EQ(parsed.SystemName, c.system_name);

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/counted_string.h"
-#include "driver/stops.h"
+#include "shared/counted_string.h"
+#include "run/stop.h"
 #include "platform/text_reader.h"
 
 namespace nodelist {
@@ -44,7 +44,7 @@ std::string CandidateName(std::string_view name, std::size_t dot, int day_number
 
 // The nodelist at NodelistPath, open, or nothing when it does not open for
 // reading: a directory or an unreadable file counts as missing.
-std::unique_ptr<platform::TextReader> OpenNodelist(driver::RunContext& run) {
+std::unique_ptr<platform::TextReader> OpenNodelist(run::RunContext& run) {
   auto reader = std::make_unique<platform::TextReader>(run.host.disk, kProbeBufferSize);
   if (!reader->Open(run.state.NodelistPath).ok()) {
     return nullptr;
@@ -52,14 +52,14 @@ std::unique_ptr<platform::TextReader> OpenNodelist(driver::RunContext& run) {
   return reader;
 }
 
-void SetNodelistPath(driver::RunContext& run, std::string_view name) {
-  run.state.NodelistPath = config::Counted(run.settings.NodePath + std::string(name));
+void SetNodelistPath(run::RunContext& run, std::string_view name) {
+  run.state.NodelistPath = shared::Counted(run.settings.NodePath + std::string(name));
 }
 
 }  // namespace
 
-void LocateNodelist(driver::RunContext& run) {
-  driver::Console& console = run.console;
+void LocateNodelist(run::RunContext& run) {
+  run::Console& console = run.console;
   const std::string& name = run.settings.NodelistName;
   SetNodelistPath(run, name);
   console.WriteLine({"Nodelist defined in config ", name});
@@ -68,16 +68,16 @@ void LocateNodelist(driver::RunContext& run) {
     console.WriteLine({"Direct mode was selected, trying to access ", run.state.NodelistPath});
     std::unique_ptr<platform::TextReader> nodelist = OpenNodelist(run);
     if (!nodelist) {
-      driver::StopWithMessage(console, "Unable to access: " + run.state.NodelistPath + " -- aborting");
+      run::StopWithMessage(console, "Unable to access: " + run.state.NodelistPath + " -- aborting");
     }
     console.WriteLine("Found nodelist");
-    driver::StopOnError(console, nodelist->Close());
+    run::StopOnError(console, nodelist->Close());
     return;
   }
 
   std::size_t dot = name.find('.');
   if (dot == std::string::npos) {
-    driver::StopWithMessage(console, "Invalid nodelistname: " + name + " -- aborting");
+    run::StopWithMessage(console, "Invalid nodelistname: " + name + " -- aborting");
   }
   std::string candidate = CandidateName(name, dot, IssueDayNumber(run.state.FridayDay, run.state.DateYear));
   SetNodelistPath(run, candidate);
@@ -89,11 +89,11 @@ void LocateNodelist(driver::RunContext& run) {
     SetNodelistPath(run, candidate);
     nodelist = OpenNodelist(run);
     if (!nodelist) {
-      driver::StopWithMessage(console, "No nodelist younger than 14 days found -- aborting");
+      run::StopWithMessage(console, "No nodelist younger than 14 days found -- aborting");
     }
   }
   console.WriteLine("Found nodelist (autodedect)");
-  driver::StopOnError(console, nodelist->Close());
+  run::StopOnError(console, nodelist->Close());
 }
 
 }  // namespace nodelist

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "driver/run_context.h"
+#include "run/run_context.h"
 
 namespace nodelist {
 
 // Sets NodelistPath to a nodelist that opens, named outright or as the
 // current weekly issue, or ends the run with its message.
-void LocateNodelist(driver::RunContext& run);
+void LocateNodelist(run::RunContext& run);
 
 }  // namespace nodelist

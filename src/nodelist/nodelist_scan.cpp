@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bbslist/add_system.h"
-#include "driver/stops.h"
+#include "run/stop.h"
 #include "nodelist/node_line.h"
 #include "platform/text_reader.h"
 
@@ -13,9 +13,9 @@ namespace {
 
 // Reads up to the Host line of MyNet. True when it was found; false when
 // the nodelist ended first or a Zone line of zone 1 came before it.
-bool FindSection(driver::RunContext& run, platform::TextReader& nodelist) {
-  while (!driver::ValueOrStop(run.console, nodelist.AtEnd())) {
-    std::string line = driver::ValueOrStop(run.console, nodelist.ReadLine());
+bool FindSection(run::RunContext& run, platform::TextReader& nodelist) {
+  while (!run::ValueOrStop(run.console, nodelist.AtEnd())) {
+    std::string line = run::ValueOrStop(run.console, nodelist.ReadLine());
     if (EndsSearch(line)) {
       return false;
     }
@@ -27,7 +27,7 @@ bool FindSection(driver::RunContext& run, platform::TextReader& nodelist) {
 }
 
 // Hands one node line to the BBS list. False when the scan ends with it.
-bool HandleNodeLine(driver::RunContext& run, const std::string& line) {
+bool HandleNodeLine(run::RunContext& run, const std::string& line) {
   if (EndsSection(line)) {
     return false;
   }
@@ -44,22 +44,22 @@ bool HandleNodeLine(driver::RunContext& run, const std::string& line) {
 
 }  // namespace
 
-void ScanNodelist(driver::RunContext& run) {
+void ScanNodelist(run::RunContext& run) {
   platform::TextReader nodelist(run.host.disk, kNodelistBufferSize);
   if (!nodelist.Open(run.state.NodelistPath).ok()) {
-    driver::AbortNotFound(run.console, run.state.NodelistPath);
+    run::AbortNotFound(run.console, run.state.NodelistPath);
   }
   run.console.WriteLine("Adding systems, this may take a few seconds");
   if (FindSection(run, nodelist)) {
-    while (!driver::ValueOrStop(run.console, nodelist.AtEnd())) {
-      std::string line = driver::ValueOrStop(run.console, nodelist.ReadLine());
+    while (!run::ValueOrStop(run.console, nodelist.AtEnd())) {
+      std::string line = run::ValueOrStop(run.console, nodelist.ReadLine());
       if (!HandleNodeLine(run, line)) {
         break;
       }
     }
   }
   // The rest of the nodelist is never read.
-  driver::StopOnError(run.console, nodelist.Close());
+  run::StopOnError(run.console, nodelist.Close());
 }
 
 }  // namespace nodelist

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "driver/run_context.h"
+#include "run/run_context.h"
 
 namespace nodelist {
 
@@ -13,6 +13,6 @@ inline constexpr std::size_t kNodelistBufferSize = 64 * 1024;
 
 // Walks the nodelist to the Host line of MyNet and hands every following
 // node line to the BBS list. May end the run.
-void ScanNodelist(driver::RunContext& run);
+void ScanNodelist(run::RunContext& run);
 
 }  // namespace nodelist

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "bbslist/phone_index.h"
+#include "shared/phone_index.h"
 #include "program_test_support.h"
 
 #include <optional>
 #include <string>
 
-#include "config/settings.h"
-#include "driver/console.h"
-#include "driver/run_context.h"
-#include "driver/stop.h"
+#include "shared/settings.h"
+#include "run/console.h"
+#include "run/run_context.h"
+#include "run/stop.h"
 #include "platform/fault_injecting_disk.h"
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
@@ -34,7 +34,7 @@ std::string Node(int number) {
 class ScanTest : public ::testing::Test {
  protected:
   ScanTest() {
-    run_.settings = config::DefaultSettings();
+    run_.settings = shared::DefaultSettings();
     run_.settings.ListsEnabled = false;
     run_.settings.MyNet = "512";
     run_.state.ListPath = "bbslist.bbs";
@@ -45,7 +45,7 @@ class ScanTest : public ::testing::Test {
   std::optional<int> Scan() {
     try {
       ScanNodelist(run_);
-    } catch (const driver::Stop& stop) {
+    } catch (const run::Stop& stop) {
       return stop.exit_code();
     }
     return std::nullopt;
@@ -63,7 +63,7 @@ class ScanTest : public ::testing::Test {
   void EmptyList() {
     memory_disk_.AddFile("bbslist.bbs", "");
     run_.state.RecordCount = 0;
-    run_.state.ListedPhones = bbslist::PhoneIndex();
+    run_.state.ListedPhones = shared::PhoneIndex();
   }
 
   std::size_t ListRecords() const { return memory_disk_.Content("bbslist.bbs").size() / 345; }
@@ -74,8 +74,8 @@ class ScanTest : public ::testing::Test {
   platform::FixedClock clock_{platform::Date{}};
   platform::MapEnvironment environment_;
   platform::Host host_{disk_, terminal_, clock_, environment_};
-  driver::Console console_{terminal_};
-  driver::RunContext run_{host_, console_, {}, {}, {}};
+  run::Console console_{terminal_};
+  run::RunContext run_{host_, console_, {}, {}, {}};
 };
 
 TEST_F(ScanTest, ANodelistThatNoLongerOpensEndsTheRun) {

@@ -30,8 +30,8 @@ Outcome RunViewer(const TempDir& dir, const std::vector<std::string>& arguments)
 // The lines of a program's output.
 std::vector<std::string> Lines(const std::string& text) { return ::testing_support::SplitLines(text); }
 
-std::vector<bbslist::BbsListRecord> SomeRecords(int count) {
-  std::vector<bbslist::BbsListRecord> records;
+std::vector<shared::BbsListRecord> SomeRecords(int count) {
+  std::vector<shared::BbsListRecord> records;
   for (int n = 1; n <= count; ++n) {
     const std::string name = "Board " + std::to_string(n);
     const std::string phone = "49-89-" + std::to_string(1000 + n);

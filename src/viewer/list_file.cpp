@@ -65,13 +65,13 @@ std::variant<ListContent, ReadFailure> ReadListFile(const std::filesystem::path&
   }
 
   ListContent content;
-  const std::size_t whole = bytes.size() / bbslist::kRecordSize;
+  const std::size_t whole = bytes.size() / shared::kRecordSize;
   content.records.resize(whole);
   for (std::size_t n = 0; n < whole; ++n) {
-    std::copy_n(bytes.data() + n * bbslist::kRecordSize, bbslist::kRecordSize,
+    std::copy_n(bytes.data() + n * shared::kRecordSize, shared::kRecordSize,
                 reinterpret_cast<char*>(content.records[n].data()));
   }
-  content.stray_bytes = bytes.size() % bbslist::kRecordSize;
+  content.stray_bytes = bytes.size() % shared::kRecordSize;
   return content;
 }
 

@@ -6,14 +6,14 @@
 #include <variant>
 #include <vector>
 
-#include "bbslist/list_record.h"
+#include "shared/list_record.h"
 
 namespace viewer {
 
 // What a BBS list file holds: its whole records in file order, and the
 // number of bytes after the last whole record (0 for a sound file).
 struct ListContent {
-  std::vector<bbslist::BbsListRecord> records;
+  std::vector<shared::BbsListRecord> records;
   std::size_t stray_bytes = 0;
 };
 

@@ -33,15 +33,15 @@ constexpr std::string_view kGap = "  ";
 
 using Row = std::array<std::string, kColumns.size()>;
 
-Row RecordRow(std::size_t number, const bbslist::BbsListRecord& record) {
+Row RecordRow(std::size_t number, const shared::BbsListRecord& record) {
   return {std::to_string(number),
-          ShownText(bbslist::GetField(record, bbslist::kName)),
-          ShownText(bbslist::GetField(record, bbslist::kSysop)),
-          ShownText(bbslist::GetField(record, bbslist::kPhone)),
-          std::to_string(bbslist::GetBaud(record)),
-          ShownText(bbslist::GetField(record, bbslist::kHours)),
-          ShownText(bbslist::GetField(record, bbslist::kAddress)),
-          ShownText(bbslist::GetField(record, bbslist::kComment))};
+          ShownText(shared::GetField(record, shared::kName)),
+          ShownText(shared::GetField(record, shared::kSysop)),
+          ShownText(shared::GetField(record, shared::kPhone)),
+          std::to_string(shared::GetBaud(record)),
+          ShownText(shared::GetField(record, shared::kHours)),
+          ShownText(shared::GetField(record, shared::kAddress)),
+          ShownText(shared::GetField(record, shared::kComment))};
 }
 
 void AppendRow(std::string& table, const Row& row,
@@ -73,7 +73,7 @@ void AppendRow(std::string& table, const Row& row,
 
 }  // namespace
 
-std::string FormatListTable(std::span<const bbslist::BbsListRecord> records) {
+std::string FormatListTable(std::span<const shared::BbsListRecord> records) {
   Row heading;
   std::array<std::size_t, kColumns.size()> widths{};
   for (std::size_t i = 0; i < kColumns.size(); ++i) {

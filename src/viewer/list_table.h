@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "bbslist/list_record.h"
+#include "shared/list_record.h"
 
 namespace viewer {
 
@@ -11,6 +11,6 @@ namespace viewer {
 // then one line per record with its number (counted from 1), name, sysop,
 // phone, baud, hours, address and comment. Every column is as wide, in
 // characters, as its widest entry; columns are two spaces apart.
-std::string FormatListTable(std::span<const bbslist::BbsListRecord> records);
+std::string FormatListTable(std::span<const shared::BbsListRecord> records);
 
 }  // namespace viewer

@@ -16,7 +16,7 @@ using testing_support::MakeRecord;
 std::vector<std::string> Lines(const std::string& text) { return ::testing_support::SplitLines(text); }
 
 TEST(FormatListTable, AlignsColumnsByCharactersWithCodePage437Text) {
-  const std::vector<bbslist::BbsListRecord> records = {
+  const std::vector<shared::BbsListRecord> records = {
       MakeRecord({"Alpha Point BBS", "John Doe", "49-89-123456", 9600, "24 hrs.", "2:512/5",
                   "V32 V32B "}),
       MakeRecord({"M\x81nchner Box", "J\x94rg R\x94hl", "49-89-555", 38400, "=NOT= 24h.",
@@ -40,7 +40,7 @@ TEST(FormatListTable, EmptyListGivesTheHeadingAlone) {
 
 TEST(FormatListTable, LengthByteBeyondCapacityShowsTheWholeField) {
   // Every byte 'A' (65): each length byte exceeds its field's capacity.
-  bbslist::BbsListRecord damaged;
+  shared::BbsListRecord damaged;
   damaged.fill('A');
   const auto lines = Lines(FormatListTable(std::vector{damaged}));
   ASSERT_EQ(lines.size(), 3u);
@@ -50,7 +50,7 @@ TEST(FormatListTable, LengthByteBeyondCapacityShowsTheWholeField) {
 }
 
 TEST(FormatListTable, NumbersRecordsFromOneRightAligned) {
-  const std::vector<bbslist::BbsListRecord> records(10, MakeRecord({"Box", "Op", "1", 300, "", "", ""}));
+  const std::vector<shared::BbsListRecord> records(10, MakeRecord({"Box", "Op", "1", 300, "", "", ""}));
   const auto lines = Lines(FormatListTable(records));
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[0].substr(0, 4), " #  ");

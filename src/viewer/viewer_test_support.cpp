@@ -12,21 +12,21 @@
 
 namespace viewer::testing_support {
 
-bbslist::BbsListRecord MakeRecord(const RecordText& text, unsigned char fill) {
-  bbslist::BbsListRecord record;
+shared::BbsListRecord MakeRecord(const RecordText& text, unsigned char fill) {
+  shared::BbsListRecord record;
   record.fill(fill);
-  bbslist::SetField(record, bbslist::kName, text.name);
-  bbslist::SetField(record, bbslist::kSysop, text.sysop);
-  bbslist::SetField(record, bbslist::kPhone, text.phone);
-  bbslist::SetBaud(record, text.baud);
-  bbslist::SetField(record, bbslist::kHours, text.hours);
-  bbslist::SetField(record, bbslist::kAddress, text.address);
-  bbslist::SetField(record, bbslist::kSoftware, "varnholt?");
-  bbslist::SetField(record, bbslist::kComment, text.comment);
+  shared::SetField(record, shared::kName, text.name);
+  shared::SetField(record, shared::kSysop, text.sysop);
+  shared::SetField(record, shared::kPhone, text.phone);
+  shared::SetBaud(record, text.baud);
+  shared::SetField(record, shared::kHours, text.hours);
+  shared::SetField(record, shared::kAddress, text.address);
+  shared::SetField(record, shared::kSoftware, "varnholt?");
+  shared::SetField(record, shared::kComment, text.comment);
   return record;
 }
 
-std::string ListBytes(const std::vector<bbslist::BbsListRecord>& records) {
+std::string ListBytes(const std::vector<shared::BbsListRecord>& records) {
   std::string bytes;
   for (const auto& record : records) {
     bytes.append(reinterpret_cast<const char*>(record.data()), record.size());

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bbslist/list_record.h"
+#include "shared/list_record.h"
 #include "program_test_support.h"
 
 namespace viewer::testing_support {
@@ -26,9 +26,9 @@ struct RecordText {
   std::string_view address;
   std::string_view comment;
 };
-bbslist::BbsListRecord MakeRecord(const RecordText& text, unsigned char fill = 0);
+shared::BbsListRecord MakeRecord(const RecordText& text, unsigned char fill = 0);
 // The records one after the other, as a list file holds them.
-std::string ListBytes(const std::vector<bbslist::BbsListRecord>& records);
+std::string ListBytes(const std::vector<shared::BbsListRecord>& records);
 
 // What a run of a program left behind.
 struct Outcome {

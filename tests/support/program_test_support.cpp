@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "bbslist/list_record.h"
+#include "shared/list_record.h"
 #include "driver/run.h"
 #include "platform/memory_terminal.h"
 #include "platform/real_disk.h"
@@ -61,11 +61,11 @@ std::string BbsConfigBytes(int records) { return std::string(static_cast<std::si
 
 std::string ListRecordBytes(std::string_view name, std::string_view sysop, std::string_view phone,
                             unsigned char fill) {
-  bbslist::BbsListRecord record;
+  shared::BbsListRecord record;
   record.fill(fill);
-  bbslist::SetField(record, bbslist::kName, name);
-  bbslist::SetField(record, bbslist::kSysop, sysop);
-  bbslist::SetField(record, bbslist::kPhone, phone);
+  shared::SetField(record, shared::kName, name);
+  shared::SetField(record, shared::kSysop, sysop);
+  shared::SetField(record, shared::kPhone, phone);
   return std::string(reinterpret_cast<const char*>(record.data()), record.size());
 }
 

@@ -2,12 +2,48 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "driver/console.h"
-#include "driver/source_place.h"
 #include "platform/result.h"
+#include "platform/terminal.h"
 
-namespace driver {
+namespace run {
+
+class Console;
+
+// Ends the run: thrown by every stop and caught only at the program's entry,
+// which turns it into the exit code. Unwinding closes the files on the way.
+class Stop {
+ public:
+  explicit Stop(int exit_code) : exit_code_(exit_code) {}
+  int exit_code() const { return exit_code_; }
+
+ private:
+  int exit_code_;
+};
+
+// The exit code of a run ended by a break from the keyboard.
+inline constexpr int kBreakExitCode = 255;
+
+// A place in the program's source, taken where a call is written: the
+// default argument SourcePlace::current() stands for the caller's file and
+// line. It does the work of std::source_location, which clang 14 cannot
+// provide with the GNU standard library.
+class SourcePlace {
+ public:
+  static constexpr SourcePlace current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return SourcePlace(file, line);
+  }
+
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return line_; }
+
+ private:
+  constexpr SourcePlace(const char* file, unsigned line) : file_(file), line_(line) {}
+
+  const char* file_;
+  unsigned line_;
+};
 
 // A stop the program makes itself: writes `line` and ends the run with exit
 // code 0.
@@ -37,4 +73,4 @@ std::string ErrorPlace(SourcePlace where);
 // "Runtime error NNN at SSSS:OOOO." and a line end.
 std::string RuntimeErrorReport(platform::ErrorNumber number, SourcePlace where);
 
-}  // namespace driver
+}  // namespace run

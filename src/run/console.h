@@ -5,7 +5,7 @@
 
 #include "platform/terminal.h"
 
-namespace driver {
+namespace run {
 
 inline constexpr platform::TextColour kLightCyan = 11;
 inline constexpr platform::TextColour kCyan = 3;
@@ -34,4 +34,4 @@ class Console {
   platform::Terminal& terminal_;
 };
 
-}  // namespace driver
+}  // namespace run

@@ -1,6 +1,6 @@
-#include "config/settings.h"
+#include "shared/settings.h"
 
-namespace config {
+namespace shared {
 
 Settings DefaultSettings() {
   Settings settings;
@@ -22,4 +22,4 @@ Settings DefaultSettings() {
   return settings;
 }
 
-}  // namespace config
+}  // namespace shared

@@ -1,9 +1,8 @@
-#include "driver/console.h"
+#include "run/console.h"
 
-#include "driver/stop.h"
-#include "driver/stops.h"
+#include "run/stop.h"
 
-namespace driver {
+namespace run {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -50,4 +49,4 @@ void Console::ClearScreen() {
   if (!status.ok()) FileErrorStop(terminal_, status.error());
 }
 
-}  // namespace driver
+}  // namespace run

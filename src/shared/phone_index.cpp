@@ -1,6 +1,6 @@
-#include "bbslist/phone_index.h"
+#include "shared/phone_index.h"
 
-namespace bbslist {
+namespace shared {
 
 void PhoneIndex::Add(const BbsListRecord& record) {
   // A length byte beyond the field's capacity (a damaged record) stands for
@@ -11,4 +11,4 @@ void PhoneIndex::Add(const BbsListRecord& record) {
 
 bool PhoneIndex::Contains(const std::string& phone) const { return phones_.count(phone) != 0; }
 
-}  // namespace bbslist
+}  // namespace shared

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace bbslist {
+namespace shared {
 
 // The size of one record of "bbslist.bbs".
 inline constexpr std::size_t kRecordSize = 345;
@@ -51,4 +51,4 @@ inline std::span<const std::byte> AsBytes(const BbsListRecord& record) {
   return std::as_bytes(std::span(record));
 }
 
-}  // namespace bbslist
+}  // namespace shared

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace config {
+namespace shared {
 
 // The configurable values of a run. PrepareDataFiles gives them their start
 // values; the lines of "darudazo.cfg" change them.
@@ -32,4 +32,4 @@ struct Settings {
 // The start values of every setting.
 Settings DefaultSettings();
 
-}  // namespace config
+}  // namespace shared

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "bbslist/list_record.h"
-#include "bbslist/phone_index.h"
+#include "shared/list_record.h"
+#include "shared/phone_index.h"
 #include "platform/text_writer.h"
 
-namespace config {
+namespace run {
 
 // The state of one run, shared by its steps.
 struct RunState {
@@ -22,9 +22,9 @@ struct RunState {
   // The one record buffer of the run: every record read lands here, and a
   // new record is built here, so it keeps the bytes it does not set from the
   // record read last. Zero bytes until a record has been read.
-  bbslist::BbsListRecord RecordBuffer{};
+  shared::BbsListRecord RecordBuffer{};
   // The phone numbers of every record in the list, counted or appended.
-  bbslist::PhoneIndex ListedPhones;
+  shared::PhoneIndex ListedPhones;
   // Day of the year of the most recent Friday; zero or less when that Friday
   // lies in the previous year.
   int FridayDay = 0;
@@ -38,4 +38,4 @@ struct RunState {
   bool ListHeaderWritten = false;
 };
 
-}  // namespace config
+}  // namespace run

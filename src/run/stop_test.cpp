@@ -1,4 +1,4 @@
-#include "driver/stops.h"
+#include "run/stop.h"
 
 #include <cstdio>
 #include <functional>
@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/stop.h"
 #include "platform/memory_terminal.h"
+#include "run/console.h"
 
-namespace driver {
+namespace run {
 namespace {
 
 TEST(RuntimeErrorReport, ThreeDigitNumberAndUpperCaseHexPlace) {
@@ -88,4 +88,4 @@ TEST(Stops, MessagesAndExitCodeZero) {
 }
 
 }  // namespace
-}  // namespace driver
+}  // namespace run

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "bbslist/list_record.h"
+#include "shared/list_record.h"
 
-namespace bbslist {
+namespace shared {
 
 // The phone numbers of the records in the list, as the records store them.
 // The counting pass fills it and every append adds to it, so the duplicate
@@ -22,4 +22,4 @@ class PhoneIndex {
   std::unordered_set<std::string> phones_;
 };
 
-}  // namespace bbslist
+}  // namespace shared

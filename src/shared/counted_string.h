@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace config {
+namespace shared {
 
 // The capacity of the program's text settings, record fields of the node and
 // messages: a counted string holds at most this many characters.
@@ -16,4 +16,4 @@ inline std::string Counted(std::string_view text, std::size_t capacity = kString
   return std::string(text.substr(0, capacity));
 }
 
-}  // namespace config
+}  // namespace shared

@@ -1,11 +1,12 @@
-#include "driver/stops.h"
+#include "run/stop.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/stop.h"
+#include "run/console.h"
 
-namespace driver {
+
+namespace run {
 namespace {
 
 // The CRC-16/CCITT of the source file's base name: a stable number for the
@@ -64,4 +65,4 @@ void StopOnError(Console& console, platform::Status status, SourcePlace where) {
   if (!status.ok()) FileErrorStop(console.terminal(), status.error(), where);
 }
 
-}  // namespace driver
+}  // namespace run

@@ -1,8 +1,8 @@
-#include "bbslist/list_record.h"
+#include "shared/list_record.h"
 
 #include <algorithm>
 
-namespace bbslist {
+namespace shared {
 
 std::string GetField(const BbsListRecord& record, StringField field) {
   std::size_t length = std::min<std::size_t>(record[field.offset], field.capacity);
@@ -25,4 +25,4 @@ void SetBaud(BbsListRecord& record, std::uint16_t baud) {
   record[kBaudOffset + 1] = static_cast<unsigned char>(baud >> 8);
 }
 
-}  // namespace bbslist
+}  // namespace shared

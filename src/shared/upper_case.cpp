@@ -1,6 +1,6 @@
-#include "config/upper_case.h"
+#include "shared/upper_case.h"
 
-namespace config {
+namespace shared {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::string UpperCaseString(std::string_view text) {
   return upper;
 }
 
-}  // namespace config
+}  // namespace shared

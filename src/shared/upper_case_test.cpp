@@ -1,11 +1,11 @@
-#include "config/upper_case.h"
+#include "shared/upper_case.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-namespace config {
+namespace shared {
 namespace {
 
 // The folding of code page 437: a to z, nine accented letters, and nothing
@@ -45,4 +45,4 @@ TEST(UpperCaseString, FoldsEveryCharacterAndKeepsTheLength) {
 }
 
 }  // namespace
-}  // namespace config
+}  // namespace shared

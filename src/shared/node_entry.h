@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace nodelist {
+namespace shared {
 
 // The fields of the current node line of the operator's net, overwritten
 // line by line. Texts are exactly as the line has them, underscores included.
@@ -21,4 +21,4 @@ struct NodeEntry {
   bool IsDown = false;
 };
 
-}  // namespace nodelist
+}  // namespace shared

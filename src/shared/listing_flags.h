@@ -1,0 +1,11 @@
+#pragma once
+
+namespace shared {
+
+// What the display lists need to know of a node besides its record.
+struct ListingFlags {
+  bool IsNonCm = false;     // the flags hold no "CM": no mail at all hours
+  bool IsMailOnly = false;  // the flags hold "MO": no human callers
+};
+
+}  // namespace shared
