@@ -69,6 +69,22 @@ class ConsoleMarkingDisk : public platform::Disk {
     Mark();
     return inner_.Truncate(file, size);
   }
+  platform::Result<std::size_t> Append(platform::FileHandle file, std::span<const std::byte> data) override {
+    Mark();
+    return inner_.Append(file, data);
+  }
+  platform::Result<bool> Lock(platform::FileHandle file, platform::LockWait wait) override {
+    Mark();
+    return inner_.Lock(file, wait);
+  }
+  platform::Status Sync(platform::FileHandle file) override {
+    Mark();
+    return inner_.Sync(file);
+  }
+  platform::Result<bool> SameFile(std::string_view path, std::string_view other) override {
+    Mark();
+    return inner_.SameFile(path, other);
+  }
   platform::Status Close(platform::FileHandle file) override {
     Mark();
     return inner_.Close(file);
@@ -278,7 +294,7 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
     // not open is left alone, and the count finds it not open.
     return {Ending::kFileErrorStop, platform::kFileNotOpen, ""};
   }
-  if (path == scenario.list_path && operation.mode == platform::OpenMode::kCreateReadWrite) {
+  if (path == scenario.list_path && operation.mode == platform::OpenMode::kCreateNewReadWrite) {
     return {Ending::kFileErrorStop, platform::kFileNotOpen, ""};
   }
   if (path.ends_with("config.bbs")) return {Ending::kOwnStop, 0, "Not found or unable to open: config.bbs, aborting"};

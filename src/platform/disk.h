@@ -12,10 +12,18 @@ namespace platform {
 
 // How a file is opened.
 enum class OpenMode {
-  kRead,             // existing file, reading only
-  kReadWrite,        // existing file, reading and writing
-  kCreateReadWrite,  // new or emptied file, reading and writing (record files)
-  kCreateWrite,      // new or emptied file, writing only (text files)
+  kRead,                // existing file, reading only
+  kReadWrite,           // existing file, reading and writing
+  kCreateNewReadWrite,  // a file not there yet, reading and writing (record
+                        // files); a name already taken, also in another
+                        // letter case, is error 80 and the file stays as it is
+  kCreateWrite,         // new or emptied file, writing only (text files)
+};
+
+// Whether taking a lock waits for its holder to let it go.
+enum class LockWait {
+  kNoWait,
+  kWait,
 };
 
 // Identifies an open file of one Disk.
@@ -27,7 +35,9 @@ using FileHandle = int;
 //
 // Paths are DOS paths as configured (backslashes, any letter case). An empty
 // path is the standard input when opened for reading and the standard output
-// otherwise. Every failure is reported as a DOS error number.
+// otherwise. Every failure is reported as a DOS error number. An open or read
+// that blocks (a pipe, a FIFO, a terminal) and a lock that waits end with
+// kInterrupted when a break or a stop signal arrives.
 class Disk {
  public:
   virtual ~Disk() = default;
@@ -38,9 +48,23 @@ class Disk {
   // Writes at the file's position and returns how many bytes were written;
   // fewer than given means the disk is full.
   virtual Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) = 0;
+  // Writes `data` with one write at the file's current end, wherever its
+  // position stands, so that nothing another process appended in between is
+  // overwritten. Counts as Write does; the position is left unknown.
+  virtual Result<std::size_t> Append(FileHandle file, std::span<const std::byte> data) = 0;
   virtual Status Seek(FileHandle file, std::uint64_t offset) = 0;
   virtual Result<std::uint64_t> Size(FileHandle file) = 0;
   virtual Status Truncate(FileHandle file, std::uint64_t size) = 0;
+  // Takes the exclusive advisory lock of the file, held until it is closed.
+  // True when taken; false when someone else holds it and `wait` is
+  // kNoWait. Others who take no lock are not hindered.
+  virtual Result<bool> Lock(FileHandle file, LockWait wait) = 0;
+  // Puts everything written to the file on stable storage; nothing to do
+  // for the standard streams, pipes and terminals. A failure is error 101.
+  virtual Status Sync(FileHandle file) = 0;
+  // True when both paths name one existing file, however they are spelled
+  // (letter case, links, "."); false when either is missing or empty.
+  virtual Result<bool> SameFile(std::string_view path, std::string_view other) = 0;
   // Releases the handle, also when it reports an error.
   virtual Status Close(FileHandle file) = 0;
 };

@@ -43,6 +43,14 @@ Result<std::size_t> FaultInjectingDisk::Write(FileHandle file, std::span<const s
   return inner_.Write(file, data);
 }
 
+Result<std::size_t> FaultInjectingDisk::Append(FileHandle file, std::span<const std::byte> data) {
+  if (Count("append", PathOf(file))) {
+    if (fault_ == Fault::kShortWrite) return inner_.Append(file, data.first(data.size() / 2));
+    return Result<std::size_t>::Error(error_);
+  }
+  return inner_.Append(file, data);
+}
+
 Status FaultInjectingDisk::Seek(FileHandle file, std::uint64_t offset) {
   if (Count("seek", PathOf(file))) return Status(error_);
   return inner_.Seek(file, offset);
@@ -56,6 +64,22 @@ Result<std::uint64_t> FaultInjectingDisk::Size(FileHandle file) {
 Status FaultInjectingDisk::Truncate(FileHandle file, std::uint64_t size) {
   if (Count("truncate", PathOf(file))) return Status(error_);
   return inner_.Truncate(file, size);
+}
+
+Result<bool> FaultInjectingDisk::Lock(FileHandle file, LockWait wait) {
+  if (Count("lock", PathOf(file))) return Result<bool>::Error(error_);
+  return inner_.Lock(file, wait);
+}
+
+Status FaultInjectingDisk::Sync(FileHandle file) {
+  if (Count("sync", PathOf(file))) return Status(error_);
+  return inner_.Sync(file);
+}
+
+// Named by the first path: the file that is about to be created.
+Result<bool> FaultInjectingDisk::SameFile(std::string_view path, std::string_view other) {
+  if (Count("samefile", std::string(path))) return Result<bool>::Error(error_);
+  return inner_.SameFile(path, other);
 }
 
 Status FaultInjectingDisk::Close(FileHandle file) {

@@ -15,12 +15,14 @@ class FaultInjectingDisk : public Disk {
  public:
   enum class Fault {
     kError,       // the operation fails with the chosen error number
-    kShortWrite,  // a write stores half of its bytes and reports that
+    kShortWrite,  // a write or append stores half of its bytes and reports that
   };
 
   // One operation as it was made, for reports and for choosing fault points.
   struct Operation {
-    std::string kind;  // "open", "read", "write", "seek", "size", "truncate", "close"
+    // "open", "read", "write", "append", "seek", "size", "truncate",
+    // "lock", "sync", "samefile", "close"
+    std::string kind;
     std::string path;  // the file the operation was made on
     // For an "open": what the file was opened for, which tells a creation
     // from the opening of an existing file.
@@ -38,9 +40,13 @@ class FaultInjectingDisk : public Disk {
   Result<FileHandle> Open(std::string_view path, OpenMode mode) override;
   Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) override;
   Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) override;
+  Result<std::size_t> Append(FileHandle file, std::span<const std::byte> data) override;
   Status Seek(FileHandle file, std::uint64_t offset) override;
   Result<std::uint64_t> Size(FileHandle file) override;
   Status Truncate(FileHandle file, std::uint64_t size) override;
+  Result<bool> Lock(FileHandle file, LockWait wait) override;
+  Status Sync(FileHandle file) override;
+  Result<bool> SameFile(std::string_view path, std::string_view other) override;
   Status Close(FileHandle file) override;
 
  private:

@@ -25,30 +25,38 @@ std::vector<ErrorNumber> RunEveryOperation(Disk& disk) {
   errors.push_back(disk.Seek(*handle, 1).error());
   errors.push_back(disk.Size(*handle).error());
   errors.push_back(disk.Truncate(*handle, 3).error());
+  errors.push_back(disk.Append(*handle, AsBytes("z")).error());
+  errors.push_back(disk.Lock(*handle, LockWait::kNoWait).error());
+  errors.push_back(disk.Sync(*handle).error());
+  errors.push_back(disk.SameFile("DATA\\LIST.BBS", "data\\list.bbs").error());
   errors.push_back(disk.Close(*handle).error());
   return errors;
 }
+
+constexpr std::size_t kOperationCount = 11;
 
 TEST(FaultInjectingDisk, OperationsAreNamedByKindAndPath) {
   testing_support::TempDir temp;
   MemoryDisk memory;
   memory.AddFile("data/list.bbs", "abcdef");
   FaultInjectingDisk disk(memory);
-  EXPECT_EQ(RunEveryOperation(disk), std::vector<ErrorNumber>(7, kNoError));
+  EXPECT_EQ(RunEveryOperation(disk), std::vector<ErrorNumber>(kOperationCount, kNoError));
   EXPECT_FALSE(disk.fault_fired());
 
-  const std::vector<std::string> kinds = {"open", "read", "write", "seek", "size", "truncate", "close"};
+  const std::vector<std::string> kinds = {"open", "read",   "write", "seek", "size",    "truncate",
+                                          "append", "lock", "sync",  "samefile", "close"};
   ASSERT_EQ(disk.operations().size(), kinds.size());
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     SCOPED_TRACE("operation " + std::to_string(i + 1));
     EXPECT_EQ(disk.operations()[i].kind, kinds[i]);
     EXPECT_EQ(disk.operations()[i].path, "DATA\\LIST.BBS");
   }
-  EXPECT_EQ(memory.Content("data/list.bbs"), "abc");
+  EXPECT_EQ(memory.Content("data/list.bbs"), "abcz");
+  EXPECT_EQ(memory.sync_count("data/list.bbs"), 1);
 }
 
 TEST(FaultInjectingDisk, OnlyTheChosenOperationFails) {
-  for (std::uint64_t failing = 1; failing <= 7; ++failing) {
+  for (std::uint64_t failing = 1; failing <= kOperationCount; ++failing) {
     SCOPED_TRACE("failing operation " + std::to_string(failing));
     testing_support::TempDir temp;
     MemoryDisk memory;
@@ -57,7 +65,7 @@ TEST(FaultInjectingDisk, OnlyTheChosenOperationFails) {
     disk.FailAt(failing, kInjected);
     std::vector<ErrorNumber> errors = RunEveryOperation(disk);
 
-    std::vector<ErrorNumber> expected(failing == 1 ? 1 : 7, kNoError);
+    std::vector<ErrorNumber> expected(failing == 1 ? 1 : kOperationCount, kNoError);
     expected[failing - 1] = kInjected;
     EXPECT_EQ(errors, expected);
     EXPECT_TRUE(disk.fault_fired());
@@ -67,35 +75,38 @@ TEST(FaultInjectingDisk, OnlyTheChosenOperationFails) {
 }
 
 TEST(FaultInjectingDisk, NoFaultAtZeroOrBeyondTheLastOperation) {
-  for (std::uint64_t index : {0u, 8u}) {
+  for (std::uint64_t index : {std::uint64_t{0}, std::uint64_t{kOperationCount + 1}}) {
     SCOPED_TRACE(index);
     testing_support::TempDir temp;
     MemoryDisk memory;
     memory.AddFile("data/list.bbs", "abcdef");
     FaultInjectingDisk disk(memory);
     disk.FailAt(index, kInjected);
-    EXPECT_EQ(RunEveryOperation(disk), std::vector<ErrorNumber>(7, kNoError));
+    EXPECT_EQ(RunEveryOperation(disk), std::vector<ErrorNumber>(kOperationCount, kNoError));
     EXPECT_FALSE(disk.fault_fired());
   }
 }
 
 TEST(FaultInjectingDisk, ShortWriteStoresHalfAndSaysSo) {
-  testing_support::TempDir temp;
-  MemoryDisk memory;
-  FaultInjectingDisk disk(memory);
-  auto handle = disk.Open("out.txt", OpenMode::kCreateWrite);
-  ASSERT_TRUE(handle.ok());
-  disk.FailAt(2, kNoError, FaultInjectingDisk::Fault::kShortWrite);
-  auto written = disk.Write(*handle, AsBytes("0123456789"));
-  ASSERT_TRUE(written.ok());
-  EXPECT_EQ(*written, 5u);
-  EXPECT_TRUE(disk.fault_fired());
-  // The next write goes through whole.
-  written = disk.Write(*handle, AsBytes("abc"));
-  ASSERT_TRUE(written.ok());
-  EXPECT_EQ(*written, 3u);
-  EXPECT_TRUE(disk.Close(*handle).ok());
-  EXPECT_EQ(memory.Content("out.txt"), "01234abc");
+  using Write = Result<std::size_t> (Disk::*)(FileHandle, std::span<const std::byte>);
+  for (Write write : {&Disk::Write, &Disk::Append}) {
+    testing_support::TempDir temp;
+    MemoryDisk memory;
+    FaultInjectingDisk disk(memory);
+    auto handle = disk.Open("out.txt", OpenMode::kCreateWrite);
+    ASSERT_TRUE(handle.ok());
+    disk.FailAt(2, kNoError, FaultInjectingDisk::Fault::kShortWrite);
+    auto written = (disk.*write)(*handle, AsBytes("0123456789"));
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(*written, 5u);
+    EXPECT_TRUE(disk.fault_fired());
+    // The next write goes through whole.
+    written = (disk.*write)(*handle, AsBytes("abc"));
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(*written, 3u);
+    EXPECT_TRUE(disk.Close(*handle).ok());
+    EXPECT_EQ(memory.Content("out.txt"), "01234abc");
+  }
 }
 
 TEST(FaultInjectingDisk, FailedCloseStillReleasesTheHandle) {

@@ -75,9 +75,10 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
   if (directories_.count(key) != 0) return Result<FileHandle>::Error(kAccessDenied);
   if (directories_.count(ParentKey(key)) == 0) return Result<FileHandle>::Error(kPathNotFound);
   auto it = files_.find(key);
-  bool creates = mode == OpenMode::kCreateReadWrite || mode == OpenMode::kCreateWrite;
+  bool creates = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateWrite;
   if (it == files_.end() && !creates) return Result<FileHandle>::Error(kFileNotFound);
   if (it != files_.end() && writable && it->second.read_only) return Result<FileHandle>::Error(kAccessDenied);
+  if (it != files_.end() && mode == OpenMode::kCreateNewReadWrite) return Result<FileHandle>::Error(kFileExists);
   if (creates) {
     files_[key].content.clear();
     files_written_.emplace_back(path);
@@ -119,13 +120,67 @@ Result<std::size_t> MemoryDisk::Write(FileHandle file, std::span<const std::byte
   }
   std::string* content = ContentOf(open_file);
   if (content == nullptr) return Result<std::size_t>::Error(kAccessDenied);
-  if (std::find(files_written_.begin(), files_written_.end(), open_file.path) == files_written_.end()) {
-    files_written_.push_back(open_file.path);
-  }
+  NoteWritten(open_file);
   if (content->size() < open_file.position + data.size()) content->resize(open_file.position + data.size());
   std::copy_n(bytes, data.size(), content->begin() + static_cast<std::ptrdiff_t>(open_file.position));
   open_file.position += data.size();
   return data.size();
+}
+
+void MemoryDisk::NoteWritten(const OpenFile& file) {
+  if (std::find(files_written_.begin(), files_written_.end(), file.path) == files_written_.end()) {
+    files_written_.push_back(file.path);
+  }
+}
+
+Result<std::size_t> MemoryDisk::Append(FileHandle file, std::span<const std::byte> data) {
+  auto it = open_.find(file);
+  if (it == open_.end()) return Result<std::size_t>::Error(kFileNotOpen);
+  if (it->second.key.empty()) return Write(file, data);
+  if (!it->second.writable) return Result<std::size_t>::Error(kAccessDenied);
+  std::string* content = ContentOf(it->second);
+  if (content == nullptr) return Result<std::size_t>::Error(kAccessDenied);
+  NoteWritten(it->second);
+  content->append(reinterpret_cast<const char*>(data.data()), data.size());
+  return data.size();
+}
+
+Result<bool> MemoryDisk::Lock(FileHandle file, LockWait wait) {
+  auto it = open_.find(file);
+  if (it == open_.end()) return Result<bool>::Error(kFileNotOpen);
+  const std::string& key = it->second.key;
+  if (key.empty()) return true;
+  if (held_elsewhere_.count(key) != 0) {
+    if (wait == LockWait::kNoWait) return false;
+    held_elsewhere_.erase(key);  // the other process has finished
+  }
+  auto holder = locks_.find(key);
+  if (holder != locks_.end() && holder->second != file) {
+    // Two handles of one disk are one process: waiting would never end.
+    if (wait == LockWait::kNoWait) return false;
+    return Result<bool>::Error(kAccessDenied);
+  }
+  locks_[key] = file;
+  return true;
+}
+
+Status MemoryDisk::Sync(FileHandle file) {
+  auto it = open_.find(file);
+  if (it == open_.end()) return Status(kFileNotOpen);
+  if (!it->second.key.empty()) ++syncs_[it->second.key];
+  return {};
+}
+
+int MemoryDisk::sync_count(const std::string& path) const {
+  auto it = syncs_.find(Key(path));
+  return it == syncs_.end() ? 0 : it->second;
+}
+
+Result<bool> MemoryDisk::SameFile(std::string_view path, std::string_view other) {
+  if (path.empty() || other.empty()) return false;
+  if (path.find('\0') != std::string_view::npos || other.find('\0') != std::string_view::npos) return false;
+  std::string key = Key(path);
+  return key == Key(other) && files_.count(key) != 0;
 }
 
 Status MemoryDisk::Seek(FileHandle file, std::uint64_t offset) {
@@ -152,6 +207,7 @@ Status MemoryDisk::Truncate(FileHandle file, std::uint64_t size) {
 }
 
 Status MemoryDisk::Close(FileHandle file) {
+  std::erase_if(locks_, [file](const auto& lock) { return lock.second == file; });
   return open_.erase(file) == 0 ? Status(kFileNotOpen) : Status();
 }
 

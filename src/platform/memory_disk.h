@@ -11,7 +11,8 @@ namespace platform {
 
 // A file system held in memory, for tests and fuzzing. Paths are compared
 // with backslashes read as "/" and ASCII letter case ignored, as on DOS. It
-// records which files were opened for reading and which were written.
+// records which files were opened for reading and which were written, and
+// how often each was synced. A lock can be held by someone outside it.
 class MemoryDisk : public Disk {
  public:
   MemoryDisk();
@@ -29,13 +30,22 @@ class MemoryDisk : public Disk {
   const std::vector<std::string>& files_written() const { return files_written_; }
   // How many files are open now.
   std::size_t open_count() const { return open_.size(); }
+  // How often the file was synced to stable storage.
+  int sync_count(const std::string& path) const;
+  // The file's lock is held by another process, which lets it go as soon
+  // as a lock that waits is asked for.
+  void HoldLockElsewhere(const std::string& path) { held_elsewhere_.insert(Key(path)); }
 
   Result<FileHandle> Open(std::string_view path, OpenMode mode) override;
   Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) override;
   Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) override;
+  Result<std::size_t> Append(FileHandle file, std::span<const std::byte> data) override;
   Status Seek(FileHandle file, std::uint64_t offset) override;
   Result<std::uint64_t> Size(FileHandle file) override;
   Status Truncate(FileHandle file, std::uint64_t size) override;
+  Result<bool> Lock(FileHandle file, LockWait wait) override;
+  Status Sync(FileHandle file) override;
+  Result<bool> SameFile(std::string_view path, std::string_view other) override;
   Status Close(FileHandle file) override;
 
  private:
@@ -53,6 +63,7 @@ class MemoryDisk : public Disk {
   // ".." taken as the host takes them where they follow a directory.
   std::string Key(std::string_view path) const;
   std::string* ContentOf(const OpenFile& file);
+  void NoteWritten(const OpenFile& file);
 
   std::map<std::string, Entry> files_;
   std::set<std::string> directories_;
@@ -62,6 +73,9 @@ class MemoryDisk : public Disk {
   std::string standard_output_;
   std::vector<std::string> files_read_;
   std::vector<std::string> files_written_;
+  std::map<std::string, int> syncs_;            // by key
+  std::map<std::string, FileHandle> locks_;     // by key: the handle holding it
+  std::set<std::string> held_elsewhere_;        // keys
 };
 
 }  // namespace platform

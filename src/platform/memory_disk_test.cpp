@@ -71,17 +71,19 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
       {"missing file", list, "data\\config.bbs", OpenMode::kRead, kFileNotFound},
       {"missing file, read-write", list, "data\\config.bbs", OpenMode::kReadWrite, kFileNotFound},
       {"missing directory", list, "nodata\\bbslist.bbs", OpenMode::kReadWrite, kPathNotFound},
-      {"create in a missing directory", list, "nodata\\bbslist.bbs", OpenMode::kCreateReadWrite, kPathNotFound},
+      {"create in a missing directory", list, "nodata\\bbslist.bbs", OpenMode::kCreateNewReadWrite, kPathNotFound},
       {"file as a directory", plain_file, "plain.txt\\x", OpenMode::kRead, kPathNotFound},
       {"create under a file", plain_file, "plain.txt\\x", OpenMode::kCreateWrite, kPathNotFound},
       {"read-only for read-write", read_only, "data\\config.bbs", OpenMode::kReadWrite, kAccessDenied},
-      {"read-only for create", read_only, "data\\config.bbs", OpenMode::kCreateReadWrite, kAccessDenied},
+      {"read-only for create", read_only, "data\\config.bbs", OpenMode::kCreateNewReadWrite, kAccessDenied},
       {"read-only for text create", read_only, "DATA\\CONFIG.BBS", OpenMode::kCreateWrite, kAccessDenied},
       {"read-only for reading", read_only, "data\\config.bbs", OpenMode::kRead, kNoError, "config"},
       {"directory for reading", with_dir, "data\\sub", OpenMode::kRead, kAccessDenied},
       {"directory for read-write", with_dir, "data\\sub", OpenMode::kReadWrite, kAccessDenied},
       {"directory for create", with_dir, "data", OpenMode::kCreateWrite, kAccessDenied},
-      {"create truncates", list, "data\\bbslist.bbs", OpenMode::kCreateReadWrite, kNoError, ""},
+      {"create new, name taken", list, "data\\bbslist.bbs", OpenMode::kCreateNewReadWrite, kFileExists},
+      {"create new, name taken in another case", list, "DATA\\BbsList.bbs", OpenMode::kCreateNewReadWrite, kFileExists},
+      {"create new", list, "data\\new.bbs", OpenMode::kCreateNewReadWrite, kNoError, ""},
       {"text create truncates", list, "Data\\BbsList.Bbs", OpenMode::kCreateWrite, kNoError, ""},
       {"create a new file", list, "data\\varn.ans", OpenMode::kCreateWrite, kNoError, ""},
       {"name with NUL", list, std::string("data\\bbslist.bbs\0x", 18), OpenMode::kReadWrite, kFileNotFound},
@@ -113,7 +115,7 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
       EXPECT_EQ(ContentThrough(memory, scenario.path), scenario.content_after) << "memory disk";
     }
     for (const Tree::File& file : scenario.tree.files) {
-      if (file.read_only) {
+      if (file.read_only || scenario.expected != kNoError) {
         EXPECT_EQ(memory.Content(file.path), file.content);
         EXPECT_EQ(testing_support::ReadFile(temp / file.path), file.content);
       }

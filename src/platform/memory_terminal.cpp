@@ -31,7 +31,12 @@ Status MemoryTerminal::WriteStandardOutput(std::string_view bytes) {
   return {};
 }
 
-bool MemoryTerminal::TakeBreak() { return ++operations_ == break_at_; }
+void MemoryTerminal::WriteNote(std::string_view cp437_line) {
+  notes_ += cp437_line;
+  notes_ += '\n';
+}
+
+Break MemoryTerminal::TakeBreak() { return ++operations_ == break_at_ ? break_ : Break{}; }
 
 std::vector<std::string> MemoryTerminal::Lines() const {
   std::vector<std::string> lines;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -19,16 +20,25 @@ class MemoryTerminal : public Terminal {
   const std::string& standard_output() const { return standard_output_; }
   int clear_count() const { return clear_count_; }
 
+  // The notes written to the standard error, each ended with "\n".
+  const std::string& notes() const { return notes_; }
+
   // The break flag is set for the console operation number `operation`
   // (counted from 1); 0 never.
-  void BreakAtOperation(int operation) { break_at_ = operation; }
+  void BreakAtOperation(int operation) { BreakAtOperation(operation, {BreakKind::kKeyboard, SIGINT, "SIGINT"}); }
+  // The same with a break of the given kind, such as a stop signal.
+  void BreakAtOperation(int operation, Break with) {
+    break_at_ = operation;
+    break_ = with;
+  }
 
   void SetColour(TextColour colour) override;
   Status Write(std::string_view cp437_text) override;
   Status EndLine() override;
   Status ClearScreen() override;
   Status WriteStandardOutput(std::string_view bytes) override;
-  bool TakeBreak() override;
+  void WriteNote(std::string_view cp437_line) override;
+  Break TakeBreak() override;
 
  private:
   std::string text_;
@@ -39,6 +49,8 @@ class MemoryTerminal : public Terminal {
   int clear_count_ = 0;
   int operations_ = 0;
   int break_at_ = 0;
+  Break break_;
+  std::string notes_;
 };
 
 }  // namespace platform

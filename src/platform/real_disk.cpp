@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <optional>
 #include <vector>
+
+#include "platform/stop_signals.h"
 
 namespace platform {
 namespace {
@@ -63,8 +66,8 @@ int OpenFlags(OpenMode mode) {
       return O_RDONLY;
     case OpenMode::kReadWrite:
       return O_RDWR;
-    case OpenMode::kCreateReadWrite:
-      return O_RDWR | O_CREAT | O_TRUNC;
+    case OpenMode::kCreateNewReadWrite:
+      return O_RDWR | O_CREAT | O_EXCL;
     case OpenMode::kCreateWrite:
       return O_WRONLY | O_CREAT | O_TRUNC;
   }
@@ -84,6 +87,8 @@ ErrorNumber ErrorNumberFor(int host_errno) {
       return kTooManyOpenFiles;
     case EBADF:
       return kFileNotOpen;
+    case EEXIST:
+      return kFileExists;
     default:
       // Permission, read-only file systems, directories and every other
       // host failure read as "access denied".
@@ -141,13 +146,16 @@ std::string RealDisk::HostPath(std::string_view dos_path) const {
 Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   if (path.empty()) {
     FileHandle handle = next_handle_++;
-    files_[handle] = {mode == OpenMode::kRead ? kStandardInput : kStandardOutput, true, 0, false, {}};
+    OpenFile& file = files_[handle];
+    file.fd = mode == OpenMode::kRead ? kStandardInput : kStandardOutput;
+    file.standard = true;
+    file.sequential = true;
     return handle;
   }
   // A name with a NUL in it names no file; it is never cut at the NUL.
   if (path.find('\0') != std::string_view::npos) return Result<FileHandle>::Error(kFileNotFound);
 
-  bool creates = mode == OpenMode::kCreateReadWrite || mode == OpenMode::kCreateWrite;
+  bool creates = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateWrite;
   std::string host_path = ExactHostPath(path);
   struct stat info;
   // Creating empties the file, so a read-only file or a directory must be
@@ -157,16 +165,21 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
     if (stat(host_path.c_str(), &info) != 0) host_path = HostPath(path);
     if (stat(host_path.c_str(), &info) == 0) {
       if (S_ISDIR(info.st_mode) || (info.st_mode & 0222) == 0) return Result<FileHandle>::Error(kAccessDenied);
+      // A new file's name is taken, maybe in another letter case: by
+      // someone who created it since it was found missing.
+      if (mode == OpenMode::kCreateNewReadWrite) return Result<FileHandle>::Error(kFileExists);
     }
   }
   auto open_path = [mode](const std::string& file) {
     int fd;
     do {
       fd = open(file.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
+      // Opening a FIFO waits for its other end; a break ends the wait.
+    } while (fd < 0 && errno == EINTR && PendingStopSignal() == 0);
     return fd;
   };
   int fd = open_path(host_path);
+  if (fd < 0 && errno == EINTR) return Result<FileHandle>::Error(kInterrupted);
   if (fd < 0 && !creates && (errno == ENOENT || errno == ENOTDIR)) {
     // Not there under its exact name: DOS data copied to Linux often has
     // another letter case than the configuration.
@@ -175,6 +188,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
     if (variant != host_path) {
       host_path = std::move(variant);
       fd = open_path(host_path);
+      if (fd < 0 && errno == EINTR) return Result<FileHandle>::Error(kInterrupted);
     } else {
       errno = exact_error;
     }
@@ -184,6 +198,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
     if (error == ENOENT && !IsDirectory(ParentOf(host_path))) return Result<FileHandle>::Error(kPathNotFound);
     return Result<FileHandle>::Error(ErrorNumberFor(error));
   }
+  bool sequential = false;
   if (fstat(fd, &info) == 0) {
     // A directory is no file; a file without any write bit carries the DOS
     // read-only attribute and stays untouched even for root, whom the host
@@ -193,9 +208,14 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
       close(fd);
       return Result<FileHandle>::Error(kAccessDenied);
     }
+    // Pipes, FIFOs, terminals and sockets have no positions to read at.
+    sequential = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
   }
   FileHandle handle = next_handle_++;
-  files_[handle] = {fd, false, 0, mode == OpenMode::kCreateWrite, {}};
+  OpenFile& file = files_[handle];
+  file.fd = fd;
+  file.sequential = sequential;
+  file.write_behind = mode == OpenMode::kCreateWrite;
   return handle;
 }
 
@@ -217,8 +237,8 @@ Result<std::size_t> RealDisk::WriteThrough(OpenFile& file, std::span<const std::
   while (written < data.size()) {
     const std::byte* first = data.data() + written;
     std::size_t size = data.size() - written;
-    ssize_t n = file.standard ? write(file.fd, first, size)
-                              : pwrite(file.fd, first, size, static_cast<off_t>(file.offset));
+    ssize_t n = file.sequential || file.writes == WritePlace::kAtEnd ? write(file.fd, first, size)
+                                                                   : pwrite(file.fd, first, size, static_cast<off_t>(file.offset));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;  // disk full: a short write
     if (n < 0) return Result<std::size_t>::Error(ErrorNumberFor(errno));
@@ -245,10 +265,15 @@ Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer)
   Status flushed = Flush(open_file);
   if (!flushed.ok()) return flushed;
   ssize_t n;
-  do {
-    n = open_file.standard ? read(open_file.fd, buffer.data(), buffer.size())
-                           : pread(open_file.fd, buffer.data(), buffer.size(), static_cast<off_t>(open_file.offset));
-  } while (n < 0 && errno == EINTR);
+  while (true) {
+    // A pipe or a terminal may keep the read waiting: a break that came
+    // before it ends the run here, one that comes during it ends the read.
+    if (open_file.sequential && PendingStopSignal() != 0) return Result<std::size_t>::Error(kInterrupted);
+    n = open_file.sequential ? read(open_file.fd, buffer.data(), buffer.size())
+                             : pread(open_file.fd, buffer.data(), buffer.size(), static_cast<off_t>(open_file.offset));
+    if (n >= 0 || errno != EINTR) break;
+    if (PendingStopSignal() != 0) return Result<std::size_t>::Error(kInterrupted);
+  }
   if (n < 0) return Result<std::size_t>::Error(ErrorNumberFor(errno));
   open_file.offset += static_cast<std::uint64_t>(n);
   return static_cast<std::size_t>(n);
@@ -258,6 +283,10 @@ Result<std::size_t> RealDisk::Write(FileHandle file, std::span<const std::byte> 
   auto found = Find(file);
   if (!found.ok()) return found.status();
   OpenFile& open_file = **found;
+  // On the host a positioned write to a file in O_APPEND mode still goes
+  // to its end.
+  Status placed = PlaceWrites(open_file, WritePlace::kAtOffset);
+  if (!placed.ok()) return placed;
   if (!open_file.write_behind) return WriteThrough(open_file, data);
   open_file.pending.append(reinterpret_cast<const char*>(data.data()), data.size());
   if (open_file.pending.size() >= kWriteBehindBytes) {
@@ -267,13 +296,92 @@ Result<std::size_t> RealDisk::Write(FileHandle file, std::span<const std::byte> 
   return data.size();
 }
 
+Status RealDisk::PlaceWrites(OpenFile& file, WritePlace place) {
+  // A pipe has no place but its end, and the standard output's flags are
+  // shared with whoever started the program.
+  if (file.sequential || file.writes == place) return {};
+  int flags = fcntl(file.fd, F_GETFL);
+  if (flags < 0) return Status(ErrorNumberFor(errno));
+  flags = place == WritePlace::kAtEnd ? flags | O_APPEND : flags & ~O_APPEND;
+  if (fcntl(file.fd, F_SETFL, flags) != 0) return Status(ErrorNumberFor(errno));
+  file.writes = place;
+  return {};
+}
+
+Result<std::size_t> RealDisk::Append(FileHandle file, std::span<const std::byte> data) {
+  auto found = Find(file);
+  if (!found.ok()) return found.status();
+  OpenFile& open_file = **found;
+  Status flushed = Flush(open_file);
+  if (!flushed.ok()) return flushed;
+  // O_APPEND has the host find the end at the write itself, so a record
+  // that someone else appended meanwhile is never overwritten. It stays set
+  // for the appends to come.
+  Status placed = PlaceWrites(open_file, WritePlace::kAtEnd);
+  if (!placed.ok()) return placed;
+  return WriteThrough(open_file, data);
+}
+
+Result<bool> RealDisk::Lock(FileHandle file, LockWait wait) {
+  auto found = Find(file);
+  if (!found.ok()) return found.status();
+  int operation = LOCK_EX | (wait == LockWait::kNoWait ? LOCK_NB : 0);
+  while (flock((*found)->fd, operation) != 0) {
+    if (errno == EWOULDBLOCK && wait == LockWait::kNoWait) return false;
+    if (errno == EINTR) {
+      if (PendingStopSignal() != 0) return Result<bool>::Error(kInterrupted);
+      continue;
+    }
+    // A file system that keeps no locks: the run goes on as it would
+    // without them.
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) return true;
+    return Result<bool>::Error(ErrorNumberFor(errno));
+  }
+  return true;
+}
+
+Status RealDisk::Sync(FileHandle file) {
+  auto found = Find(file);
+  if (!found.ok()) return found.status();
+  OpenFile& open_file = **found;
+  Status flushed = Flush(open_file);
+  if (!flushed.ok()) return flushed;
+  if (open_file.sequential) return {};
+  int result;
+  do {
+    result = fdatasync(open_file.fd);
+  } while (result != 0 && errno == EINTR);
+  // Whatever keeps the bytes from stable storage leaves the write undone.
+  return result == 0 ? Status() : Status(kDiskWriteError);
+}
+
+Result<bool> RealDisk::SameFile(std::string_view path, std::string_view other) {
+  struct stat first;
+  struct stat second;
+  auto look_up = [this](std::string_view dos_path, struct stat& info) -> Result<bool> {
+    if (dos_path.empty() || dos_path.find('\0') != std::string_view::npos) return false;
+    // As an open finds the file: under its exact name, else under another
+    // letter case.
+    if (stat(ExactHostPath(dos_path).c_str(), &info) == 0) return true;
+    if (errno != ENOENT && errno != ENOTDIR) return Result<bool>::Error(ErrorNumberFor(errno));
+    if (stat(HostPath(dos_path).c_str(), &info) == 0) return true;
+    if (errno != ENOENT && errno != ENOTDIR) return Result<bool>::Error(ErrorNumberFor(errno));
+    return false;
+  };
+  auto found = look_up(path, first);
+  if (!found.ok() || !*found) return found;
+  auto found_other = look_up(other, second);
+  if (!found_other.ok() || !*found_other) return found_other;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 Status RealDisk::Seek(FileHandle file, std::uint64_t offset) {
   auto found = Find(file);
   if (!found.ok()) return found.status();
   OpenFile& open_file = **found;
   Status flushed = Flush(open_file);
   if (!flushed.ok()) return flushed;
-  if (open_file.standard && lseek(open_file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+  if (open_file.sequential && lseek(open_file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
     return Status(ErrorNumberFor(errno));
   }
   open_file.offset = offset;

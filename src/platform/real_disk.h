@@ -11,7 +11,8 @@ namespace platform {
 // The host's file system with DOS semantics: backslashes read as "/", a
 // missing name found again under another letter case, files without any write
 // bit treated as read-only (also for root), directories refused as files,
-// host errors reported as DOS error numbers. A text file created for writing
+// host errors reported as DOS error numbers. Pipes, FIFOs and terminals are
+// read and written in sequence; locks are the host's advisory flock locks. A text file created for writing
 // is written behind a buffer, as DOS text files are: its bytes reach the host
 // when the buffer is full, when the file is closed, and at the latest when
 // the disk is destroyed; a failure shows at that write or close.
@@ -24,9 +25,13 @@ class RealDisk : public Disk {
   Result<FileHandle> Open(std::string_view path, OpenMode mode) override;
   Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) override;
   Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) override;
+  Result<std::size_t> Append(FileHandle file, std::span<const std::byte> data) override;
   Status Seek(FileHandle file, std::uint64_t offset) override;
   Result<std::uint64_t> Size(FileHandle file) override;
   Status Truncate(FileHandle file, std::uint64_t size) override;
+  Result<bool> Lock(FileHandle file, LockWait wait) override;
+  Status Sync(FileHandle file) override;
+  Result<bool> SameFile(std::string_view path, std::string_view other) override;
   Status Close(FileHandle file) override;
 
   // The host path that a DOS path stands for, after the letter-case lookup.
@@ -35,9 +40,16 @@ class RealDisk : public Disk {
   std::string ExactHostPath(std::string_view dos_path) const;
 
  private:
+  // Where the writes to a file go.
+  enum class WritePlace {
+    kAtOffset,  // at the file's offset
+    kAtEnd,     // O_APPEND: at the end, wherever that is then
+  };
   struct OpenFile {
-    int fd;
-    bool standard;  // standard input or output: never closed, never positioned
+    int fd = -1;
+    bool standard = false;    // standard input or output: never closed
+    bool sequential = false;  // no positions: read and written in sequence
+    WritePlace writes = WritePlace::kAtOffset;
     // Where the next read or write of a file goes. Reads and writes name it
     // themselves, so positioning costs no system call.
     std::uint64_t offset = 0;
@@ -49,6 +61,8 @@ class RealDisk : public Disk {
   static Result<std::size_t> WriteThrough(OpenFile& file, std::span<const std::byte> data);
   // Puts the pending bytes on the host.
   static Status Flush(OpenFile& file);
+  // Sets or clears O_APPEND on the file's descriptor.
+  static Status PlaceWrites(OpenFile& file, WritePlace place);
 
   std::filesystem::path working_directory_;
   std::map<FileHandle, OpenFile> files_;

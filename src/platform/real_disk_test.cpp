@@ -1,6 +1,8 @@
 #include "platform/real_disk.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,12 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/stop_signals.h"
 #include "program_test_support.h"
 
 namespace platform {
@@ -24,9 +30,9 @@ namespace fs = std::filesystem;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-const std::vector<OpenMode> kAllModes = {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreateReadWrite,
+const std::vector<OpenMode> kAllModes = {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreateNewReadWrite,
                                          OpenMode::kCreateWrite};
-const std::vector<OpenMode> kWritingModes = {OpenMode::kReadWrite, OpenMode::kCreateReadWrite,
+const std::vector<OpenMode> kWritingModes = {OpenMode::kReadWrite, OpenMode::kCreateNewReadWrite,
                                              OpenMode::kCreateWrite};
 
 std::string ModeName(OpenMode mode) {
@@ -35,8 +41,8 @@ std::string ModeName(OpenMode mode) {
       return "read";
     case OpenMode::kReadWrite:
       return "read-write";
-    case OpenMode::kCreateReadWrite:
-      return "create read-write";
+    case OpenMode::kCreateNewReadWrite:
+      return "create new read-write";
     case OpenMode::kCreateWrite:
       return "create write";
   }
@@ -139,25 +145,38 @@ TEST_F(RealDiskTest, ExactNameWinsThenFirstVariantInByteOrder) {
 }
 
 TEST_F(RealDiskTest, CreateReusesCaseVariantOfFileAndDirectory) {
-  for (OpenMode mode : {OpenMode::kCreateReadWrite, OpenMode::kCreateWrite}) {
-    SCOPED_TRACE(ModeName(mode));
-    testing_support::TempDir temp;
-    RealDisk disk(temp.path());
-    WriteFile(temp / "DATA" / "BBSLIST.BBS", "old content, longer than the new");
-    auto handle = disk.Open("data\\bbslist.bbs", mode);
-    ASSERT_TRUE(handle.ok()) << "error " << handle.error();
-    ASSERT_TRUE(disk.Write(*handle, AsBytes("new")).ok());
-    EXPECT_TRUE(disk.Close(*handle).ok());
-    EXPECT_EQ(NamesIn(temp.path()), std::vector<std::string>{"DATA"});
-    EXPECT_EQ(NamesIn(temp / "DATA"), std::vector<std::string>{"BBSLIST.BBS"});
-    EXPECT_EQ(ReadFile(temp / "DATA" / "BBSLIST.BBS"), "new");
+  WriteFile(temp_ / "DATA" / "BBSLIST.BBS", "old content, longer than the new");
+  auto handle = disk_.Open("data\\bbslist.bbs", OpenMode::kCreateWrite);
+  ASSERT_TRUE(handle.ok()) << "error " << handle.error();
+  ASSERT_TRUE(disk_.Write(*handle, AsBytes("new")).ok());
+  EXPECT_TRUE(disk_.Close(*handle).ok());
+  EXPECT_EQ(NamesIn(temp_.path()), std::vector<std::string>{"DATA"});
+  EXPECT_EQ(NamesIn(temp_ / "DATA"), std::vector<std::string>{"BBSLIST.BBS"});
+  EXPECT_EQ(ReadFile(temp_ / "DATA" / "BBSLIST.BBS"), "new");
 
-    // A new file goes into the existing directory under its other case.
-    handle = disk.Open("data\\varn.ans", mode);
+  // A new file goes into the existing directory under its other case.
+  for (OpenMode mode : {OpenMode::kCreateWrite, OpenMode::kCreateNewReadWrite}) {
+    SCOPED_TRACE(ModeName(mode));
+    const std::string name = mode == OpenMode::kCreateWrite ? "varn.ans" : "new.bbs";
+    handle = disk_.Open("data\\" + name, mode);
     ASSERT_TRUE(handle.ok()) << "error " << handle.error();
-    EXPECT_TRUE(disk.Close(*handle).ok());
-    EXPECT_EQ(NamesIn(temp / "DATA"), (std::vector<std::string>{"BBSLIST.BBS", "varn.ans"}));
+    EXPECT_TRUE(disk_.Close(*handle).ok());
+    EXPECT_TRUE(fs::exists(temp_ / "DATA" / name));
   }
+  EXPECT_EQ(NamesIn(temp_.path()), std::vector<std::string>{"DATA"});
+}
+
+// A record file is created only where no file of its name is: one that
+// another process created since it was found missing, under any letter
+// case, is never emptied.
+TEST_F(RealDiskTest, CreatingANewFileLeavesATakenNameAlone) {
+  WriteFile(temp_ / "DATA" / "BBSLIST.BBS", "records of another run");
+  for (const std::string name : {"DATA\\BBSLIST.BBS", "data\\bbslist.bbs"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(OpenError(name, OpenMode::kCreateNewReadWrite), kFileExists);
+  }
+  EXPECT_EQ(ReadFile(temp_ / "DATA" / "BBSLIST.BBS"), "records of another run");
+  EXPECT_EQ(NamesIn(temp_ / "DATA"), std::vector<std::string>{"BBSLIST.BBS"});
 }
 
 // The tests run as root here, whom the host would let write anything: the
@@ -391,8 +410,175 @@ TEST_F(RealDiskTest, OperationsOnUnknownHandlesGive103) {
     EXPECT_EQ(disk_.Seek(stale, 0).error(), kFileNotOpen);
     EXPECT_EQ(disk_.Size(stale).error(), kFileNotOpen);
     EXPECT_EQ(disk_.Truncate(stale, 0).error(), kFileNotOpen);
+    EXPECT_EQ(disk_.Append(stale, buffer).error(), kFileNotOpen);
+    EXPECT_EQ(disk_.Lock(stale, LockWait::kNoWait).error(), kFileNotOpen);
+    EXPECT_EQ(disk_.Sync(stale).error(), kFileNotOpen);
     EXPECT_EQ(disk_.Close(stale).error(), kFileNotOpen);
   }
+}
+
+// Appending sets the host's append mode; a positioned write after it still
+// goes to its own place.
+TEST_F(RealDiskTest, AppendGoesToTheEndAndPositionedWritesStayPositioned) {
+  WriteFile(temp_ / "list.bbs", "abc");
+  auto handle = disk_.Open("list.bbs", OpenMode::kReadWrite);
+  ASSERT_TRUE(handle.ok());
+  ASSERT_TRUE(disk_.Seek(*handle, 1).ok());
+  WriteFile(temp_ / "list.bbs", "abcdef");  // someone else made it longer
+  auto written = disk_.Append(*handle, AsBytes("XY"));
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(*written, 2u);
+  EXPECT_EQ(ReadFile(temp_ / "list.bbs"), "abcdefXY");
+  ASSERT_TRUE(disk_.Seek(*handle, 0).ok());
+  ASSERT_TRUE(disk_.Write(*handle, AsBytes("Z")).ok());
+  ASSERT_TRUE(disk_.Append(*handle, AsBytes("!")).ok());
+  EXPECT_TRUE(disk_.Sync(*handle).ok());
+  EXPECT_TRUE(disk_.Close(*handle).ok());
+  EXPECT_EQ(ReadFile(temp_ / "list.bbs"), "ZbcdefXY!");
+}
+
+TEST_F(RealDiskTest, SameFileHoweverItIsSpelled) {
+  WriteFile(temp_ / "DATA" / "BBSLIST.BBS", "records");
+  WriteFile(temp_ / "DATA" / "config.bbs", "config");
+  fs::create_hard_link(temp_ / "DATA" / "BBSLIST.BBS", temp_ / "linked.bbs");
+  fs::create_symlink(temp_ / "DATA" / "BBSLIST.BBS", temp_ / "symlink.bbs");
+  struct Pair {
+    std::string path;
+    std::string other;
+    bool same;
+  };
+  const std::vector<Pair> pairs = {
+      {"DATA\\BBSLIST.BBS", "data\\bbslist.bbs", true},
+      {"data\\bbslist.bbs", ".\\Data\\..\\data\\BbsList.Bbs", true},
+      {"data\\bbslist.bbs", "linked.bbs", true},
+      {"SYMLINK.BBS", "data\\bbslist.bbs", true},
+      {temp_.path().string() + "/data/bbslist.bbs", "data\\bbslist.bbs", true},
+      {"data\\bbslist.bbs", "data\\config.bbs", false},
+      {"data\\varn.ans", "data\\varn.ans", false},  // missing
+      {"", "data\\bbslist.bbs", false},              // the standard streams
+      {"data\\bbslist.bbs", "", false},
+      {std::string("data\\bbslist.bbs\0x", 19), "data\\bbslist.bbs", false},
+  };
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(pair.path + " / " + pair.other);
+    auto same = disk_.SameFile(pair.path, pair.other);
+    ASSERT_TRUE(same.ok()) << "error " << same.error();
+    EXPECT_EQ(*same, pair.same);
+  }
+}
+
+TEST_F(RealDiskTest, SyncPutsFilesOnDiskAndPassesOverStreams) {
+  WriteFile(temp_ / "list.bbs", "abc");
+  auto file = disk_.Open("list.bbs", OpenMode::kReadWrite);
+  auto text = disk_.Open("list.asc", OpenMode::kCreateWrite);
+  ASSERT_TRUE(file.ok() && text.ok());
+  ASSERT_TRUE(disk_.Write(*text, AsBytes("held behind a buffer")).ok());
+  EXPECT_TRUE(disk_.Sync(*file).ok());
+  EXPECT_TRUE(disk_.Sync(*text).ok());
+  EXPECT_EQ(ReadFile(temp_ / "list.asc"), "held behind a buffer");
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  {
+    StandardDescriptorSwap swap_output(STDOUT_FILENO, ends[1]);
+    auto standard_output = disk_.Open("", OpenMode::kCreateWrite);
+    ASSERT_TRUE(standard_output.ok());
+    EXPECT_TRUE(disk_.Sync(*standard_output).ok());
+    EXPECT_TRUE(disk_.Close(*standard_output).ok());
+  }
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_TRUE(disk_.Close(*file).ok());
+  EXPECT_TRUE(disk_.Close(*text).ok());
+}
+
+// A FIFO has no positions: it is read in sequence like the standard input.
+TEST_F(RealDiskTest, FifoIsReadInSequence) {
+  const fs::path fifo = temp_ / "NODELIST.FIFO";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::thread writer([&fifo] {
+    int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const std::string text = "first part, second part";
+    for (std::size_t at = 0; at < text.size(); at += 12) {
+      if (write(fd, text.data() + at, std::min<std::size_t>(12, text.size() - at)) < 0) break;
+    }
+    close(fd);
+  });
+  std::string read_back = ReadThroughDisk("nodelist.fifo");
+  writer.join();
+  EXPECT_EQ(read_back, "first part, second part");
+}
+
+// Sends `signal` to the calling thread again and again from a thread of its
+// own, until it is destroyed: whether the signal comes before the call blocks
+// or while it waits, the call must end.
+class SignalSender {
+ public:
+  explicit SignalSender(int signal)
+      : thread_([this, signal, target = pthread_self()] {
+          for (int i = 0; i < 200 && !done_; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            pthread_kill(target, signal);
+          }
+        }) {}
+  ~SignalSender() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+TEST_F(RealDiskTest, StopSignalEndsABlockedReadOpenAndLockWait) {
+  testing_support::CaughtStopSignals caught;
+  // A pipe whose writer stays silent, as a nodelist on an idle standard input.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  {
+    StandardDescriptorSwap swap_input(STDIN_FILENO, ends[0]);
+    auto input = disk_.Open("", OpenMode::kRead);
+    ASSERT_TRUE(input.ok());
+    std::byte buffer[16];
+    Result<std::size_t> read = std::size_t{0};
+    {
+      SignalSender sender(SIGTERM);
+      read = disk_.Read(*input, buffer);
+    }
+    EXPECT_EQ(read.error(), kInterrupted);
+    EXPECT_EQ(TakeStopSignal(), SIGTERM);
+    EXPECT_TRUE(disk_.Close(*input).ok());
+  }
+  close(ends[0]);
+  close(ends[1]);
+
+  // A FIFO that nobody opens for writing.
+  const fs::path fifo = temp_ / "silent.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  Result<FileHandle> opened = Result<FileHandle>::Error(kNoError);
+  {
+    SignalSender sender(SIGINT);
+    opened = disk_.Open("silent.fifo", OpenMode::kRead);
+  }
+  EXPECT_EQ(opened.error(), kInterrupted);
+  EXPECT_EQ(TakeStopSignal(), SIGINT);
+
+  // A lock held by another opening of the file.
+  WriteFile(temp_ / "list.bbs", "");
+  auto holder = disk_.Open("list.bbs", OpenMode::kReadWrite);
+  auto waiter = disk_.Open("list.bbs", OpenMode::kReadWrite);
+  ASSERT_TRUE(holder.ok() && waiter.ok());
+  ASSERT_TRUE(disk_.Lock(*holder, LockWait::kNoWait).ok());
+  Result<bool> locked = false;
+  {
+    SignalSender sender(SIGHUP);
+    locked = disk_.Lock(*waiter, LockWait::kWait);
+  }
+  EXPECT_EQ(locked.error(), kInterrupted);
+  EXPECT_EQ(TakeStopSignal(), SIGHUP);
+  EXPECT_TRUE(disk_.Close(*holder).ok());
+  EXPECT_TRUE(disk_.Close(*waiter).ok());
 }
 
 TEST(ErrorNumberFor, HostErrorsMapToDosNumbers) {
@@ -406,6 +592,7 @@ TEST(ErrorNumberFor, HostErrorsMapToDosNumbers) {
       {ENFILE, kTooManyOpenFiles}, {EACCES, kAccessDenied},   {EPERM, kAccessDenied},
       {EROFS, kAccessDenied},      {EISDIR, kAccessDenied},   {EIO, kAccessDenied},
       {ELOOP, kAccessDenied},      {EBADF, kFileNotOpen},     {EINVAL, kAccessDenied},
+      {EEXIST, kFileExists},
   };
   for (const Mapping& mapping : mappings) {
     SCOPED_TRACE(std::string("errno ") + std::to_string(mapping.host_errno));

@@ -8,26 +8,10 @@
 
 #include "platform/cp437.h"
 #include "platform/real_disk.h"
+#include "platform/stop_signals.h"
 
 namespace platform {
 namespace {
-
-volatile std::sig_atomic_t g_break_pending = 0;
-
-extern "C" void OnInterrupt(int) { g_break_pending = 1; }
-
-// A break only raises the flag; the run acts on it at its next console
-// operation, so no file write is ever cut off by it. SA_RESTART lets reads
-// and writes in progress go on. A closed pipe is reported as a failed write
-// instead of ending the process unseen.
-void CatchSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-}
 
 ColourMode ModeOfStandardOutput() {
   if (!isatty(STDOUT_FILENO)) return ColourMode::kPlain;
@@ -42,7 +26,7 @@ constexpr char kSgrDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 RealTerminal::RealTerminal() : RealTerminal(ModeOfStandardOutput()) {}
 
-RealTerminal::RealTerminal(ColourMode mode) : mode_(mode) { CatchSignals(); }
+RealTerminal::RealTerminal(ColourMode mode) : mode_(mode) { CatchStopSignals(); }
 
 RealTerminal::~RealTerminal() {
   if (shown_) (void)Emit("\x1b[0m");
@@ -82,10 +66,22 @@ Status RealTerminal::ClearScreen() {
 
 Status RealTerminal::WriteStandardOutput(std::string_view bytes) { return Emit(bytes); }
 
-bool RealTerminal::TakeBreak() {
-  if (!g_break_pending) return false;
-  g_break_pending = 0;
-  return true;
+void RealTerminal::WriteNote(std::string_view cp437_line) {
+  std::string bytes = Cp437ToUtf8(cp437_line) + "\n";
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    ssize_t n = write(STDERR_FILENO, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a note that cannot be shown changes nothing
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+Break RealTerminal::TakeBreak() {
+  int signal = TakeStopSignal();
+  if (signal == 0) return {};
+  if (signal == SIGINT) return {BreakKind::kKeyboard, signal, StopSignalName(signal)};
+  return {BreakKind::kSignal, signal, StopSignalName(signal)};
 }
 
 Status RealTerminal::Emit(std::string_view bytes) {

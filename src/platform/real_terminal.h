@@ -16,11 +16,12 @@ enum class ColourMode {
 
 // The console on the standard output: code page 437 shown as UTF-8, lines
 // ended with "\n", colours as SGR sequences when the output is a terminal.
-// A SIGINT only sets the break flag; it never cuts a write in half.
+// A SIGINT, SIGTERM, SIGHUP or SIGQUIT only notes the break; it never cuts a
+// write in half.
 class RealTerminal : public Terminal {
  public:
   // Decides the mode from the standard output and NO_COLOR, and catches
-  // SIGINT.
+  // the stop signals.
   RealTerminal();
   explicit RealTerminal(ColourMode mode);
   // Resets the terminal's colours when they were changed.
@@ -31,7 +32,8 @@ class RealTerminal : public Terminal {
   Status EndLine() override;
   Status ClearScreen() override;
   Status WriteStandardOutput(std::string_view bytes) override;
-  bool TakeBreak() override;
+  void WriteNote(std::string_view cp437_line) override;
+  Break TakeBreak() override;
 
   // The SGR sequence that selects `colour`.
   static std::string ColourSequence(TextColour colour);

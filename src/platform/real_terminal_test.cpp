@@ -262,15 +262,57 @@ TEST(RealTerminalOutput, TerminalOnStandardOutputGetsColoursUnlessNoColor) {
 
 TEST(RealTerminalBreak, InterruptSetsTheFlagOnce) {
   testing_support::TempDir temp;
+  testing_support::CaughtStopSignals caught;
   RealTerminal terminal(ColourMode::kPlain);
   EXPECT_FALSE(terminal.TakeBreak());
   ASSERT_EQ(std::raise(SIGINT), 0);  // the process goes on: only the flag is set
-  EXPECT_TRUE(terminal.TakeBreak());
+  EXPECT_EQ(terminal.TakeBreak().kind, BreakKind::kKeyboard);
   EXPECT_FALSE(terminal.TakeBreak());
   ASSERT_EQ(std::raise(SIGINT), 0);
   ASSERT_EQ(std::raise(SIGINT), 0);
   EXPECT_TRUE(terminal.TakeBreak());
   EXPECT_FALSE(terminal.TakeBreak());
+}
+
+// SIGTERM, SIGHUP and SIGQUIT stop the run like a break, by their own name;
+// the first signal to come decides.
+TEST(RealTerminalBreak, StopSignalsAreNamedBreaks) {
+  testing_support::TempDir temp;
+  testing_support::CaughtStopSignals caught;
+  RealTerminal terminal(ColourMode::kPlain);
+  struct SignalCase {
+    int signal;
+    std::string_view name;
+  };
+  for (const SignalCase& test : {SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"},
+                                 SignalCase{SIGQUIT, "SIGQUIT"}}) {
+    SCOPED_TRACE(std::string(test.name));
+    ASSERT_EQ(std::raise(test.signal), 0);
+    ASSERT_EQ(std::raise(SIGINT), 0);
+    Break taken = terminal.TakeBreak();
+    EXPECT_EQ(taken.kind, BreakKind::kSignal);
+    EXPECT_EQ(taken.signal, test.signal);
+    EXPECT_EQ(taken.signal_name, test.name);
+    EXPECT_FALSE(terminal.TakeBreak());
+  }
+  // Writing past the file-size limit and to a closed pipe are write errors,
+  // not the end of the process.
+  ASSERT_EQ(std::raise(SIGXFSZ), 0);
+  ASSERT_EQ(std::raise(SIGPIPE), 0);
+  EXPECT_FALSE(terminal.TakeBreak());
+}
+
+// A signal that the program was started with ignored, as nohup ignores
+// SIGHUP, stays ignored.
+TEST(RealTerminalBreak, SignalIgnoredAtTheStartStaysIgnored) {
+  testing_support::TempDir temp;
+  testing_support::CaughtStopSignals caught;
+  std::signal(SIGHUP, SIG_IGN);
+  RealTerminal terminal(ColourMode::kPlain);
+  ASSERT_EQ(std::raise(SIGHUP), 0);
+  EXPECT_FALSE(terminal.TakeBreak());
+  ASSERT_EQ(std::raise(SIGTERM), 0);
+  EXPECT_EQ(terminal.TakeBreak().signal, SIGTERM);
 }
 
 }  // namespace

@@ -19,7 +19,12 @@ RecordFile::~RecordFile() {
 
 Status RecordFile::Open(const std::string& path) { return OpenWith(path, OpenMode::kReadWrite); }
 
-Status RecordFile::Create(const std::string& path) { return OpenWith(path, OpenMode::kCreateReadWrite); }
+Status RecordFile::Create(const std::string& path) { return OpenWith(path, OpenMode::kCreateNewReadWrite); }
+
+Result<bool> RecordFile::Lock(LockWait wait) {
+  if (!handle_) return Result<bool>::Error(kFileNotOpen);
+  return disk_.Lock(*handle_, wait);
+}
 
 Status RecordFile::OpenWith(const std::string& path, OpenMode mode) {
   if (handle_) (void)Close();
@@ -95,21 +100,39 @@ Status RecordFile::Write(std::span<const std::byte> record) {
   if (!status.ok()) return status;
   read_ahead_.clear();
   auto written = disk_.Write(*handle_, record.first(record_size_));
-  if (!written.ok() || *written < record_size_) {
-    // A record must never stand in the file in part: whatever reached the
-    // disk of this one is cut off again before the error is reported.
-    disk_offset_ = ~std::uint64_t{0};
-    auto size = disk_.Size(*handle_);
-    if (size.ok() && *size % record_size_ != 0) {
-      (void)disk_.Truncate(*handle_, *size - *size % record_size_);
-    }
-    known_length_ = 0;  // unknown now: ask the disk next time
-    return written.ok() ? Status(kDiskWriteError) : written.status();
-  }
+  if (!written.ok() || *written < record_size_) return CutBack(written);
   position_ += record_size_;
   disk_offset_ = position_;
   known_length_ = std::max(known_length_, position_);
   return {};
+}
+
+Status RecordFile::Append(std::span<const std::byte> record) {
+  if (!handle_) return Status(kFileNotOpen);
+  read_ahead_.clear();
+  auto written = disk_.Append(*handle_, record.first(record_size_));
+  // Where the end was is the host's knowledge: ask the disk next time.
+  disk_offset_ = ~std::uint64_t{0};
+  known_length_ = 0;
+  if (!written.ok() || *written < record_size_) return CutBack(written);
+  return {};
+}
+
+Status RecordFile::CutBack(const Result<std::size_t>& written) {
+  // A record must never stand in the file in part: whatever reached the
+  // disk of this one is cut off again before the error is reported.
+  disk_offset_ = ~std::uint64_t{0};
+  auto size = disk_.Size(*handle_);
+  if (size.ok() && *size % record_size_ != 0) {
+    (void)disk_.Truncate(*handle_, *size - *size % record_size_);
+  }
+  known_length_ = 0;  // unknown now: ask the disk next time
+  return written.ok() ? Status(kDiskWriteError) : written.status();
+}
+
+Status RecordFile::Sync() {
+  if (!handle_) return Status(kFileNotOpen);
+  return disk_.Sync(*handle_);
 }
 
 Status RecordFile::Close() {

@@ -23,8 +23,12 @@ class RecordFile {
 
   // Opens an existing file at record 0.
   Status Open(const std::string& path);
-  // Creates a new, empty file (an existing one is emptied) at record 0.
+  // Creates a new, empty file at record 0. A file that is there already,
+  // also in another letter case, stays as it is: error 80.
   Status Create(const std::string& path);
+  // Takes the file's exclusive advisory lock, held until it is closed; true
+  // when taken, false when another holds it and `wait` is kNoWait.
+  Result<bool> Lock(LockWait wait);
   // True when the position is at or past the end of the file. The disk is
   // asked only once the position reaches the length it gave last, so a pass
   // over a large file costs no system call per record.
@@ -38,6 +42,13 @@ class RecordFile {
   // fewer bytes, the file is cut back to its last whole record and the
   // result is error 101.
   Status Write(std::span<const std::byte> record);
+  // Writes `record` with one write at the file's current end, whatever the
+  // position, so that the file holds whole records only and nothing written
+  // by anyone else meanwhile is overwritten. A short write is cut back and
+  // reported as Write does. The position stays where it was.
+  Status Append(std::span<const std::byte> record);
+  // Puts what was written on stable storage; a failure is error 101.
+  Status Sync();
   Status Close();
 
   bool is_open() const { return handle_.has_value(); }
@@ -45,6 +56,9 @@ class RecordFile {
  private:
   Status OpenWith(const std::string& path, OpenMode mode);
   Status SyncDiskOffset();
+  // After a short or failed write: cuts the file back to its last whole
+  // record and gives the error to report.
+  Status CutBack(const Result<std::size_t>& written);
 
   Disk& disk_;
   std::size_t record_size_;

@@ -74,9 +74,17 @@ class TricklingDisk : public Disk {
   Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) override {
     return inner_.Write(file, data);
   }
+  Result<std::size_t> Append(FileHandle file, std::span<const std::byte> data) override {
+    return inner_.Append(file, data);
+  }
   Status Seek(FileHandle file, std::uint64_t offset) override { return inner_.Seek(file, offset); }
   Result<std::uint64_t> Size(FileHandle file) override { return inner_.Size(file); }
   Status Truncate(FileHandle file, std::uint64_t size) override { return inner_.Truncate(file, size); }
+  Result<bool> Lock(FileHandle file, LockWait wait) override { return inner_.Lock(file, wait); }
+  Status Sync(FileHandle file) override { return inner_.Sync(file); }
+  Result<bool> SameFile(std::string_view path, std::string_view other) override {
+    return inner_.SameFile(path, other);
+  }
   Status Close(FileHandle file) override { return inner_.Close(file); }
 
  private:
@@ -130,7 +138,6 @@ class RecordFileTest : public testing::TestWithParam<DiskKind> {
 };
 
 TEST_P(RecordFileTest, CreateWriteAndReadBack) {
-  Put("list.bbs", "old content that create throws away");
   RecordFile file(disk(), kListRecordSize);
   ASSERT_TRUE(file.Create("list.bbs").ok());
   EXPECT_TRUE(AtEnd(file));
@@ -209,6 +216,8 @@ TEST_P(RecordFileTest, ClosedFileAnswers103) {
        [](RecordFile& file) { EXPECT_EQ(file.Open("missing.bbs").error(), kFileNotFound); }},
       {"after a failed create",
        [](RecordFile& file) { EXPECT_EQ(file.Create("no_such_dir/list.bbs").error(), kPathNotFound); }},
+      {"after a create where the name is taken",
+       [](RecordFile& file) { EXPECT_EQ(file.Create("LIST.BBS").error(), kFileExists); }},
       {"after close",
        [](RecordFile& file) {
          ASSERT_TRUE(file.Open("list.bbs").ok());
@@ -225,8 +234,85 @@ TEST_P(RecordFileTest, ClosedFileAnswers103) {
     EXPECT_EQ(file.ReadNext(buffer).error(), kFileNotOpen);
     EXPECT_EQ(file.Seek(0).error(), kFileNotOpen);
     EXPECT_EQ(file.Write(buffer).error(), kFileNotOpen);
+    EXPECT_EQ(file.Append(buffer).error(), kFileNotOpen);
+    EXPECT_EQ(file.Lock(LockWait::kNoWait).error(), kFileNotOpen);
+    EXPECT_EQ(file.Sync().error(), kFileNotOpen);
     EXPECT_EQ(file.Close().error(), kFileNotOpen);
   }
+  EXPECT_EQ(Content("list.bbs"), Records(0, 1));
+}
+
+// Records appended go to the file's end as it is at the append, also when
+// someone else made the file longer since it was opened; what was read and
+// where the reading stands are not disturbed.
+TEST_P(RecordFileTest, AppendGoesToTheTrueEndAndLeavesThePosition) {
+  Put("list.bbs", Records(0, 2));
+  RecordFile file(disk(), kListRecordSize);
+  ASSERT_TRUE(file.Open("list.bbs").ok());
+  ASSERT_EQ(ReadRecord(file), Record(0));
+  Put("list.bbs", Records(0, 3));  // another process appended record 2
+  ASSERT_TRUE(file.Append(Bytes(Record(7))).ok());
+  ASSERT_TRUE(file.Append(Bytes(Record(8))).ok());
+  EXPECT_EQ(Content("list.bbs"), Records(0, 3) + Record(7) + Record(8));
+  EXPECT_EQ(ReadRecord(file), Record(1));
+  EXPECT_EQ(ReadRecord(file), Record(2));
+  EXPECT_EQ(ReadRecord(file), Record(7));
+  EXPECT_EQ(ReadRecord(file), Record(8));
+  EXPECT_TRUE(AtEnd(file));
+  EXPECT_TRUE(file.Sync().ok());
+  EXPECT_TRUE(file.Close().ok());
+}
+
+TEST_P(RecordFileTest, FailedAppendsLeaveWholeRecords) {
+  struct FaultCase {
+    std::string name;
+    FaultInjectingDisk::Fault fault;
+    ErrorNumber injected;
+    ErrorNumber reported;
+  };
+  const std::vector<FaultCase> cases = {
+      {"short append", FaultInjectingDisk::Fault::kShortWrite, kNoError, kDiskWriteError},
+      {"failed append", FaultInjectingDisk::Fault::kError, 29, 29},
+  };
+  for (const FaultCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    Put("list.bbs", Records(0, 2));
+    FaultInjectingDisk faulty(disk());
+    RecordFile file(faulty, kListRecordSize);
+    ASSERT_TRUE(file.Open("list.bbs").ok());
+    faulty.FailAt(faulty.operations().size() + 1, test.injected, test.fault);
+    EXPECT_EQ(file.Append(Bytes(Record(2))).error(), test.reported);
+    EXPECT_TRUE(faulty.fault_fired());
+    EXPECT_EQ(Content("list.bbs"), Records(0, 2));
+    // The same record again, now without a fault.
+    ASSERT_TRUE(file.Append(Bytes(Record(2))).ok());
+    EXPECT_TRUE(file.Close().ok());
+    EXPECT_EQ(Content("list.bbs"), Records(0, 3));
+  }
+}
+
+// One holder at a time: a second opening of the file does not get the lock
+// until the first lets it go by closing the file.
+TEST_P(RecordFileTest, LockHasOneHolderUntilItsFileCloses) {
+  Put("list.bbs", Records(0, 1));
+  RecordFile first(disk(), kListRecordSize);
+  RecordFile second(disk(), kListRecordSize);
+  ASSERT_TRUE(first.Open("list.bbs").ok());
+  ASSERT_TRUE(second.Open("LIST.BBS").ok());
+  auto taken = first.Lock(LockWait::kNoWait);
+  ASSERT_TRUE(taken.ok());
+  EXPECT_TRUE(*taken);
+  taken = first.Lock(LockWait::kNoWait);  // its holder asks again
+  ASSERT_TRUE(taken.ok());
+  EXPECT_TRUE(*taken);
+  taken = second.Lock(LockWait::kNoWait);
+  ASSERT_TRUE(taken.ok());
+  EXPECT_FALSE(*taken);
+  ASSERT_TRUE(first.Close().ok());
+  taken = second.Lock(LockWait::kWait);
+  ASSERT_TRUE(taken.ok());
+  EXPECT_TRUE(*taken);
+  EXPECT_TRUE(second.Close().ok());
   EXPECT_EQ(Content("list.bbs"), Records(0, 1));
 }
 

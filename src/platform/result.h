@@ -14,9 +14,14 @@ inline constexpr ErrorNumber kFileNotFound = 2;
 inline constexpr ErrorNumber kPathNotFound = 3;
 inline constexpr ErrorNumber kTooManyOpenFiles = 4;
 inline constexpr ErrorNumber kAccessDenied = 5;
+inline constexpr ErrorNumber kFileExists = 80;       // a new file's name is taken
 inline constexpr ErrorNumber kDiskReadError = 100;   // record read ended early
 inline constexpr ErrorNumber kDiskWriteError = 101;  // write wrote fewer bytes (disk full)
 inline constexpr ErrorNumber kFileNotOpen = 103;
+// A call that was blocked waiting (a pipe, a FIFO, a lock) and ended because
+// a break or a stop signal arrived. No DOS number and never an exit code:
+// the run stops as for the break.
+inline constexpr ErrorNumber kInterrupted = 0xFFFF;
 
 // The outcome of an operation that yields nothing but success or an error.
 class [[nodiscard]] Status {

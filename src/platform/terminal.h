@@ -11,6 +11,21 @@ namespace platform {
 // to 6, blinking in bit 7.
 using TextColour = std::uint8_t;
 
+// What asks the run to stop from outside.
+enum class BreakKind {
+  kNone,
+  kKeyboard,  // a break (Ctrl-C)
+  kSignal,    // a signal to stop (SIGTERM, SIGHUP, SIGQUIT)
+};
+
+struct Break {
+  BreakKind kind = BreakKind::kNone;
+  int signal = 0;                // kSignal: the host's number of the signal
+  std::string_view signal_name;  // kSignal: its name, such as "SIGTERM"
+
+  explicit operator bool() const { return kind != BreakKind::kNone; }
+};
+
 // The screen the program reports on, standing in for the DOS text console.
 // Texts are code page 437; how they are shown is the implementation's
 // business.
@@ -26,8 +41,11 @@ class Terminal {
   // Writes bytes to the standard output as they are, after everything the
   // console has shown so far (the run-time error report).
   virtual Status WriteStandardOutput(std::string_view bytes) = 0;
-  // True once a break (Ctrl-C) has arrived; taking it clears it.
-  virtual bool TakeBreak() = 0;
+  // Writes one line to the standard error, outside the console: notes that
+  // the console's own texts do not include (waiting for a lock, a signal).
+  virtual void WriteNote(std::string_view cp437_line) = 0;
+  // The break or stop signal that has arrived, if any; taking it clears it.
+  virtual Break TakeBreak() = 0;
 };
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include "driver/run.h"
 #include "platform/memory_terminal.h"
 #include "platform/real_disk.h"
+#include "platform/stop_signals.h"
 
 namespace testing_support {
 
@@ -126,6 +127,20 @@ Outcome RunProgramBinary(const std::filesystem::path& directory, const Variables
   waitpid(child, &status, 0);
   outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
+}
+
+CaughtStopSignals::CaughtStopSignals() {
+  // Caught from their defaults, as in a program started from a shell.
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &defaults, &saved_[i]);
+  platform::CatchStopSignals();
+  (void)platform::TakeStopSignal();
+}
+
+CaughtStopSignals::~CaughtStopSignals() {
+  (void)platform::TakeStopSignal();
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
 }
 
 Outcome RunProgramInProcess(const std::filesystem::path& directory, platform::Date today,

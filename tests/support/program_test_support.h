@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -63,6 +65,21 @@ Outcome RunProgramBinary(const std::filesystem::path& directory, const Variables
 // `today`, with a console in memory.
 Outcome RunProgramInProcess(const std::filesystem::path& directory, platform::Date today,
                             const Variables& variables = {});
+
+// The stop signals caught as the program catches them (the handlers of the
+// host layer, interrupted calls not restarted), for the length of one test;
+// the process's own handling is back afterwards, and no signal is left noted.
+class CaughtStopSignals {
+ public:
+  CaughtStopSignals();
+  ~CaughtStopSignals();
+  CaughtStopSignals(const CaughtStopSignals&) = delete;
+  CaughtStopSignals& operator=(const CaughtStopSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
+  struct sigaction saved_[std::size(kSignals)] {};
+};
 
 // A date for tests whose outcome does not depend on it.
 inline constexpr platform::Date kSomeWednesday{1993, 4, 14, 3};
