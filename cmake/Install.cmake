@@ -1,10 +1,11 @@
 # Installation and the Debian package: the program and its viewer in bin/,
-# their manual pages in share/man/man1/, and the sample setup under
-# share/doc/darudazo/examples/.
+# their manual pages (gzipped) in share/man/man1/, and under
+# share/doc/darudazo/ the copyright and changelog, the sample setup in
+# examples/ and the weekly run for systemd and cron in examples/weekly/.
 #
 #   cmake --install build                  # into CMAKE_INSTALL_PREFIX (/usr/local)
 #   cmake --install build --prefix DIR     # elsewhere
-#   cd build && cpack -G DEB               # darudazo_VERSION_ARCH.deb, for /usr
+#   cd build && cpack -G DEB               # darudazo_VERSION-RELEASE_ARCH.deb, for /usr
 
 include(GNUInstallDirs)
 
@@ -12,8 +13,34 @@ install(TARGETS darudazo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET bbslist)
   install(TARGETS bbslist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/man/darudazo.1 ${PROJECT_SOURCE_DIR}/man/bbslist.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Manual pages and the changelog are installed gzipped, as Debian wants
+# them; -n keeps the name and time out of the archive, so that two builds
+# give the same bytes.
+find_program(DARUDAZO_GZIP gzip REQUIRED)
+function(darudazo_gzip source output)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${DARUDAZO_GZIP} -9 -n -c ${source} > ${output}
+                     DEPENDS ${source}
+                     COMMENT "Compressing ${source}"
+                     VERBATIM)
+endfunction()
+set(darudazo_gzipped_pages)
+foreach(page darudazo.1 bbslist.1)
+  darudazo_gzip(${PROJECT_SOURCE_DIR}/man/${page} ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  list(APPEND darudazo_gzipped_pages ${PROJECT_BINARY_DIR}/man/${page}.gz)
+endforeach()
+set(darudazo_changelog ${PROJECT_BINARY_DIR}/doc/changelog.Debian.gz)
+darudazo_gzip(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${darudazo_changelog})
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man ${PROJECT_BINARY_DIR}/doc)
+add_custom_target(darudazo_gzipped_docs ALL DEPENDS ${darudazo_gzipped_pages} ${darudazo_changelog})
+
+install(FILES ${darudazo_gzipped_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${darudazo_changelog}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME darudazo)
+
 # The sample files are DOS files and are copied byte for byte; what the
 # generator scripts leave behind when they run is not part of the sample.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/sample/
@@ -22,22 +49,68 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/sample/
         PATTERN "*.pyc" EXCLUDE
         PATTERN ".*" EXCLUDE)
 
-set(DARUDAZO_PACKAGE_MAINTAINER "Darudazo maintainers <darudazo@localhost>"
+# The weekly run names the installed program by its full path, which is
+# known only when installing: cmake --install --prefix and cpack choose it
+# then.
+set(darudazo_weekly_source ${PROJECT_SOURCE_DIR}/packaging/weekly)
+set(darudazo_weekly_staged ${PROJECT_BINARY_DIR}/weekly)
+install(CODE "
+  set(DARUDAZO_BINARY \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/darudazo\")
+  if(IS_ABSOLUTE \"${CMAKE_INSTALL_BINDIR}\")
+    set(DARUDAZO_BINARY \"${CMAKE_INSTALL_BINDIR}/darudazo\")
+  endif()
+  configure_file(\"${darudazo_weekly_source}/darudazo.service.in\"
+                 \"${darudazo_weekly_staged}/darudazo.service\" @ONLY)
+  configure_file(\"${darudazo_weekly_source}/darudazo.crontab.in\"
+                 \"${darudazo_weekly_staged}/darudazo.crontab\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/examples/weekly\"
+       TYPE FILE
+       FILES \"${darudazo_weekly_staged}/darudazo.service\"
+             \"${darudazo_weekly_source}/darudazo.timer\"
+             \"${darudazo_weekly_staged}/darudazo.crontab\")
+")
+
+# The maintainer is whoever builds the package: DEBFULLNAME and DEBEMAIL,
+# as the Debian tools read them, unless the cache variable is given.
+set(darudazo_default_maintainer "The Darudazo developers <darudazo@example.org>")
+if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
+  if(DEFINED ENV{DEBFULLNAME} AND NOT "$ENV{DEBFULLNAME}" STREQUAL "")
+    set(darudazo_default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+  else()
+    set(darudazo_default_maintainer "$ENV{DEBEMAIL}")
+  endif()
+endif()
+set(DARUDAZO_PACKAGE_MAINTAINER "${darudazo_default_maintainer}"
     CACHE STRING "The Maintainer field of the Debian package")
+
+# The package's version is the program's and the revision of its packaging;
+# the top entry of the changelog must name both.
+set(darudazo_package_release 1)
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog darudazo_changelog_top LIMIT_COUNT 1)
+if(NOT darudazo_changelog_top MATCHES "^darudazo \\(${PROJECT_VERSION}-${darudazo_package_release}\\) ")
+  message(FATAL_ERROR "packaging/debian/changelog begins with '${darudazo_changelog_top}', "
+                      "not with an entry for ${PROJECT_VERSION}-${darudazo_package_release}")
+endif()
 
 set(CPACK_PACKAGE_NAME darudazo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Darudazo")
+set(CPACK_PACKAGE_VENDOR "The Darudazo developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "adds the BBS systems of a FidoNet net to a Varnholt BBS list")
 set(CPACK_PACKAGE_DESCRIPTION
     "darudazo reads the weekly FidoNet nodelist, picks out the nodes of the\n\
 sysop's own net and appends them to bbslist.bbs, the BBS list of the\n\
 Varnholt BBS package, and writes ANSI and plain text display lists of the\n\
-systems added. It runs unattended, from cron after the weekly nodelist has\n\
-arrived. The package includes bbslist, a viewer for the list file.")
+systems added. It runs unattended, once a week from a systemd timer or\n\
+from cron; examples of both are included.\n\
+.\n\
+The package also holds bbslist, which shows the BBS list file as a table\n\
+and the display lists as a caller of the BBS sees them.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${darudazo_package_release})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${DARUDAZO_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -60,6 +133,14 @@ if(DARUDAZO_TESTS)
   add_test(NAME deb_package
            COMMAND sh ${PROJECT_SOURCE_DIR}/tests/deb_package.sh
                    ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
-  set_tests_properties(install_layout man_pages deb_package PROPERTIES
+  add_test(NAME weekly_units
+           COMMAND sh ${PROJECT_SOURCE_DIR}/tests/weekly_units.sh
+                   ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  # Lints the package a user builds: from a Release build of its own.
+  add_test(NAME lintian_package
+           COMMAND sh ${PROJECT_SOURCE_DIR}/tests/lintian_package.sh
+                   ${PROJECT_BINARY_DIR}/lintian-release ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND})
+  set_tests_properties(install_layout man_pages deb_package weekly_units lintian_package PROPERTIES
                        SKIP_RETURN_CODE 77 TIMEOUT 300)
+  set_tests_properties(lintian_package PROPERTIES TIMEOUT 900)
 endif()

@@ -31,14 +31,21 @@ set -- "$work"/*.deb
 deb=$1
 
 [ "$(dpkg-deb -f "$deb" Package)" = darudazo ] || fail "the package is not named darudazo"
+version=$(sed -n '1s/^darudazo (\([^)]*\)).*/\1/p' "$source/packaging/debian/changelog")
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
+  fail "the package's version $(dpkg-deb -f "$deb" Version) is not the changelog's $version"
 [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "the package is not in section utils"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package has no maintainer"
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "the package has no description"
 
 dpkg-deb -c "$deb" | awk '{ print $NF }' >"$work/listing"
 for path in ./usr/bin/darudazo ./usr/bin/bbslist \
-            ./usr/share/man/man1/darudazo.1 ./usr/share/man/man1/bbslist.1 \
-            ./usr/share/doc/darudazo/examples/; do
+            ./usr/share/man/man1/darudazo.1.gz ./usr/share/man/man1/bbslist.1.gz \
+            ./usr/share/doc/darudazo/copyright ./usr/share/doc/darudazo/changelog.Debian.gz \
+            ./usr/share/doc/darudazo/examples/ \
+            ./usr/share/doc/darudazo/examples/weekly/darudazo.service \
+            ./usr/share/doc/darudazo/examples/weekly/darudazo.timer \
+            ./usr/share/doc/darudazo/examples/weekly/darudazo.crontab; do
   grep -qxF "$path" "$work/listing" || fail "the package lacks $path"
 done
 
@@ -50,5 +57,10 @@ examples=$work/root/usr/share/doc/darudazo/examples
     cmp "$source/sample/$file" "$examples/$file" || fail "examples/$file in the package differs from sample/$file"
   done
 "$work/root/usr/bin/bbslist" --help >/dev/null || fail "the packaged bbslist does not run"
+# The weekly run starts the program where the package puts it.
+grep -qx 'ExecStart=/usr/bin/darudazo' "$work/root/usr/share/doc/darudazo/examples/weekly/darudazo.service" ||
+  fail "the packaged darudazo.service does not start /usr/bin/darudazo"
+grep -q ' /usr/bin/darudazo ' "$work/root/usr/share/doc/darudazo/examples/weekly/darudazo.crontab" ||
+  fail "the packaged darudazo.crontab does not run /usr/bin/darudazo"
 
 echo "Debian package $(basename "$deb") is complete"

@@ -22,13 +22,20 @@ fi
 
 examples=share/doc/darudazo/examples
 
-# What must be there: the two programs, the two pages, and every sample
-# file except what the generator scripts leave behind.
+# What must be there: the two programs, the two pages, the copyright and
+# changelog, the weekly run, and every sample file except what the
+# generator scripts leave behind.
 {
   echo bin/bbslist
   echo bin/darudazo
-  echo share/man/man1/bbslist.1
-  echo share/man/man1/darudazo.1
+  echo share/man/man1/bbslist.1.gz
+  echo share/man/man1/darudazo.1.gz
+  echo share/doc/darudazo/copyright
+  echo share/doc/darudazo/changelog.Debian.gz
+  echo share/lintian/overrides/darudazo
+  echo $examples/weekly/darudazo.service
+  echo $examples/weekly/darudazo.timer
+  echo $examples/weekly/darudazo.crontab
   (cd "$source/sample" &&
     find . -type f ! -path '*/__pycache__/*' ! -name '*.pyc' ! -path '*/.*' | sed "s|^\./|$examples/|")
 } | LC_ALL=C sort >"$stage/expected"
@@ -42,10 +49,20 @@ for program in darudazo bbslist; do
   test -x "$prefix/bin/$program" || fail "bin/$program is not executable"
 done
 for page in darudazo.1 bbslist.1; do
-  cmp "$source/man/$page" "$prefix/share/man/man1/$page" || fail "share/man/man1/$page differs from man/$page"
+  gzip -dc "$prefix/share/man/man1/$page.gz" | cmp "$source/man/$page" - ||
+    fail "share/man/man1/$page.gz does not hold man/$page"
 done
+gzip -dc "$prefix/share/doc/darudazo/changelog.Debian.gz" | cmp "$source/packaging/debian/changelog" - ||
+  fail "changelog.Debian.gz does not hold packaging/debian/changelog"
+cmp "$source/packaging/debian/copyright" "$prefix/share/doc/darudazo/copyright" ||
+  fail "the installed copyright file differs from packaging/debian/copyright"
+# The licence in the copyright file is the project's own, word for word.
+sed -n '/^ Permission is hereby granted/,$p' "$prefix/share/doc/darudazo/copyright" |
+  sed 's/^ //; s/^\.$//' >"$stage/licence"
+sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE" | cmp - "$stage/licence" ||
+  fail "the copyright file's licence text differs from LICENSE"
 # Line ends and Ctrl-Z of the DOS sample files must survive the copy.
-sed -n "s|^$examples/||p" "$stage/expected" | while IFS= read -r file; do
+sed -n "s|^$examples/||p" "$stage/expected" | grep -v '^weekly/' | while IFS= read -r file; do
   cmp "$source/sample/$file" "$prefix/$examples/$file" || fail "$examples/$file differs from sample/$file"
 done
 
