@@ -1,0 +1,65 @@
+#!/bin/sh
+# The weekly run as installed: systemd accepts the service and the timer,
+# and the crontab line, with the board's directory and VARN edited in, runs
+# the installed program and names a failure's exit code.
+#   weekly_units.sh BUILD_DIR SOURCE_DIR
+set -eu
+
+build=$1
+source=$2
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+prefix=$stage/prefix
+if ! cmake --install "$build" --prefix "$prefix" >"$stage/install.log" 2>&1; then
+  cat "$stage/install.log" >&2
+  fail "cmake --install failed"
+fi
+weekly=$prefix/share/doc/darudazo/examples/weekly
+program=$prefix/bin/darudazo
+
+# Both name the installed program by its full path.
+grep -qx "ExecStart=$program" "$weekly/darudazo.service" ||
+  fail "darudazo.service does not start $program: $(grep ExecStart "$weekly/darudazo.service")"
+line=$(grep -v '^#' "$weekly/darudazo.crontab" | grep -v '^$')
+[ "$(printf '%s\n' "$line" | wc -l)" -eq 1 ] || fail "darudazo.crontab holds more than one line: $line"
+case $line in
+  *%*) fail "the crontab line holds a %, which cron turns into a line end: $line" ;;
+esac
+
+# The crontab line as a sysop edits it: the board's directory and VARN.
+board=$stage/board
+cp -R "$prefix/share/doc/darudazo/examples" "$board"
+command=$(printf '%s\n' "$line" | sed -n 's|^30 20 \* \* 5  *||p')
+[ -n "$command" ] || fail "the crontab line does not run on Fridays at 20:30: $line"
+edited=$(printf '%s\n' "$command" | sed "s|/srv/bbs/data|$board/data|; s|/srv/bbs|$board|")
+(cd / && sh -c "$edited") >"$stage/cron.out" 2>&1 || fail "the crontab line failed: $(cat "$stage/cron.out")"
+tail -n 1 "$stage/cron.out" | grep -qx 'Finished\.' || fail "the crontab line's run did not finish: $(cat "$stage/cron.out")"
+# Without its data directory the run ends with error 103, and the line says so.
+rm -r "$board/data"
+(cd / && sh -c "$edited") >"$stage/cron.out" 2>&1 || fail "the crontab line itself failed on a failing run"
+tail -n 1 "$stage/cron.out" | grep -qx 'darudazo ended with exit code 103' ||
+  fail "the crontab line does not name the failing run's exit code: $(cat "$stage/cron.out")"
+
+if ! command -v systemd-analyze >/dev/null 2>&1; then
+  echo "SKIP: systemd-analyze is not installed, the unit files cannot be verified (the crontab line works)"
+  exit 77
+fi
+# verify also looks up the man page in Documentation= and the program in
+# ExecStart=, so both must be the installed ones. A user manager needs a
+# runtime directory of its own.
+runtime=$stage/runtime
+mkdir -m 700 "$runtime"
+for manager in --system --user; do
+  if ! report=$(cd "$weekly" && MANPATH=$prefix/share/man XDG_RUNTIME_DIR=$runtime \
+                systemd-analyze "$manager" verify darudazo.service darudazo.timer 2>&1) ||
+     [ -n "$report" ]; then
+    fail "systemd-analyze $manager verify complains about the unit files: $report"
+  fi
+done
+echo "the weekly run is sound: the crontab line runs, systemd-analyze verify is clean"
