@@ -51,23 +51,20 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/sample/
 
 # The weekly run names the installed program by its full path, which is
 # known only when installing: cmake --install --prefix and cpack choose it
-# then.
+# then, so the two templates are filled in straight into the destination.
 set(darudazo_weekly_source ${PROJECT_SOURCE_DIR}/packaging/weekly)
-set(darudazo_weekly_staged ${PROJECT_BINARY_DIR}/weekly)
+set(darudazo_weekly_destination ${CMAKE_INSTALL_DOCDIR}/examples/weekly)
+install(FILES ${darudazo_weekly_source}/darudazo.timer DESTINATION ${darudazo_weekly_destination})
 install(CODE "
   set(DARUDAZO_BINARY \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/darudazo\")
   if(IS_ABSOLUTE \"${CMAKE_INSTALL_BINDIR}\")
     set(DARUDAZO_BINARY \"${CMAKE_INSTALL_BINDIR}/darudazo\")
   endif()
-  configure_file(\"${darudazo_weekly_source}/darudazo.service.in\"
-                 \"${darudazo_weekly_staged}/darudazo.service\" @ONLY)
-  configure_file(\"${darudazo_weekly_source}/darudazo.crontab.in\"
-                 \"${darudazo_weekly_staged}/darudazo.crontab\" @ONLY)
-  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/examples/weekly\"
-       TYPE FILE
-       FILES \"${darudazo_weekly_staged}/darudazo.service\"
-             \"${darudazo_weekly_source}/darudazo.timer\"
-             \"${darudazo_weekly_staged}/darudazo.crontab\")
+  foreach(darudazo_unit darudazo.service darudazo.crontab)
+    set(darudazo_target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${darudazo_weekly_destination}/\${darudazo_unit}\")
+    message(STATUS \"Installing: \${darudazo_target}\")
+    configure_file(\"${darudazo_weekly_source}/\${darudazo_unit}.in\" \"\${darudazo_target}\" @ONLY)
+  endforeach()
 ")
 
 # The maintainer is whoever builds the package: DEBFULLNAME and DEBEMAIL,

@@ -7,28 +7,10 @@ set -eu
 build=$1
 source=$2
 
-for tool in cpack dpkg-deb; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed, no Debian package can be built"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log" >&2
-  fail "cpack -G DEB failed"
-fi
-set -- "$work"/*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || fail "cpack made no single .deb: $*"
-deb=$1
+. "$source/tests/install_steps.sh"
+require_tools "no Debian package can be built" cpack dpkg-deb
+make_work_dir
+build_deb "$build"
 
 [ "$(dpkg-deb -f "$deb" Package)" = darudazo ] || fail "the package is not named darudazo"
 version=$(sed -n '1s/^darudazo (\([^)]*\)).*/\1/p' "$source/packaging/debian/changelog")

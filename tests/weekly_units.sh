@@ -7,19 +7,11 @@ set -eu
 
 build=$1
 source=$2
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
+. "$source/tests/install_steps.sh"
+make_work_dir
+stage=$work
 prefix=$stage/prefix
-if ! cmake --install "$build" --prefix "$prefix" >"$stage/install.log" 2>&1; then
-  cat "$stage/install.log" >&2
-  fail "cmake --install failed"
-fi
+install_build "$build" "$prefix"
 weekly=$prefix/share/doc/darudazo/examples/weekly
 program=$prefix/bin/darudazo
 
