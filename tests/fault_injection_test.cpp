@@ -265,8 +265,10 @@ struct Expectation {
 // The error each kind of operation is failed with: a different number per
 // kind, so that a report shows the number of the failure itself.
 platform::ErrorNumber InjectedError(const std::string& kind) {
-  if (kind == "open") return platform::kAccessDenied;
-  if (kind == "write" || kind == "truncate") return 29;  // DOS: write fault
+  if (kind == "open" || kind == "samefile") return platform::kAccessDenied;
+  if (kind == "write" || kind == "append" || kind == "truncate") return 29;  // DOS: write fault
+  if (kind == "sync") return platform::kDiskWriteError;  // as the host reports a failed flush
+  if (kind == "lock") return 33;                         // DOS: lock violation
   if (kind == "close") return 31;                        // DOS: general failure
   return 30;                                             // DOS: read fault
 }
@@ -277,6 +279,12 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
                      std::size_t index, platform::ErrorNumber error, bool short_write) {
   const FaultInjectingDisk::Operation& operation = operations[index];
   if (short_write) return {Ending::kFileErrorStop, platform::kDiskWriteError, ""};
+  if (operation.kind == "samefile") {
+    // A display list that cannot be told apart from the files of the run is
+    // not created.
+    if (operation.path == scenario.ansi_path) return {Ending::kGoesOn, 0, "Problem creating ANSI files"};
+    return {Ending::kGoesOn, 0, "Problem creating ASCII files"};
+  }
   if (operation.kind != "open") return {Ending::kFileErrorStop, error, ""};
 
   int opening = 0;  // this is the opening-th open of its file in the run
@@ -435,12 +443,20 @@ TEST_P(FaultAtEveryOperation, EndsAsTheRulesSayAndKeepsTheListWhole) {
   ASSERT_NE(clean.console.find("Administrative node (Hub), skipping"), std::string::npos);
   ASSERT_NE(clean.ansi.value_or("").find(kFooterText), std::string::npos);
   ASSERT_EQ(clean.operations.size(), clean.console_marks.size());
+  // Every kind of operation is among them, the lock and the syncs too.
+  for (std::string_view kind : {"open", "read", "write", "append", "size", "lock", "sync", "samefile", "close"}) {
+    ASSERT_TRUE(std::any_of(clean.operations.begin(), clean.operations.end(),
+                            [kind](const auto& operation) { return operation.kind == kind; }))
+        << "no " << kind << " in the run";
+  }
 
   int tried = 0;
   for (std::size_t index = 0; index < clean.operations.size(); ++index) {
     const FaultInjectingDisk::Operation& operation = clean.operations[index];
     std::vector<FaultInjectingDisk::Fault> faults = {FaultInjectingDisk::Fault::kError};
-    if (operation.kind == "write") faults.push_back(FaultInjectingDisk::Fault::kShortWrite);
+    if (operation.kind == "write" || operation.kind == "append") {
+      faults.push_back(FaultInjectingDisk::Fault::kShortWrite);
+    }
     for (FaultInjectingDisk::Fault fault : faults) {
       const bool short_write = fault == FaultInjectingDisk::Fault::kShortWrite;
       SCOPED_TRACE(Describe(operation, index, short_write));

@@ -55,16 +55,29 @@ void AddSystem(run::RunContext& run) {
     run.console.WriteLine(skip_line);
     return;
   }
-  platform::RecordFile list(run.host.disk, shared::kRecordSize);
-  run::StopOnError(run.console, list.Open(run.state.ListPath));
-  run::StopOnError(run.console, list.Seek(static_cast<std::uint64_t>(run.state.RecordCount)));
   FillRecord(run.node, run.settings, run.state.RecordBuffer);
   shared::ListingFlags flags = ListingFlagsOf(run.node.FlagsText);
-  run::StopOnError(run.console, list.Write(shared::AsBytes(run.state.RecordBuffer)));
+  // The list stays open and locked for the whole run; the record goes to
+  // its end as the file is now, which under the lock is record RecordCount.
+  platform::Status appended = run.state.List ? run.state.List->Append(shared::AsBytes(run.state.RecordBuffer))
+                                             : platform::Status(platform::kFileNotOpen);
+  run::StopOnError(run.console, appended);
   ++run.state.RecordCount;
+  run.state.RecordsAppended = true;
   run.state.ListedPhones.Add(run.state.RecordBuffer);
   display::WriteListEntry(run, flags);
-  run::StopOnError(run.console, list.Close());
+}
+
+void FinishList(run::RunContext& run) {
+  platform::RecordFile* list = run.state.List.get();
+  run::StopOnError(run.console, list ? list->Sync() : platform::Status(platform::kFileNotOpen));
+  run::StopOnError(run.console, list->Close());
+}
+
+void SyncListAfterStop(run::RunContext& run) {
+  // The stop has its own exit code already; the sync only keeps what was
+  // appended.
+  if (run.state.RecordsAppended && run.state.List && run.state.List->is_open()) (void)run.state.List->Sync();
 }
 
 }  // namespace bbslist

@@ -16,6 +16,7 @@
 #include "platform/fault_injecting_disk.h"
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
+#include "platform/record_file.h"
 
 namespace bbslist {
 namespace {
@@ -43,7 +44,8 @@ class ListTest : public ::testing::Test {
   }
 
   // Puts the list with `records` and counts them as the run would have:
-  // the count, the phone index, and the last record in the buffer.
+  // the count, the phone index, the last record in the buffer, and the list
+  // left open for the appends.
   void GivenList(const std::vector<std::string>& records) {
     std::string content;
     run_.state.ListedPhones = shared::PhoneIndex();
@@ -54,7 +56,13 @@ class ListTest : public ::testing::Test {
     }
     memory_disk_.AddFile(kListPath, content);
     run_.state.RecordCount = static_cast<std::int64_t>(records.size());
+    run_.state.List = std::make_unique<platform::RecordFile>(host_.disk, shared::kRecordSize);
+    ASSERT_TRUE(run_.state.List->Open(kListPath).ok());
+    files_read_before_ = memory_disk_.files_read().size();
   }
+
+  // True when no file was opened since the list was.
+  bool NoFileOpened() const { return memory_disk_.files_read().size() == files_read_before_; }
 
   void GivenNode(std::string phone, std::string flags_text = "CM") {
     run_.node.SystemName = "Some_BBS";
@@ -77,6 +85,8 @@ class ListTest : public ::testing::Test {
   }
 
   std::string List() const { return memory_disk_.Content(kListPath); }
+
+  std::size_t files_read_before_ = 0;
 
   platform::MemoryDisk memory_disk_;
   platform::MemoryTerminal terminal_;
@@ -115,7 +125,7 @@ TEST_F(ListTest, IsDuplicateComparesThePhoneExactly) {
     run_.node.PhoneNumber = c.phone;
     EXPECT_EQ(IsDuplicate(run_), c.duplicate);
   }
-  EXPECT_EQ(memory_disk_.open_count(), 0u);
+  EXPECT_TRUE(NoFileOpened());
 }
 
 TEST_F(ListTest, IsDuplicateKeepsTheLastRecordOfTheListInTheBuffer) {
@@ -140,13 +150,13 @@ TEST_F(ListTest, IsDuplicateOnAnEmptyListReadsNothing) {
   EXPECT_EQ(run_.state.RecordBuffer, untouched);
 }
 
-TEST_F(ListTest, IsDuplicateTouchesNoFileAndAMissingListShowsAtTheAppend) {
+TEST_F(ListTest, IsDuplicateTouchesNoFileAndAListNotOpenShowsAtTheAppend) {
   memory_disk_.AddDirectory("C:\\BBS");
   GivenNode("1");
   EXPECT_FALSE(IsDuplicate(run_));
   EXPECT_TRUE(memory_disk_.files_read().empty());
-  EXPECT_EQ(StopCode([&] { AddSystem(run_); }), 2);
-  EXPECT_TRUE(terminal_.standard_output().starts_with("Runtime error 002 at "));
+  EXPECT_EQ(StopCode([&] { AddSystem(run_); }), 103);
+  EXPECT_TRUE(terminal_.standard_output().starts_with("Runtime error 103 at "));
 }
 
 TEST_F(ListTest, AppendedPhoneNumbersAreFoundAsDuplicates) {
@@ -239,7 +249,7 @@ TEST_F(ListTest, SkippedNodesPrintTheirLineAndTouchNothing) {
   }
   EXPECT_EQ(run_.state.RecordCount, 1);
   EXPECT_EQ(List(), Record("First", "1", 0x11));
-  EXPECT_TRUE(memory_disk_.files_read().empty());
+  EXPECT_TRUE(NoFileOpened());
   EXPECT_EQ(run_.state.RecordBuffer[0], 0x77);
 }
 
@@ -264,7 +274,8 @@ TEST_F(ListTest, AppendsAtRecordCountAndLeavesEarlierRecordsAlone) {
   EXPECT_EQ(added[shared::kName.offset + 9], 0x33);
   EXPECT_EQ(added, run_.state.RecordBuffer);
   EXPECT_EQ(terminal_.text(), "");
-  EXPECT_EQ(memory_disk_.open_count(), 0u);
+  EXPECT_TRUE(NoFileOpened());
+  EXPECT_EQ(memory_disk_.open_count(), 1u);  // the list, open for the run
 }
 
 TEST_F(ListTest, FirstRecordOfAnEmptyListHasZeroBytesWhereNothingIsSet) {
@@ -282,6 +293,8 @@ TEST_F(ListTest, FirstRecordOfAnEmptyListHasZeroBytesWhereNothingIsSet) {
 class FailingListTest : public ListTest {
  protected:
   FailingListTest() : ListTest(failing_disk_) {}
+  // The list is closed while its disk is still there.
+  ~FailingListTest() override { run_.state.List.reset(); }
   platform::FaultInjectingDisk failing_disk_{memory_disk_};
 };
 
@@ -292,10 +305,8 @@ TEST_F(FailingListTest, FailuresOfTheAppendEndTheRunAndKeepTheListWhole) {
     platform::ErrorNumber error;
   };
   const std::vector<Case> cases = {
-      {"open", platform::FaultInjectingDisk::Fault::kError, platform::kAccessDenied},
-      {"seek", platform::FaultInjectingDisk::Fault::kError, platform::kAccessDenied},
-      {"write", platform::FaultInjectingDisk::Fault::kShortWrite, platform::kDiskWriteError},
-      {"write", platform::FaultInjectingDisk::Fault::kError, platform::kAccessDenied},
+      {"append", platform::FaultInjectingDisk::Fault::kShortWrite, platform::kDiskWriteError},
+      {"append", platform::FaultInjectingDisk::Fault::kError, platform::kAccessDenied},
   };
   const std::string existing = Record("A", "1", 0x11) + Record("B", "2", 0x22);
   for (const Case& c : cases) {
@@ -318,7 +329,7 @@ TEST_F(FailingListTest, FailuresOfTheAppendEndTheRunAndKeepTheListWhole) {
     EXPECT_TRUE(failing_disk_.fault_fired());
     EXPECT_EQ(List(), existing);
     EXPECT_EQ(run_.state.RecordCount, 2);
-    EXPECT_EQ(memory_disk_.open_count(), 0u);
+    EXPECT_EQ(memory_disk_.open_count(), 1u);  // the list, open for the run
     failing_disk_.FailAt(0, 0);
   }
 }

@@ -76,12 +76,32 @@ constexpr Keyword kKeywords[] = {
     {"MYZONE", [](shared::Settings& s, std::string_view v) { s.MyZone = shared::Counted(v); }},
 };
 
+// True when `name` is one of the files that the run reads or keeps, under
+// whatever spelling: creating a display list there would empty it. A file
+// that cannot be told apart counts as one of them.
+bool NamesAFileOfTheRun(run::RunContext& run, const std::string& name) {
+  const run::RunState& state = run.state;
+  for (std::string_view kept : {std::string_view(state.ListPath), std::string_view(state.BbsConfigPath),
+                                std::string_view(kConfigFileName), std::string_view(state.NodelistPath)}) {
+    auto same = run.host.disk.SameFile(name, kept);
+    run::StopIfInterrupted(run.console, same.status());
+    if (!same.ok() || *same) return true;
+  }
+  return false;
+}
+
 // The two display lists are created together; a list that cannot be created
 // turns both off, and the run goes on without them.
 void CreateDisplayList(run::RunContext& run, std::unique_ptr<platform::TextWriter>& list,
                        const std::string& name, std::string_view problem) {
   list = std::make_unique<platform::TextWriter>(run.host.disk);
-  if (!list->Create(name).ok()) {
+  bool created = false;
+  if (!NamesAFileOfTheRun(run, name)) {
+    platform::Status status = list->Create(name);
+    run::StopIfInterrupted(run.console, status);
+    created = status.ok();
+  }
+  if (!created) {
     run.console.SetColour(run::kLightCyan);
     run.console.WriteLine(problem);
     run.console.SetColour(run::kCyan);
@@ -129,7 +149,9 @@ void ApplyConfigLine(shared::Settings& settings, std::string_view line) {
 void ReadConfigFile(run::RunContext& run) {
   run::Console& console = run.console;
   platform::TextReader file(run.host.disk, kConfigBufferSize);
-  if (!file.Open(kConfigFileName).ok()) {
+  platform::Status opened = file.Open(kConfigFileName);
+  run::StopIfInterrupted(console, opened);
+  if (!opened.ok()) {
     run::AbortNoConfigFile(console);
   }
   console.WriteLine("Checking configfile");

@@ -34,7 +34,8 @@ void WriteTo(run::RunContext& run, const std::unique_ptr<platform::TextWriter>& 
 }
 
 void CloseList(run::RunContext& run, const std::unique_ptr<platform::TextWriter>& list) {
-  run::StopOnError(run.console, list ? list->Close() : platform::Status(platform::kFileNotOpen));
+  run::StopOnError(run.console, list ? list->Sync() : platform::Status(platform::kFileNotOpen));
+  run::StopOnError(run.console, list->Close());
 }
 
 // The phone number without the operator's own prefix, which the callers of

@@ -192,9 +192,9 @@ TEST(DisplayLists, ListsTurnedOffAreNotTouched) {
   EXPECT_EQ(lists.faults.operations().size(), creations);
 }
 
-// Every write and close of a list that fails ends the run with its number;
-// a write that the disk takes only in part is a full disk, 101.
-TEST(DisplayLists, EveryFailingWriteOrCloseEndsTheRun) {
+// Every write, sync and close of a list that fails ends the run with its
+// number; a write that the disk takes only in part is a full disk, 101.
+TEST(DisplayLists, EveryFailingWriteSyncOrCloseEndsTheRun) {
   auto whole_run = [](ListsRun& lists) {
     lists.Add("A", "B", "1");
     lists.Add("C", "D", "2");
@@ -206,9 +206,9 @@ TEST(DisplayLists, EveryFailingWriteOrCloseEndsTheRun) {
     whole_run(dry);
     operations = dry.faults.operations().size();
   }
-  // 4 header writes, 2 for each entry, 2 footer writes and 2 closes, after
-  // the two creations.
-  ASSERT_EQ(operations, 2u + 4 + 4 + 2 + 2);
+  // 4 header writes, 2 for each entry, 2 footer writes, and a sync and a
+  // close for each list, after the two creations.
+  ASSERT_EQ(operations, 2u + 4 + 4 + 2 + 2 + 2);
   for (std::uint64_t point = 3; point <= operations; ++point) {
     for (auto fault : {platform::FaultInjectingDisk::Fault::kError, platform::FaultInjectingDisk::Fault::kShortWrite}) {
       ListsRun lists;

@@ -1,5 +1,9 @@
 #include "driver/run.h"
 
+#include <new>
+
+#include "bbslist/add_system.h"
+
 #include "config/config_file.h"
 #include "config/data_files.h"
 #include "display/display_lists.h"
@@ -25,11 +29,19 @@ int RunProgram(platform::Host& host) {
     if (run.settings.ListsEnabled) {
       display::FinishDisplayLists(run);
     }
+    // "Finished." promises the records on disk.
+    bbslist::FinishList(run);
     ShowRecordCount(run);
     ShowFinished(run);
     return 0;
   } catch (const run::Stop& stop) {
+    bbslist::SyncListAfterStop(run);
     return stop.exit_code();
+  } catch (const std::bad_alloc&) {
+    // Out of memory is Turbo Pascal's heap overflow, never an abort.
+    bbslist::SyncListAfterStop(run);
+    (void)host.terminal.WriteStandardOutput(run::RuntimeErrorReport(run::kHeapOverflow, run::SourcePlace::current()));
+    return run::kHeapOverflow;
   }
 }
 

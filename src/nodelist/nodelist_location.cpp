@@ -46,7 +46,9 @@ std::string CandidateName(std::string_view name, std::size_t dot, int day_number
 // reading: a directory or an unreadable file counts as missing.
 std::unique_ptr<platform::TextReader> OpenNodelist(run::RunContext& run) {
   auto reader = std::make_unique<platform::TextReader>(run.host.disk, kProbeBufferSize);
-  if (!reader->Open(run.state.NodelistPath).ok()) {
+  platform::Status opened = reader->Open(run.state.NodelistPath);
+  run::StopIfInterrupted(run.console, opened);
+  if (!opened.ok()) {
     return nullptr;
   }
   return reader;

@@ -46,7 +46,9 @@ bool HandleNodeLine(run::RunContext& run, const std::string& line) {
 
 void ScanNodelist(run::RunContext& run) {
   platform::TextReader nodelist(run.host.disk, kNodelistBufferSize);
-  if (!nodelist.Open(run.state.NodelistPath).ok()) {
+  platform::Status opened = nodelist.Open(run.state.NodelistPath);
+  run::StopIfInterrupted(run.console, opened);
+  if (!opened.ok()) {
     run::AbortNotFound(run.console, run.state.NodelistPath);
   }
   run.console.WriteLine("Adding systems, this may take a few seconds");

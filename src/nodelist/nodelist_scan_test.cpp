@@ -15,6 +15,7 @@
 #include "platform/fault_injecting_disk.h"
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
+#include "platform/record_file.h"
 
 namespace nodelist {
 namespace {
@@ -39,7 +40,7 @@ class ScanTest : public ::testing::Test {
     run_.settings.MyNet = "512";
     run_.state.ListPath = "bbslist.bbs";
     run_.state.NodelistPath = kNodelistPath;
-    memory_disk_.AddFile("bbslist.bbs", "");
+    EmptyList();
   }
 
   std::optional<int> Scan() {
@@ -59,11 +60,14 @@ class ScanTest : public ::testing::Test {
     return reads;
   }
 
-  // The list as a run that counted an empty list knows it.
+  // The list as a run that counted an empty list knows it, open for the
+  // appends.
   void EmptyList() {
     memory_disk_.AddFile("bbslist.bbs", "");
     run_.state.RecordCount = 0;
     run_.state.ListedPhones = shared::PhoneIndex();
+    run_.state.List = std::make_unique<platform::RecordFile>(memory_disk_, 345);
+    EXPECT_TRUE(run_.state.List->Open("bbslist.bbs").ok());
   }
 
   std::size_t ListRecords() const { return memory_disk_.Content("bbslist.bbs").size() / 345; }

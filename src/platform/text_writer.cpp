@@ -23,6 +23,11 @@ Status TextWriter::Write(std::string_view bytes) {
   return *written < bytes.size() ? Status(kDiskWriteError) : Status();
 }
 
+Status TextWriter::Sync() {
+  if (!handle_) return Status(kFileNotOpen);
+  return disk_.Sync(*handle_);
+}
+
 Status TextWriter::Close() {
   if (!handle_) return Status(kFileNotOpen);
   FileHandle handle = *handle_;

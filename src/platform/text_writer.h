@@ -21,6 +21,8 @@ class TextWriter {
   Status Create(const std::string& path);
   // A short write (disk full) is error 101.
   Status Write(std::string_view bytes);
+  // Puts what was written on stable storage; a failure is error 101.
+  Status Sync();
   Status Close();
 
   bool is_open() const { return handle_.has_value(); }

@@ -1,5 +1,7 @@
 #include "run/console.h"
 
+#include <string>
+
 #include "run/stop.h"
 
 namespace run {
@@ -10,7 +12,20 @@ constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace
 
 void Console::CheckBreak() {
-  if (!terminal_.TakeBreak()) return;
+  platform::Break taken = terminal_.TakeBreak();
+  if (taken) StopFor(taken);
+}
+
+void Console::StopForBreak() {
+  platform::Break taken = terminal_.TakeBreak();
+  StopFor(taken ? taken : platform::Break{platform::BreakKind::kKeyboard, 0, "SIGINT"});
+}
+
+void Console::StopFor(const platform::Break& taken) {
+  if (taken.kind == platform::BreakKind::kSignal) {
+    terminal_.WriteNote("darudazo: stopped by " + std::string(taken.signal_name));
+    throw Stop(kSignalExitCodeBase + taken.signal);
+  }
   (void)terminal_.Write("^C");
   (void)terminal_.EndLine();
   throw Stop(kBreakExitCode);

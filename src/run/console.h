@@ -11,8 +11,9 @@ inline constexpr platform::TextColour kLightCyan = 11;
 inline constexpr platform::TextColour kCyan = 3;
 
 // The console of the run: whole lines of code page 437 text in the current
-// colour. Every write first acts on a pending break ("^C", exit code 255);
-// a failing write ends the run through FileErrorStop.
+// colour. Every write first acts on a pending break ("^C", exit code 255) or
+// stop signal (a note on the standard error, exit code 128 plus the signal's
+// number); a failing write ends the run through FileErrorStop.
 class Console {
  public:
   explicit Console(platform::Terminal& terminal) : terminal_(terminal) {}
@@ -28,8 +29,13 @@ class Console {
 
   platform::Terminal& terminal() { return terminal_; }
 
+  // Ends the run for the break or stop signal that ended a blocked call; as
+  // for a break when none is pending any more.
+  [[noreturn]] void StopForBreak();
+
  private:
   void CheckBreak();
+  [[noreturn]] void StopFor(const platform::Break& taken);
 
   platform::Terminal& terminal_;
 };

@@ -6,6 +6,7 @@
 
 #include "shared/list_record.h"
 #include "shared/phone_index.h"
+#include "platform/record_file.h"
 #include "platform/text_writer.h"
 
 namespace run {
@@ -16,9 +17,14 @@ struct RunState {
   std::string DataDir;
   std::string BbsConfigPath;
   std::string ListPath;
+  // The list, open and locked from its first opening to the end of the run,
+  // so that no other run appends in between; every record goes to its end.
+  std::unique_ptr<platform::RecordFile> List;
   // The number of records in the list, and the number the next append
   // writes. Counted exactly, also beyond 32767.
   std::int64_t RecordCount = 0;
+  // True once a record was appended in this run.
+  bool RecordsAppended = false;
   // The one record buffer of the run: every record read lands here, and a
   // new record is built here, so it keeps the bytes it does not set from the
   // record read last. Zero bytes until a record has been read.

@@ -62,7 +62,12 @@ void FileErrorStop(platform::Terminal& terminal, platform::ErrorNumber number, S
 }
 
 void StopOnError(Console& console, platform::Status status, SourcePlace where) {
+  StopIfInterrupted(console, status);
   if (!status.ok()) FileErrorStop(console.terminal(), status.error(), where);
+}
+
+void StopIfInterrupted(Console& console, platform::Status status) {
+  if (status.error() == platform::kInterrupted) console.StopForBreak();
 }
 
 }  // namespace run

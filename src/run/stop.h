@@ -24,6 +24,12 @@ class Stop {
 
 // The exit code of a run ended by a break from the keyboard.
 inline constexpr int kBreakExitCode = 255;
+// A run ended by a stop signal exits with this plus the signal's number, as
+// the shell reports a process that the signal ended.
+inline constexpr int kSignalExitCodeBase = 128;
+// Turbo Pascal's number for a heap overflow: the run-time error of a run
+// that runs out of memory.
+inline constexpr platform::ErrorNumber kHeapOverflow = 203;
 
 // A place in the program's source, taken where a call is written: the
 // default argument SourcePlace::current() stands for the caller's file and
@@ -57,9 +63,13 @@ class SourcePlace {
 [[noreturn]] void FileErrorStop(platform::Terminal& terminal, platform::ErrorNumber number,
                                 SourcePlace where = SourcePlace::current());
 
-// Ends the run through FileErrorStop unless `status` is ok.
+// Ends the run through FileErrorStop unless `status` is ok; a call that a
+// break or stop signal ended ends the run as for the break.
 void StopOnError(Console& console, platform::Status status,
                  SourcePlace where = SourcePlace::current());
+// Ends the run as for the break when a break or stop signal ended the call;
+// for the failures that a step handles itself.
+void StopIfInterrupted(Console& console, platform::Status status);
 // The value, or the end of the run through FileErrorStop.
 template <typename T>
 T ValueOrStop(Console& console, platform::Result<T> result,
