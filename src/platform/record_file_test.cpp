@@ -263,18 +263,20 @@ TEST_P(RecordFileTest, AppendGoesToTheTrueEndAndLeavesThePosition) {
   EXPECT_TRUE(file.Close().ok());
 }
 
+// The ways a write or an append can fail, and what the record file reports.
+struct WriteFault {
+  std::string name;
+  FaultInjectingDisk::Fault fault;
+  ErrorNumber injected;
+  ErrorNumber reported;
+};
+const std::vector<WriteFault> kWriteFaults = {
+    {"short write", FaultInjectingDisk::Fault::kShortWrite, kNoError, kDiskWriteError},
+    {"failed write", FaultInjectingDisk::Fault::kError, 29, 29},
+};
+
 TEST_P(RecordFileTest, FailedAppendsLeaveWholeRecords) {
-  struct FaultCase {
-    std::string name;
-    FaultInjectingDisk::Fault fault;
-    ErrorNumber injected;
-    ErrorNumber reported;
-  };
-  const std::vector<FaultCase> cases = {
-      {"short append", FaultInjectingDisk::Fault::kShortWrite, kNoError, kDiskWriteError},
-      {"failed append", FaultInjectingDisk::Fault::kError, 29, 29},
-  };
-  for (const FaultCase& test : cases) {
+  for (const WriteFault& test : kWriteFaults) {
     SCOPED_TRACE(test.name);
     Put("list.bbs", Records(0, 2));
     FaultInjectingDisk faulty(disk());
@@ -409,17 +411,7 @@ TEST_P(RecordFileTest, WritesAfterReadsAreReadBack) {
 // the file at whole records; a later write at the same record goes to the
 // right place.
 TEST_P(RecordFileTest, FailedWritesLeaveWholeRecords) {
-  struct FaultCase {
-    std::string name;
-    FaultInjectingDisk::Fault fault;
-    ErrorNumber injected;
-    ErrorNumber reported;
-  };
-  const std::vector<FaultCase> cases = {
-      {"short write", FaultInjectingDisk::Fault::kShortWrite, kNoError, kDiskWriteError},
-      {"failed write", FaultInjectingDisk::Fault::kError, 29, 29},
-  };
-  for (const FaultCase& test : cases) {
+  for (const WriteFault& test : kWriteFaults) {
     SCOPED_TRACE(test.name);
     Put("list.bbs", Records(0, 2));
     FaultInjectingDisk faulty(disk());
