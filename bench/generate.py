@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Write one benchmark input: a BBS list, a nodelist and the configuration.
 
-    generate.py --size small|medium|large --out DIR [--ending semicolon|duplicate]
+    generate.py --size small|medium|large|huge|giant --out DIR
+                [--ending semicolon|duplicate]
 
 DIR receives the tree the program runs in (its current directory):
 
@@ -35,11 +36,16 @@ from benchgen.phones import PhoneBook  # noqa: E402
 
 # records in the list, lines of the nodelist, node lines of the operator's net.
 # Each size doubles the one before: a linear run doubles its time from size to
-# size, one that costs list x net quadruples it.
+# size, one that costs list x net quadruples it. "large" is the worst case the
+# program is measured on (a list of 32767 records, the most a 16-bit count
+# holds); small and medium are a quarter and a half of it, huge and giant
+# twice and four times.
 SIZES = {
     "small": dict(records=8192, lines=25_000, net_nodes=500, seed=1101),
     "medium": dict(records=16384, lines=50_000, net_nodes=1000, seed=1102),
     "large": dict(records=32767, lines=100_000, net_nodes=2000, seed=1103),
+    "huge": dict(records=65534, lines=200_000, net_nodes=4000, seed=1104),
+    "giant": dict(records=131068, lines=400_000, net_nodes=8000, seed=1105),
 }
 MY_NET = 999
 CONFIG_BBS_RECORD = 9711
