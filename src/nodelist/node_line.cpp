@@ -28,9 +28,9 @@ bool IsHostLineOf(std::string_view line, std::string_view my_net) {
   // The line's first eight characters against the whole of "Host," + MyNet:
   // a net number of any other length than three makes the two differ in
   // length, so no line can match.
-  std::string host = "Host,";
-  host += my_net;
-  return line.size() >= 8 && line.substr(0, 8) == host;
+  constexpr std::string_view kHost = "Host,";
+  return my_net.size() == 8 - kHost.size() && line.size() >= 8 && line.starts_with(kHost) &&
+         line.substr(kHost.size(), my_net.size()) == my_net;
 }
 
 bool EndsSection(std::string_view line) { return line == ";"; }

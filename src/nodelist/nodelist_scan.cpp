@@ -1,6 +1,6 @@
 #include "nodelist/nodelist_scan.h"
 
-#include <string>
+#include <string_view>
 
 #include "bbslist/add_system.h"
 #include "run/stop.h"
@@ -15,7 +15,9 @@ namespace {
 // the nodelist ended first or a Zone line of zone 1 came before it.
 bool FindSection(run::RunContext& run, platform::TextReader& nodelist) {
   while (!run::ValueOrStop(run.console, nodelist.AtEnd())) {
-    std::string line = run::ValueOrStop(run.console, nodelist.ReadLine());
+    // Only the line's first characters are looked at: a view into the
+    // reader's buffer, never a copy.
+    std::string_view line = run::ValueOrStop(run.console, nodelist.ReadLineView());
     if (EndsSearch(line)) {
       return false;
     }
@@ -27,7 +29,7 @@ bool FindSection(run::RunContext& run, platform::TextReader& nodelist) {
 }
 
 // Hands one node line to the BBS list. False when the scan ends with it.
-bool HandleNodeLine(run::RunContext& run, const std::string& line) {
+bool HandleNodeLine(run::RunContext& run, std::string_view line) {
   if (EndsSection(line)) {
     return false;
   }
@@ -54,7 +56,7 @@ void ScanNodelist(run::RunContext& run) {
   run.console.WriteLine("Adding systems, this may take a few seconds");
   if (FindSection(run, nodelist)) {
     while (!run::ValueOrStop(run.console, nodelist.AtEnd())) {
-      std::string line = run::ValueOrStop(run.console, nodelist.ReadLine());
+      std::string_view line = run::ValueOrStop(run.console, nodelist.ReadLineView());
       if (!HandleNodeLine(run, line)) {
         break;
       }

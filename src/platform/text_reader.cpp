@@ -6,7 +6,18 @@
 namespace platform {
 namespace {
 
-constexpr int kCtrlZ = 26;
+constexpr char kCtrlZ = 26;
+
+// The line-end rule, in one place: a line ends at a CR, and a CR takes one LF
+// right after it along (TakeLineEndRest).
+constexpr char kLineEnd = '\r';
+constexpr char kTakenAlong = '\n';
+
+// The first line end in [from, to), or `to` when there is none.
+std::size_t FindLineEnd(const char* bytes, std::size_t from, std::size_t to) {
+  const void* found = std::memchr(bytes + from, kLineEnd, to - from);
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : to;
+}
 
 }  // namespace
 
@@ -22,61 +33,84 @@ Status TextReader::Open(const std::string& path) {
   if (!handle.ok()) return handle.status();
   handle_ = *handle;
   begin_ = end_ = 0;
-  physical_end_ = false;
+  text_ended_ = false;
   return {};
 }
 
 Status TextReader::Fill() {
-  if (begin_ < end_ || physical_end_) return {};
-  auto n = disk_.Read(*handle_, buffer_);
+  if (begin_ < end_ || text_ended_) return {};
+  auto n = disk_.Read(*handle_, std::as_writable_bytes(std::span(buffer_)));
   if (!n.ok()) return n.status();
   begin_ = 0;
   end_ = *n;
-  physical_end_ = *n == 0;
+  text_ended_ = *n == 0;
+  // The text ends at the first Ctrl-Z: looked for once per block, it makes
+  // the end of the text the end of the buffer, and nothing is read after it.
+  if (const void* ctrl_z = std::memchr(buffer_.data(), kCtrlZ, end_)) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer_.data());
+    text_ended_ = true;
+  }
   return {};
-}
-
-Result<int> TextReader::PeekByte() {
-  Status status = Fill();
-  if (!status.ok()) return status;
-  if (begin_ == end_) return -1;
-  return static_cast<int>(static_cast<unsigned char>(buffer_[begin_]));
 }
 
 Result<bool> TextReader::AtEnd() {
   if (!handle_) return Result<bool>::Error(kFileNotOpen);
-  auto next = PeekByte();
-  if (!next.ok()) return next.status();
-  return *next == -1 || *next == kCtrlZ;
+  Status status = Fill();
+  if (!status.ok()) return status;
+  return begin_ == end_;
+}
+
+Status TextReader::TakeLineEndRest() {
+  Status status = Fill();
+  if (!status.ok()) return status;
+  if (begin_ < end_ && buffer_[begin_] == kTakenAlong) ++begin_;
+  return {};
+}
+
+void TextReader::KeepPiece(std::size_t from, std::size_t to) {
+  std::size_t room = kMaxLineLength - piece_length_;
+  std::size_t n = std::min(room, to - from);
+  std::memcpy(piece_.data() + piece_length_, buffer_.data() + from, n);
+  piece_length_ += n;
+}
+
+Result<std::string_view> TextReader::ReadLineView() {
+  if (!handle_) return Result<std::string_view>::Error(kFileNotOpen);
+  Status status = Fill();
+  if (!status.ok()) return status;
+  std::size_t stop = FindLineEnd(buffer_.data(), begin_, end_);
+  // The common case: the line and the byte after its line end lie in the
+  // buffer, so the line is a view into it.
+  if (stop + 1 < end_) {
+    std::string_view line(buffer_.data() + begin_, std::min(stop - begin_, kMaxLineLength));
+    begin_ = stop + 1;
+    if (buffer_[begin_] == kTakenAlong) ++begin_;
+    return line;
+  }
+  // Otherwise the line is put together in piece_, since reading on reuses
+  // the buffer.
+  piece_length_ = 0;
+  while (true) {
+    KeepPiece(begin_, stop);
+    begin_ = stop;
+    if (stop < end_) {  // the line end
+      ++begin_;
+      status = TakeLineEndRest();
+      if (!status.ok()) return status;
+      break;
+    }
+    status = Fill();
+    if (!status.ok()) return status;
+    if (begin_ == end_) break;  // the text ended inside the line
+    stop = FindLineEnd(buffer_.data(), begin_, end_);
+  }
+  return std::string_view(piece_.data(), piece_length_);
 }
 
 Result<std::string> TextReader::ReadLine() {
-  if (!handle_) return Result<std::string>::Error(kFileNotOpen);
-  std::string line;
-  while (true) {
-    Status status = Fill();
-    if (!status.ok()) return status;
-    if (begin_ == end_) break;  // the physical end
-    // The line's characters up to a CR or Ctrl-Z, taken a buffer at a time.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.data());
-    const void* cr = std::memchr(bytes + begin_, '\r', end_ - begin_);
-    std::size_t stop = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - bytes) : end_;
-    if (const void* ctrl_z = std::memchr(bytes + begin_, kCtrlZ, stop - begin_)) {
-      stop = static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - bytes);
-    }
-    std::size_t room = kMaxLineLength - line.size();
-    line.append(reinterpret_cast<const char*>(bytes) + begin_, std::min(room, stop - begin_));
-    begin_ = stop;
-    if (stop == end_) continue;  // the line goes on in the next block
-    // A Ctrl-Z stays unread: the text ends there for every later call too.
-    if (bytes[stop] == kCtrlZ) break;
-    ++begin_;
-    auto after = PeekByte();
-    if (!after.ok()) return after.status();
-    if (*after == '\n') ++begin_;
-    break;
-  }
-  return line;
+  auto line = ReadLineView();
+  if (!line.ok()) return line.status();
+  return std::string(*line);
 }
 
 Status TextReader::Close() {

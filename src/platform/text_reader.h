@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/disk.h"
@@ -27,22 +29,34 @@ class TextReader {
   // True at the end of the text (Ctrl-Z or the physical end).
   Result<bool> AtEnd();
   // The next line without its line end; an empty line at the end of the text.
+  // The view points into the reader and holds until its next call: a line
+  // that lies whole in the buffer is not copied.
+  Result<std::string_view> ReadLineView();
+  // The same, as a string of its own.
   Result<std::string> ReadLine();
   Status Close();
 
   bool is_open() const { return handle_.has_value(); }
 
  private:
-  // Makes at least one unread byte available unless the file has ended.
+  // Makes at least one unread byte available unless the text has ended.
   Status Fill();
-  Result<int> PeekByte();  // -1 at the physical end
+  // After the CR at begin_ - 1: takes the LF that may follow it along.
+  Status TakeLineEndRest();
+  // Keeps the start of a line that runs on past the buffer's end.
+  void KeepPiece(std::size_t from, std::size_t to);
 
   Disk& disk_;
   std::optional<FileHandle> handle_;
-  std::vector<std::byte> buffer_;
+  std::vector<char> buffer_;
   std::size_t begin_ = 0;  // next unread byte in buffer_
-  std::size_t end_ = 0;    // one past the last byte read into buffer_
-  bool physical_end_ = false;
+  std::size_t end_ = 0;    // one past the last byte of the text in buffer_
+  // No more bytes come: the file ended, or a Ctrl-Z was found (end_ then
+  // stands at it, so the text's end needs no test of its own per byte).
+  bool text_ended_ = false;
+  // A line that runs across the end of the buffer, put together here.
+  std::array<char, kMaxLineLength> piece_{};
+  std::size_t piece_length_ = 0;
 };
 
 }  // namespace platform

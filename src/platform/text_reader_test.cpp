@@ -12,18 +12,28 @@
 namespace platform {
 namespace {
 
+// How the lines are taken: copied, or as views into the reader.
+enum class Taking { kCopies, kViews };
+
 // Every line of the text, read the way the program reads a text file: lines
 // until the reader reports the end.
-std::vector<std::string> ReadAllLines(TextReader& reader) {
+std::vector<std::string> ReadAllLines(TextReader& reader, Taking taking = Taking::kCopies) {
   std::vector<std::string> lines;
   while (true) {
     auto at_end = reader.AtEnd();
     EXPECT_TRUE(at_end.ok()) << "error " << at_end.error();
     if (!at_end.ok() || *at_end) break;
-    auto line = reader.ReadLine();
-    EXPECT_TRUE(line.ok()) << "error " << line.error();
-    if (!line.ok()) break;
-    lines.push_back(*line);
+    if (taking == Taking::kViews) {
+      auto view = reader.ReadLineView();
+      EXPECT_TRUE(view.ok()) << "error " << view.error();
+      if (!view.ok()) break;
+      lines.emplace_back(*view);
+    } else {
+      auto copy = reader.ReadLine();
+      EXPECT_TRUE(copy.ok()) << "error " << copy.error();
+      if (!copy.ok()) break;
+      lines.push_back(*copy);
+    }
     if (lines.size() > 10000) {
       ADD_FAILURE() << "the reader never reaches the end";
       break;
@@ -32,12 +42,13 @@ std::vector<std::string> ReadAllLines(TextReader& reader) {
   return lines;
 }
 
-std::vector<std::string> LinesOf(const std::string& content, std::size_t buffer_size) {
+std::vector<std::string> LinesOf(const std::string& content, std::size_t buffer_size,
+                                 Taking taking = Taking::kCopies) {
   MemoryDisk disk;
   disk.AddFile("text.txt", content);
   TextReader reader(disk, buffer_size);
   EXPECT_TRUE(reader.Open("text.txt").ok());
-  return ReadAllLines(reader);
+  return ReadAllLines(reader, taking);
 }
 
 struct LineCase {
@@ -80,9 +91,10 @@ std::vector<LineCase> LineCases() {
 TEST(TextReaderLines, LineConventionForEveryBufferSize) {
   testing_support::TempDir temp;
   for (const LineCase& test : LineCases()) {
-    for (std::size_t buffer_size : {1u, 2u, 3u, 7u, 4096u}) {
+    for (std::size_t buffer_size : {1u, 2u, 3u, 7u, 256u, 4096u}) {
       SCOPED_TRACE(test.name + ", buffer of " + std::to_string(buffer_size));
       EXPECT_EQ(LinesOf(test.content, buffer_size), test.lines);
+      EXPECT_EQ(LinesOf(test.content, buffer_size, Taking::kViews), test.lines);
     }
   }
 }
@@ -118,6 +130,21 @@ TEST(TextReaderLines, EndOfTextStaysEnded) {
     }
     EXPECT_TRUE(reader.Close().ok());
   }
+}
+
+// The text ends at the Ctrl-Z, so the reader asks the disk for nothing after
+// the block that holds it, however much follows.
+TEST(TextReaderLines, NothingIsReadAfterTheBlockWithTheCtrlZ) {
+  testing_support::TempDir temp;
+  MemoryDisk disk;
+  disk.AddFile("text.txt", std::string("ab\r\ncd\r\n\x1a") + std::string(1000, 'x') + "\r\n");
+  FaultInjectingDisk counting(disk);
+  TextReader reader(counting, 4);
+  ASSERT_TRUE(reader.Open("text.txt").ok());
+  EXPECT_EQ(ReadAllLines(reader, Taking::kViews), (std::vector<std::string>{"ab", "cd"}));
+  std::size_t reads = 0;
+  for (const auto& operation : counting.operations()) reads += operation.kind == "read" ? 1 : 0;
+  EXPECT_EQ(reads, 3u);  // "ab\r\n", "cd\r\n", the block that begins with the Ctrl-Z
 }
 
 TEST(TextReaderLines, EmptyPathReadsTheStandardInput) {
@@ -169,6 +196,7 @@ TEST(TextReaderErrors, ClosedReaderAnswers103) {
     EXPECT_FALSE(reader.is_open());
     EXPECT_EQ(reader.AtEnd().error(), kFileNotOpen);
     EXPECT_EQ(reader.ReadLine().error(), kFileNotOpen);
+    EXPECT_EQ(reader.ReadLineView().error(), kFileNotOpen);
     EXPECT_EQ(reader.Close().error(), kFileNotOpen);
   }
   EXPECT_EQ(disk.open_count(), 0u);
