@@ -5,7 +5,6 @@
 
 #include "shared/list_record.h"
 #include "bbslist/record_fill.h"
-#include "shared/counted_string.h"
 #include "display/display_lists.h"
 #include "run/stop.h"
 #include "platform/record_file.h"
@@ -46,7 +45,8 @@ bool IsDuplicate(run::RunContext& run) {
   // The number as the record would store it. The index holds every record
   // of the list, and RecordBuffer already holds the list's last record, as
   // a pass over the whole list would leave it.
-  return run.state.ListedPhones.Contains(shared::Counted(run.node.PhoneNumber, shared::kPhone.capacity));
+  return run.state.ListedPhones.Contains(
+      std::string_view(run.node.PhoneNumber).substr(0, shared::kPhone.capacity));
 }
 
 void AddSystem(run::RunContext& run) {

@@ -1,0 +1,86 @@
+#include "shared/phone_index.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+
+namespace shared {
+namespace {
+
+// A record whose Phone field holds `phone`, the rest of the field and of the
+// record filled with `fill`.
+BbsListRecord WithPhone(std::string_view phone, unsigned char fill = 0) {
+  BbsListRecord record;
+  record.fill(fill);
+  SetField(record, kPhone, phone);
+  return record;
+}
+
+TEST(PhoneIndex, KeysAreTheNumberAsStoredAndNothingElse) {
+  PhoneIndex index;
+  index.Add(WithPhone("49-89-123", 0xAA));
+  index.Add(WithPhone("", 0x55));
+  index.Add(WithPhone("49-6151-1234567", 0x00));
+  // The bytes behind the stored length never take part.
+  EXPECT_TRUE(index.Contains("49-89-123"));
+  EXPECT_FALSE(index.Contains("49-89-123\xAA"));
+  EXPECT_FALSE(index.Contains("49-89-12"));
+  // An empty phone field is a number like any other.
+  EXPECT_TRUE(index.Contains(""));
+  EXPECT_TRUE(index.Contains("49-6151-1234567"));
+  // Longer than the field: no record can hold it.
+  EXPECT_FALSE(index.Contains("49-6151-12345678"));
+  // A NUL inside the number is a character, not the end.
+  index.Add(WithPhone(std::string("1\0" "2", 3)));
+  EXPECT_TRUE(index.Contains(std::string("1\0" "2", 3)));
+  EXPECT_FALSE(index.Contains("1"));
+}
+
+TEST(PhoneIndex, ADamagedLengthByteEqualsNoNumber) {
+  PhoneIndex index;
+  for (unsigned char length : {16, 200, 254, 255}) {
+    BbsListRecord record = WithPhone("123456789012345");
+    record[kPhone.offset] = length;
+    index.Add(record);
+  }
+  EXPECT_FALSE(index.Contains("123456789012345"));
+  EXPECT_FALSE(index.Contains(""));
+}
+
+TEST(PhoneIndex, AnEmptyIndexHoldsNothing) {
+  PhoneIndex index;
+  EXPECT_FALSE(index.Contains(""));
+  index.Reserve(100000);
+  EXPECT_FALSE(index.Contains("1"));
+}
+
+// Grown step by step or reserved at once, the table agrees with a plain set
+// on every number, added or not.
+TEST(PhoneIndex, AgreesWithASetWhileItGrows) {
+  for (std::size_t reserved : {0u, 100u, 50000u}) {
+    SCOPED_TRACE("reserved " + std::to_string(reserved));
+    std::mt19937 random(20261223);
+    auto number = [&] {
+      std::string text;
+      std::size_t length = random() % 8;
+      for (std::size_t i = 0; i < length; ++i) text += "0123-"[random() % 5];
+      return text;
+    };
+    PhoneIndex index;
+    index.Reserve(reserved);
+    std::set<std::string> expected;
+    for (int i = 0; i < 6000; ++i) {
+      std::string added = number();
+      index.Add(WithPhone(added, static_cast<unsigned char>(i)));
+      expected.insert(added);
+      std::string probe = number();
+      ASSERT_EQ(index.Contains(probe), expected.count(probe) == 1) << probe;
+    }
+    for (const std::string& phone : expected) ASSERT_TRUE(index.Contains(phone)) << phone;
+  }
+}
+
+}  // namespace
+}  // namespace shared
