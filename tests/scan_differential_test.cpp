@@ -1,0 +1,468 @@
+// The program's scan against a plain one, on random lists and nodelists.
+//
+// The plain run takes every rule in its most literal form: the nodelist's
+// lines taken byte by byte, the records counted one by one into the record
+// buffer, and the duplicate test as a pass over the whole list from its
+// first record for every node line. The program does the same work through
+// its buffers, views and phone index. Both runs must leave every byte alike:
+// the list, both display lists, the console and the exit code.
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bbslist/add_system.h"
+#include "config/config_file.h"
+#include "config/data_files.h"
+#include "display/display_lists.h"
+#include "driver/banner.h"
+#include "driver/run.h"
+#include "nodelist/friday.h"
+#include "nodelist/node_line.h"
+#include "nodelist/nodelist_scan.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/memory_disk.h"
+#include "platform/memory_terminal.h"
+#include "platform/record_file.h"
+#include "run/console.h"
+#include "run/run_context.h"
+#include "run/stop.h"
+#include "shared/list_record.h"
+
+namespace {
+
+constexpr char kListPath[] = "bbslist.bbs";
+constexpr char kNodelistName[] = "NODELIST.TXT";
+constexpr std::string_view kMyNet = "512";
+constexpr std::string_view kMyZone = "2";
+constexpr char kCtrlZ = 26;
+
+// ---- The plain run ---------------------------------------------------------
+
+// A text file's lines as the Overview of the file rules has them, one byte
+// at a time: a CR ends a line and takes one LF right after it along, a
+// Ctrl-Z or the physical end ends the text, a line keeps its first 255
+// characters.
+class PlainLines {
+ public:
+  explicit PlainLines(std::string text) : text_(std::move(text)) {}
+
+  bool AtEnd() const { return at_ >= text_.size() || text_[at_] == kCtrlZ; }
+
+  std::string Next() {
+    std::string line;
+    while (!AtEnd()) {
+      char c = text_[at_++];
+      if (c == '\r') {
+        if (at_ < text_.size() && text_[at_] == '\n') ++at_;
+        break;
+      }
+      if (line.size() < 255) line += c;
+    }
+    return line;
+  }
+
+ private:
+  std::string text_;
+  std::size_t at_ = 0;
+};
+
+// The whole content of a file on the disk, read through the Disk interface.
+std::string ReadWhole(platform::Disk& disk, const std::string& path) {
+  auto handle = disk.Open(path, platform::OpenMode::kRead);
+  EXPECT_TRUE(handle.ok());
+  std::string content;
+  std::vector<std::byte> block(4096);
+  while (handle.ok()) {
+    auto n = disk.Read(*handle, block);
+    EXPECT_TRUE(n.ok());
+    if (!n.ok() || *n == 0) break;
+    content.append(reinterpret_cast<const char*>(block.data()), *n);
+  }
+  if (handle.ok()) (void)disk.Close(*handle);
+  return content;
+}
+
+// The count of the list, record after record into the buffer.
+void PlainCount(run::RunContext& run, std::int64_t& count, shared::BbsListRecord& buffer) {
+  platform::RecordFile list(run.host.disk, shared::kRecordSize);
+  ASSERT_TRUE(list.Open(run.state.ListPath).ok());
+  count = 0;
+  while (!*list.AtEnd()) {
+    ++count;
+    ASSERT_TRUE(list.ReadNext(shared::AsWritableBytes(buffer)).ok());
+  }
+  ASSERT_TRUE(list.Close().ok());
+}
+
+// The duplicate test as a pass over the whole list from record 0, each
+// record read into the run's buffer; a phone field whose length byte exceeds
+// the field equals no number.
+bool PlainIsDuplicate(run::RunContext& run, std::string_view phone) {
+  std::string_view stored = phone.substr(0, shared::kPhone.capacity);
+  platform::RecordFile list(run.host.disk, shared::kRecordSize);
+  run::StopOnError(run.console, list.Open(run.state.ListPath));
+  shared::BbsListRecord& record = run.state.RecordBuffer;
+  while (!run::ValueOrStop(run.console, list.AtEnd())) {
+    run::StopOnError(run.console, list.ReadNext(shared::AsWritableBytes(record)));
+    std::size_t length = record[shared::kPhone.offset];
+    if (length == stored.size() &&
+        std::memcmp(record.data() + shared::kPhone.offset + 1, stored.data(), length) == 0) {
+      run::StopOnError(run.console, list.Close());
+      return true;
+    }
+  }
+  run::StopOnError(run.console, list.Close());
+  return false;
+}
+
+// A node line split as the scan's field rule says, in the plainest way.
+shared::NodeEntry PlainNode(const std::string& line, const run::RunContext& run) {
+  shared::NodeEntry node;
+  std::string head = line.substr(0, 4);
+  node.IsHub = head == "Hub,";
+  node.IsPrivate = head == "Pvt,";
+  node.IsHold = head == "Hold";
+  node.IsDown = head == "Down";
+  std::string rest = line.empty() ? "" : line.substr(1);
+  auto next = [&rest] {
+    std::size_t comma = rest.find(',');
+    if (comma == std::string::npos) return std::string();
+    std::string field = rest.substr(0, comma);
+    rest.erase(0, comma + 1);
+    return field;
+  };
+  node.NodeNumber = next();
+  node.NodeAddress = (run.settings.MyZone + ":" + run.settings.MyNet + "/" + node.NodeNumber).substr(0, 255);
+  node.SystemName = next();
+  next();
+  node.SysopName = next();
+  node.PhoneNumber = next();
+  node.BaudRate = nodelist::ParseBaudRate(next());
+  node.FlagsText = rest;
+  return node;
+}
+
+void PlainScan(run::RunContext& run) {
+  PlainLines lines(ReadWhole(run.host.disk, run.state.NodelistPath));
+  run.console.WriteLine("Adding systems, this may take a few seconds");
+  std::string host_line = "Host," + run.settings.MyNet;
+  bool found = false;
+  while (!found && !lines.AtEnd()) {
+    std::string line = lines.Next();
+    if (line.substr(0, 6) == "Zone,1") return;
+    found = line.size() >= 8 && line.substr(0, 8) == host_line;
+  }
+  while (found && !lines.AtEnd()) {
+    std::string line = lines.Next();
+    if (line == ";") return;
+    run.node = PlainNode(line, run);
+    if (PlainIsDuplicate(run, run.node.PhoneNumber)) {
+      run.console.WriteLine("Duplicate entry, skipping");
+      return;
+    }
+    bbslist::AddSystem(run);
+  }
+}
+
+// The program's run with the plain count and scan in place of its own.
+int RunPlain(platform::Host& host) {
+  run::Console console(host.terminal);
+  run::RunContext run{host, console, {}, {}, {}};
+  try {
+    console.ClearScreen();
+    driver::ShowBanner(run);
+    nodelist::LastFridayDay(run);
+    config::PrepareDataFiles(run);
+    std::int64_t count = 0;
+    shared::BbsListRecord last = run.state.RecordBuffer;
+    PlainCount(run, count, last);
+    EXPECT_EQ(run.state.RecordCount, count) << "the count";
+    EXPECT_EQ(run.state.RecordBuffer, last) << "the buffer after the count";
+    config::ReadConfigFile(run);
+    PlainScan(run);
+    if (run.settings.ListsEnabled) display::FinishDisplayLists(run);
+    driver::ShowRecordCount(run);
+    driver::ShowFinished(run);
+    return 0;
+  } catch (const run::Stop& stop) {
+    return stop.exit_code();
+  }
+}
+
+// ---- Random inputs ---------------------------------------------------------
+
+class Inputs {
+ public:
+  explicit Inputs(std::uint32_t seed) : random_(seed) {}
+
+  std::size_t Below(std::size_t n) { return n == 0 ? 0 : random_() % n; }
+  bool Chance(int percent) { return static_cast<int>(Below(100)) < percent; }
+
+  // A phone number of the list or the net: from a small alphabet, so that
+  // numbers repeat, and sometimes longer than the 15 a record keeps.
+  std::string Phone() {
+    std::string phone = "49-";
+    std::size_t digits = 1 + Below(Chance(10) ? 15 : 4);
+    for (std::size_t i = 0; i < digits; ++i) phone += "0123-"[Below(5)];
+    return phone;
+  }
+
+  std::string Name(std::size_t longest) {
+    std::string name;
+    std::size_t length = Below(longest + 1);
+    for (std::size_t i = 0; i < length; ++i) name += "Ab_c x\x84\xe1"[Below(8)];
+    return name;
+  }
+
+  // The list: random records, their every byte set, some with a damaged
+  // phone length.
+  std::string List() {
+    static constexpr std::size_t kSizes[] = {0, 1, 2, 3, 7, 30, 60};
+    std::size_t records = kSizes[Below(std::size(kSizes))];
+    std::string list;
+    phones_.clear();
+    for (std::size_t i = 0; i < records; ++i) {
+      shared::BbsListRecord record;
+      for (auto& byte : record) byte = static_cast<unsigned char>(Below(256));
+      shared::SetField(record, shared::kName, Name(40));
+      std::string phone = Phone();
+      shared::SetField(record, shared::kPhone, phone);
+      if (Chance(5)) record[shared::kPhone.offset] = static_cast<unsigned char>(16 + Below(240));
+      phones_.push_back(phone.substr(0, shared::kPhone.capacity));
+      list.append(reinterpret_cast<const char*>(record.data()), record.size());
+    }
+    return list;
+  }
+
+  // What ends a line: mostly CR LF, sometimes a CR alone, a CR with an LF
+  // that the next line then begins with, or an LF inside the line.
+  std::string LineEnd() {
+    switch (Below(12)) {
+      case 0:
+        return "\r";
+      case 1:
+        return "\r\n\n";
+      case 2:
+        return "\n\r\n";
+      case 3:
+        return "\r\r\n";
+      default:
+        return "\r\n";
+    }
+  }
+
+  // A line before the net: comments, Zone, Region and Host lines of other
+  // nets, long lines, lines with an LF where a Host line would begin.
+  std::string SearchLine() {
+    switch (Below(10)) {
+      case 0:
+        return ";S " + Name(30);
+      case 1:
+        return "Zone,2,Zone_2," + Name(10) + ",Coordinator,49-1,9600,CM";
+      case 2:
+        return "Region,24,Region_24,Bonn,Someone,49-2,9600,CM";
+      case 3:
+        return "Host,513,Net_513,Bonn,Someone,49-3,9600,CM";
+      case 4:
+        return ";" + std::string(250 + Below(300), 'x') + "\nHost,512,Hidden,In,A,Long,Line";
+      case 5:
+        return "\nHost,512,Not_At_The_Start";
+      case 6:
+        return "Host,51,Short";
+      default:
+        return "," + std::to_string(Below(900)) + ",Other_BBS," + Name(8) + ",Sysop," + Phone() + ",9600,CM";
+    }
+  }
+
+  // A node line of the net, its phone new, listed (first, last, middle or
+  // any record), or one added before in the net.
+  std::string NodeLine(std::vector<std::string>& net_phones) {
+    std::string phone;
+    int roll = static_cast<int>(Below(100));
+    if (roll < 4 && !phones_.empty()) {
+      phone = phones_.front();
+    } else if (roll < 8 && !phones_.empty()) {
+      phone = phones_.back();
+    } else if (roll < 11 && !phones_.empty()) {
+      phone = phones_[phones_.size() / 2];
+    } else if (roll < 13 && !phones_.empty()) {
+      phone = phones_[Below(phones_.size())] + std::string(Chance(50) ? "789" : "");
+    } else if (roll < 16 && !net_phones.empty()) {
+      phone = net_phones[Below(net_phones.size())];
+    } else {
+      phone = "49-89-" + std::to_string(serial_++);
+    }
+    net_phones.push_back(phone);
+    static constexpr std::string_view kKeywords[] = {"", "", "", "", "", "", "Hub", "Pvt", "Hold", "Down", "hub"};
+    std::string flags = std::string(Chance(70) ? "CM," : "") + (Chance(20) ? "XA,V32B" : "MO,XR");
+    if (Chance(5)) flags += "," + std::string(300 + Below(900), 'F');
+    return std::string(kKeywords[Below(std::size(kKeywords))]) + "," + std::to_string(1 + Below(999)) + "," +
+           Name(45) + ",Munich," + Name(38) + "," + phone + "," + (Chance(80) ? "9600" : " 2400") + "," + flags;
+  }
+
+  // Lines of filler that make the text exactly `length` bytes longer.
+  void Fill(std::string& text, std::size_t length) {
+    while (length > 600) {
+      std::string line = ";" + std::string(200 + Below(300), 'f') + "\r\n";
+      text += line;
+      length -= line.size();
+    }
+    text += ";" + std::string(length - 3, 'g') + "\r\n";
+  }
+
+  // A nodelist: lines before the net, the net's Host line, its node lines,
+  // and how it ends. With `across_blocks` the Host line, and later a node
+  // line, straddle the edge of the scan's read buffer.
+  std::string Nodelist(bool across_blocks) {
+    std::string text;
+    std::size_t before = Below(8);
+    for (std::size_t i = 0; i < before; ++i) text += SearchLine() + LineEnd();
+    if (Chance(3)) text += "Zone,1,North_America" + LineEnd();
+    if (across_blocks) {
+      std::size_t edge = nodelist::kNodelistBufferSize;
+      std::size_t start = edge - Below(10);
+      if (text.size() + 610 < start) Fill(text, start - text.size());
+    }
+    text += std::string(Chance(10) ? "Host,5120" : "Host,512") + ",Net_512,Munich,Host,49-89-1,9600,CM" + LineEnd();
+    std::vector<std::string> net_phones;
+    std::size_t nodes = Below(12);
+    for (std::size_t i = 0; i < nodes; ++i) {
+      text += NodeLine(net_phones) + LineEnd();
+      if (Chance(5)) text += ";S a comment in the net" + LineEnd();
+    }
+    if (across_blocks) {
+      // Long node lines up to a little before the second edge, then more
+      // node lines, one of which straddles it.
+      std::size_t edge = 2 * nodelist::kNodelistBufferSize - Below(300);
+      while (text.size() < edge) {
+        std::string line = NodeLine(net_phones);
+        line += "," + std::string(std::min<std::size_t>(1500, edge - text.size()), 'L');
+        text += line + "\r\n";
+      }
+      for (int i = 0; i < 4; ++i) text += NodeLine(net_phones) + LineEnd();
+    }
+    switch (Below(5)) {
+      case 0:
+        text += ";\r\n,99,Never_Read,X,Y,49-0,9600,CM\r\n";
+        break;
+      case 1:
+        // More than a buffer's worth behind the Ctrl-Z, none of it text.
+        text += std::string(1, kCtrlZ);
+        while (text.size() % nodelist::kNodelistBufferSize < nodelist::kNodelistBufferSize - 200) {
+          text += ",98,Behind_Ctrl_Z,X,Y,49-" + std::to_string(serial_++) + ",9600,CM\r\n";
+        }
+        text += std::string(400, 'z') + "\r\n,98,Behind_Ctrl_Z,X,Y,49-00,9600,CM\r\n";
+        break;
+      case 2:
+        text += ",97,Cut_By_Ctrl_Z,X,Y,49-000" + std::string(1, kCtrlZ) + "9,9600,CM\r\n";
+        break;
+      case 3:
+        text += ";";  // a last ";" without a line end
+        break;
+      default:
+        break;  // the net runs to the physical end
+    }
+    return text;
+  }
+
+ private:
+  std::mt19937 random_;
+  std::vector<std::string> phones_;
+  std::size_t serial_ = 100000;
+};
+
+// ---- The comparison --------------------------------------------------------
+
+struct Files {
+  std::string config;
+  std::string list;
+  std::string nodelist;
+};
+
+struct Outcome {
+  int exit_code = 0;
+  std::string console;
+  std::string standard_output;
+  std::optional<std::string> list, ansi, ascii;
+};
+
+std::optional<std::string> FileOn(const platform::MemoryDisk& disk, const std::string& path) {
+  if (!disk.Exists(path)) return std::nullopt;
+  return disk.Content(path);
+}
+
+Outcome RunOn(const Files& files, int (*program)(platform::Host&)) {
+  platform::MemoryDisk disk;
+  disk.AddFile("darudazo.cfg", files.config);
+  disk.AddFile(kListPath, files.list);
+  disk.AddFile("config.bbs", std::string(9711, '\0'));
+  disk.AddFile(kNodelistName, files.nodelist);
+  platform::MemoryTerminal terminal;
+  platform::FixedClock clock(platform::Date{1993, 4, 14, 3});
+  platform::MapEnvironment environment;
+  platform::Host host{disk, terminal, clock, environment};
+  Outcome outcome;
+  outcome.exit_code = program(host);
+  outcome.console = terminal.text();
+  outcome.standard_output = terminal.standard_output();
+  outcome.list = FileOn(disk, kListPath);
+  outcome.ansi = FileOn(disk, "varn.ans");
+  outcome.ascii = FileOn(disk, "varn.asc");
+  return outcome;
+}
+
+// Where two byte strings first differ, for the failure message.
+std::string FirstDifference(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  if (!a || !b) return a ? "only the program's run left the file" : "only the plain run left the file";
+  auto [ia, ib] = std::mismatch(a->begin(), a->end(), b->begin(), b->end());
+  return "sizes " + std::to_string(a->size()) + " and " + std::to_string(b->size()) + ", first difference at byte " +
+         std::to_string(ia - a->begin());
+}
+
+void ExpectAlike(const Files& files, const std::string& label) {
+  SCOPED_TRACE(label);
+  Outcome fast = RunOn(files, driver::RunProgram);
+  Outcome plain = RunOn(files, RunPlain);
+  EXPECT_EQ(fast.exit_code, plain.exit_code);
+  EXPECT_EQ(fast.console, plain.console);
+  EXPECT_EQ(fast.standard_output, plain.standard_output);
+  EXPECT_TRUE(fast.list == plain.list) << "bbslist.bbs: " << FirstDifference(fast.list, plain.list);
+  EXPECT_TRUE(fast.ansi == plain.ansi) << "varn.ans: " << FirstDifference(fast.ansi, plain.ansi);
+  EXPECT_TRUE(fast.ascii == plain.ascii) << "varn.asc: " << FirstDifference(fast.ascii, plain.ascii);
+}
+
+std::string Config(Inputs& inputs) {
+  std::string config = "NODELIST " + std::string(kNodelistName) + "\r\nMYNET " + std::string(kMyNet) +
+                       "\r\nMYZONE " + std::string(kMyZone) + "\r\n";
+  if (inputs.Chance(30)) config += "LISTNONCM\r\n";
+  if (inputs.Chance(30)) config += "LISTMO\r\n";
+  return config;
+}
+
+TEST(ScanDifferential, SmallListsAndNodelists) {
+  Inputs inputs(20261223);
+  for (int i = 0; i < 300; ++i) {
+    Files files{Config(inputs), inputs.List(), inputs.Nodelist(false)};
+    ExpectAlike(files, "case " + std::to_string(i));
+    if (HasFailure()) break;
+  }
+}
+
+TEST(ScanDifferential, LinesAcrossTheReadBuffersEdges) {
+  Inputs inputs(20261224);
+  for (int i = 0; i < 25; ++i) {
+    Files files{Config(inputs), inputs.List(), inputs.Nodelist(true)};
+    ExpectAlike(files, "case " + std::to_string(i));
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
