@@ -13,18 +13,18 @@
 namespace platform {
 namespace {
 
-ColourMode ModeOfStandardOutput() {
-  if (!isatty(STDOUT_FILENO)) return ColourMode::kPlain;
-  const char* no_colour = std::getenv("NO_COLOR");
-  return no_colour != nullptr && *no_colour != '\0' ? ColourMode::kNoColour : ColourMode::kColour;
-}
-
 // DOS colour numbers in the order of the SGR colours 30 to 37.
 constexpr char kSgrDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 }  // namespace
 
-RealTerminal::RealTerminal() : RealTerminal(ModeOfStandardOutput()) {}
+ColourMode ColourModeOfStandardOutput() {
+  if (!isatty(STDOUT_FILENO)) return ColourMode::kPlain;
+  const char* no_colour = std::getenv("NO_COLOR");
+  return no_colour != nullptr && *no_colour != '\0' ? ColourMode::kNoColour : ColourMode::kColour;
+}
+
+RealTerminal::RealTerminal() : RealTerminal(ColourModeOfStandardOutput()) {}
 
 RealTerminal::RealTerminal(ColourMode mode) : mode_(mode) { CatchStopSignals(); }
 

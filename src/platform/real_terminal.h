@@ -14,6 +14,10 @@ enum class ColourMode {
   kNoColour // clearing clears, but no colours (NO_COLOR)
 };
 
+// The mode for the standard output as it is now: colours only on a
+// terminal, and there only while NO_COLOR is unset or empty.
+ColourMode ColourModeOfStandardOutput();
+
 // The console on the standard output: code page 437 shown as UTF-8, lines
 // ended with "\n", colours as SGR sequences when the output is a terminal.
 // A SIGINT, SIGTERM, SIGHUP or SIGQUIT only notes the break; it never cuts a
