@@ -60,7 +60,7 @@ done
 
 # The installed viewer runs from its new place.
 "$prefix/bin/bbslist" --help >"$stage/help" || fail "the installed bbslist --help failed"
-head -n 1 "$stage/help" | grep -qx 'Usage: bbslist FILE' || fail "the installed bbslist --help shows no usage"
+head -n 1 "$stage/help" | grep -qx 'Usage: bbslist \[--show\] FILE' || fail "the installed bbslist --help shows no usage"
 
 # A sysop's first run: the installed program on a copy of the installed
 # examples, then the installed viewer on the list it appended to.
@@ -75,5 +75,13 @@ after=$(tail -n 1 "$stage/table" | sed -n 's/^\([0-9]*\) records\.$/\1/p')
 if grep -q _ "$stage/table"; then
   fail "the viewer shows underscores where the names have blanks: $(cat "$stage/table")"
 fi
+# And on the display lists it wrote, as a caller sees them: on a pipe the
+# ANSI list loses its colours and reads as the ASCII list.
+for list in varn.ans varn.asc; do
+  "$prefix/bin/bbslist" --show "$board/$list" >"$stage/$list.shown" || fail "bbslist --show on the examples' $list exited with $?"
+done
+[ -s "$stage/varn.asc.shown" ] || fail "bbslist --show shows nothing of varn.asc"
+cmp "$stage/varn.ans.shown" "$stage/varn.asc.shown" ||
+  fail "bbslist --show on a pipe shows varn.ans otherwise than varn.asc: $(cat "$stage/varn.ans.shown")"
 
 echo "installed layout is complete; the examples convert and view"

@@ -140,10 +140,11 @@ TEST(BbslistProgram, UnreadableFileIsReportedWithExitCode1) {
     std::string reason;
   };
   const Case cases[] = {
-      {"missing.bbs", "No such file or directory"},
-      {"nodir/bbslist.bbs", "No such file or directory"},
-      {"data", "Is a directory"},
-      {"list.bbs/bbslist.bbs", "Not a directory"},
+      {"missing.bbs", "file not found (error 2)"},
+      {"nodir/bbslist.bbs", "path not found (error 3)"},
+      {"data", "access denied (error 5)"},
+      {"list.bbs/bbslist.bbs", "path not found (error 3)"},
+      {"", "file not found (error 2)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -167,12 +168,12 @@ TEST(BbslistProgram, FileWithoutReadPermissionIsReported) {
   const Outcome outcome = RunViewer(dir, {"bbslist.bbs"});
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "bbslist: bbslist.bbs: Permission denied\n");
+  EXPECT_EQ(outcome.err, "bbslist: bbslist.bbs: access denied (error 5)\n");
 }
 
 TEST(BbslistProgram, WrongUsageExitsWith2AndAUsageLine) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"a.bbs", "b.bbs"}, {"-x"}, {"--verbose", "bbslist.bbs"}};
+      {}, {"a.bbs", "b.bbs"}, {"-x"}, {"--verbose", "bbslist.bbs"}, {"--show"}};
   for (const auto& arguments : cases) {
     SCOPED_TRACE(testing::PrintToString(arguments));
     TempDir dir;
@@ -182,7 +183,7 @@ TEST(BbslistProgram, WrongUsageExitsWith2AndAUsageLine) {
     const auto lines = Lines(outcome.err);
     ASSERT_EQ(lines.size(), 3u) << outcome.err;
     EXPECT_EQ(lines[0].substr(0, 9), "bbslist: ");
-    EXPECT_EQ(lines[1], "Usage: bbslist FILE");
+    EXPECT_EQ(lines[1], "Usage: bbslist [--show] FILE");
   }
 }
 
@@ -193,10 +194,50 @@ TEST(BbslistProgram, HelpExplainsUsageAndExitsWith0) {
     const Outcome outcome = RunViewer(dir, {option});
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(Lines(outcome.out).at(0), "Usage: bbslist FILE");
+    EXPECT_EQ(Lines(outcome.out).at(0), "Usage: bbslist [--show] FILE");
     EXPECT_NE(outcome.out.find("never changed"), std::string::npos);
     EXPECT_NE(outcome.out.find("Exit status"), std::string::npos);
   }
+}
+
+TEST(BbslistProgram, VersionNamesTheProgramAndTouchesNoFile) {
+  TempDir dir;
+  WriteFile(dir / "bbslist.bbs", "not read");
+  const Outcome outcome = RunViewer(dir, {"--version", "bbslist.bbs"});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.err, "");
+  const auto lines = Lines(outcome.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "bbslist (darudazo) " DARUDAZO_VERSION);
+  EXPECT_NE(outcome.out.find("MIT License"), std::string::npos);
+  EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir.path()), {}),
+            std::vector<std::filesystem::path>{dir / "bbslist.bbs"});
+}
+
+// DOS data copied to Linux keeps its upper-case names; the viewer finds
+// them as darudazo does, under any spelling of the path.
+TEST(BbslistProgram, FindsUpperCaseDosNamesUnderAnySpelling) {
+  TempDir dir;
+  const std::string list = ListBytes(SomeRecords(2));
+  WriteFile(dir / "DATA" / "BBSLIST.BBS", list);
+  WriteFile(dir / "TEXT" / "VARN.ASC", "   Board 1\r\n\r\nPress enter to finish view\x01");
+  const std::vector<std::string> paths = {"data/bbslist.bbs", "DATA/BBSLIST.BBS", "Data\\BbsList.Bbs",
+                                          (dir / "data" / "bbslist.bbs").string()};
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    const Outcome outcome = RunViewer(dir, {path});
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(Lines(outcome.out).back(), "2 records.");
+  }
+  const Outcome shown = RunViewer(dir, {"--show", "text\\varn.asc"});
+  EXPECT_EQ(shown.exit_code, 0);
+  EXPECT_EQ(shown.err, "");
+  EXPECT_EQ(shown.out, "   Board 1\n\nPress enter to finish view\n");
+  // Found, not created: the directory holds the DOS names alone.
+  EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir / "DATA"), {}),
+            std::vector<std::filesystem::path>{dir / "DATA" / "BBSLIST.BBS"});
+  EXPECT_EQ(testing_support::ReadFile(dir / "DATA" / "BBSLIST.BBS"), list);
 }
 
 TEST(BbslistProgram, FileNamedLikeAnOptionFollowsDoubleDash) {

@@ -8,7 +8,7 @@
 namespace viewer {
 namespace {
 
-TEST(ParseCommandLine, ReadsOneFileOrHelp) {
+TEST(ParseCommandLine, ReadsOneFileOrAnOptionThatShowsText) {
   struct Case {
     std::vector<std::string_view> arguments;
     Action action;
@@ -22,6 +22,14 @@ TEST(ParseCommandLine, ReadsOneFileOrHelp) {
       {{"--help"}, Action::kShowHelp, ""},
       {{"-h"}, Action::kShowHelp, ""},
       {{"bbslist.bbs", "--help"}, Action::kShowHelp, ""},
+      {{"--version"}, Action::kShowVersion, ""},
+      {{"bbslist.bbs", "--version"}, Action::kShowVersion, ""},
+      {{"--show", "varn.ans"}, Action::kShowDisplayList, "varn.ans"},
+      {{"varn.asc", "--show"}, Action::kShowDisplayList, "varn.asc"},
+      {{"--show", "--", "--show"}, Action::kShowDisplayList, "--show"},
+      {{"--show"}, Action::kUsageError, ""},
+      {{"--show", "a.ans", "b.ans"}, Action::kUsageError, ""},
+      {{"-V"}, Action::kUsageError, ""},
       {{}, Action::kUsageError, ""},
       {{"a.bbs", "b.bbs"}, Action::kUsageError, ""},
       {{"--"}, Action::kUsageError, ""},

@@ -14,14 +14,16 @@ namespace {
 using testing_support::Outcome;
 using testing_support::ReadFile;
 using testing_support::RunProgram;
+using testing_support::StandardOutput;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 // The lines of a program's output.
 std::vector<std::string> Lines(const std::string& text) { return ::testing_support::SplitLines(text); }
 
-TEST(DemoRun, ViewerShowsTheSystemsTheRunAdded) {
-  TempDir dir;
+// A board with a nodelist of two new systems, of which only the first is
+// listed in the display lists (the second has no CM flag).
+void MakeDemoBoard(const TempDir& dir) {
   WriteFile(dir / "darudazo.cfg", "NODELIST NODELIST.099\r\nNODEPATH nodes\r\nMYNET 512\r\n");
   WriteFile(dir / "data" / "config.bbs", std::string(9711, '\0'));
   WriteFile(dir / "nodes" / "NODELIST.099",
@@ -32,6 +34,11 @@ TEST(DemoRun, ViewerShowsTheSystemsTheRunAdded) {
             "Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM\r\n"
             ",6,M\x81nchner_Box,Munich,J\x94rg_R\x94hl,49-89-555,2400,MO,XX\r\n"
             ";\r\n\x1A");
+}
+
+TEST(DemoRun, ViewerShowsTheSystemsTheRunAdded) {
+  TempDir dir;
+  MakeDemoBoard(dir);
 
   const Outcome run = RunProgram(DARUDAZO_BINARY, {}, dir.path(), {"VARN=data"});
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
@@ -50,6 +57,55 @@ TEST(DemoRun, ViewerShowsTheSystemsTheRunAdded) {
                 "2 records.",
             }));
   EXPECT_EQ(ReadFile(dir / "data" / "bbslist.bbs"), list);
+}
+
+TEST(DemoRun, DisplayListsShowInColourOnATerminalAndPlainOnAPipe) {
+  TempDir dir;
+  MakeDemoBoard(dir);
+  const Outcome run = RunProgram(DARUDAZO_BINARY, {}, dir.path(), {"VARN=data"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  const std::string ansi_list = ReadFile(dir / "varn.ans");
+  const std::string ascii_list = ReadFile(dir / "varn.asc");
+
+  const std::string spaces27(27, ' ');
+  std::string rule;
+  for (int n = 0; n < 17; ++n) {
+    rule += "─";
+  }
+  const std::string plain = spaces27 + "Nodes around here\n" + spaces27 + rule + "\n\n" +
+                            "   Alpha Point BBS" + std::string(20, ' ') + "John Doe" +
+                            std::string(13, ' ') + "49-89-123456\n\n" + std::string(22, ' ') +
+                            "Press enter to finish view\n";
+  const std::string coloured = "\x1B[0;0;36m" + spaces27 + "Nodes around here\n" + spaces27 + rule +
+                               "\n\n" + "   \x1B[1;36;40mAlpha Point BBS" + std::string(20, ' ') +
+                               "John Doe" + std::string(13, ' ') + "\x1B[0;0;36m49-89-123456\n\n" +
+                               "\x1B[1;36;40m" + std::string(22, ' ') + "Press enter to finish view" +
+                               "\x1B[0m\n";
+  struct Case {
+    std::string file;
+    StandardOutput output;
+    std::vector<std::string> environment;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"varn.ans", StandardOutput::kTerminal, {}, coloured},
+      {"varn.ans", StandardOutput::kTerminal, {"NO_COLOR=1"}, plain},
+      {"varn.ans", StandardOutput::kTerminal, {"NO_COLOR="}, coloured},
+      {"varn.ans", StandardOutput::kPipe, {}, plain},
+      {"varn.asc", StandardOutput::kTerminal, {}, plain},
+      {"varn.asc", StandardOutput::kPipe, {}, plain},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + (c.output == StandardOutput::kTerminal ? " on a terminal " : " on a pipe ") +
+                 testing::PrintToString(c.environment));
+    const Outcome shown =
+        RunProgram(BBSLIST_BINARY, {"--show", c.file}, dir.path(), c.environment, c.output);
+    EXPECT_EQ(shown.exit_code, 0);
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.out, c.shown);
+  }
+  EXPECT_EQ(ReadFile(dir / "varn.ans"), ansi_list);
+  EXPECT_EQ(ReadFile(dir / "varn.asc"), ascii_list);
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
-#include <string>
-#include <variant>
+#include <string_view>
 #include <vector>
 
 #include "shared/list_record.h"
@@ -17,13 +15,7 @@ struct ListContent {
   std::size_t stray_bytes = 0;
 };
 
-// Why a file could not be read, in the system's words.
-struct ReadFailure {
-  std::string reason;
-};
-
-// Reads the list file at `path`. The file is opened for reading only, so it
-// is never changed and a write-protected file reads like any other.
-std::variant<ListContent, ReadFailure> ReadListFile(const std::filesystem::path& path);
+// The records of a list file's bytes.
+ListContent SplitRecords(std::string_view bytes);
 
 }  // namespace viewer

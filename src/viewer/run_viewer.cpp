@@ -1,55 +1,79 @@
 #include "viewer/run_viewer.h"
 
 #include <ostream>
-#include <variant>
+#include <string>
 
 #include "viewer/command_line.h"
 #include "viewer/list_file.h"
 #include "viewer/list_table.h"
+#include "viewer/read_file.h"
 #include "viewer/report.h"
 
 namespace viewer {
 namespace {
 
-int ShowList(const std::string& file, std::ostream& out, std::ostream& err) {
-  auto read = ReadListFile(file);
-  if (const auto* failure = std::get_if<ReadFailure>(&read)) {
-    err << "bbslist: " << file << ": " << failure->reason << '\n';
-    return kExitFailed;
-  }
-  const auto& content = std::get<ListContent>(read);
-  out << FormatListTable(content.records) << SummaryLine(content.records.size(), content.stray_bytes);
-  // The table is complete on the terminal before the warning follows it.
+// Writes `text` to the output whole, so that a warning after it follows it
+// on the terminal; false when the output failed.
+bool Emit(std::ostream& out, std::string_view text) {
+  out << text;
   out.flush();
-  if (!out) {
-    err << "bbslist: error writing the table\n";
-    return kExitFailed;
+  return static_cast<bool>(out);
+}
+
+int ReportWriteFailure(const ViewerContext& context, std::string_view what) {
+  context.err << "bbslist: error writing the " << what << '\n';
+  return kExitFailed;
+}
+
+int ShowList(const std::string& file, const std::string& bytes, const ViewerContext& context) {
+  const ListContent content = SplitRecords(bytes);
+  if (!Emit(context.out, FormatListTable(content.records) +
+                             SummaryLine(content.records.size(), content.stray_bytes))) {
+    return ReportWriteFailure(context, "table");
   }
   if (content.stray_bytes > 0) {
-    err << FragmentWarning(file, content.stray_bytes);
+    context.err << FragmentWarning(file, content.stray_bytes);
     return kExitFailed;
   }
   return kExitShown;
 }
 
+int ShowDisplayList(const std::string& bytes, const ViewerContext& context) {
+  if (!Emit(context.out, RenderDisplayList(bytes, context.out_ansi))) {
+    return ReportWriteFailure(context, "display list");
+  }
+  return kExitShown;
+}
+
+int ShowFile(const Request& request, const ViewerContext& context) {
+  auto bytes = ReadWholeFile(context.disk, request.file);
+  if (!bytes.ok()) {
+    context.err << "bbslist: " << request.file << ": " << ReadFailureText(bytes.error()) << '\n';
+    return kExitFailed;
+  }
+  return request.action == Action::kShowDisplayList ? ShowDisplayList(*bytes, context)
+                                                     : ShowList(request.file, *bytes, context);
+}
+
 }  // namespace
 
-int RunViewer(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
-  Request request = ParseCommandLine(arguments);
+int RunViewer(std::span<const std::string_view> arguments, const ViewerContext& context) {
+  const Request request = ParseCommandLine(arguments);
   switch (request.action) {
     case Action::kShowHelp:
-      out << HelpText();
-      out.flush();
-      return out ? kExitShown : kExitFailed;
+      return Emit(context.out, HelpText()) ? kExitShown : kExitFailed;
+    case Action::kShowVersion:
+      return Emit(context.out, VersionText()) ? kExitShown : kExitFailed;
     case Action::kUsageError:
-      err << "bbslist: " << request.problem << '\n'
-          << kUsageLine << "\n"
-          << "Try 'bbslist --help' for more information.\n";
+      context.err << "bbslist: " << request.problem << '\n'
+                  << kUsageLine << "\n"
+                  << "Try 'bbslist --help' for more information.\n";
       return kExitUsage;
     case Action::kShowList:
+    case Action::kShowDisplayList:
       break;
   }
-  return ShowList(request.file, out, err);
+  return ShowFile(request, context);
 }
 
 }  // namespace viewer

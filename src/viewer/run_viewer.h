@@ -4,6 +4,9 @@
 #include <span>
 #include <string_view>
 
+#include "platform/disk.h"
+#include "viewer/display_view.h"
+
 namespace viewer {
 
 // Exit codes of the viewer.
@@ -11,8 +14,18 @@ inline constexpr int kExitShown = 0;
 inline constexpr int kExitFailed = 1;  // unreadable, or ends in part of a record
 inline constexpr int kExitUsage = 2;
 
-// The whole viewer: reads the arguments that follow the program name, writes
-// the table to `out` and every message to `err`, and returns the exit code.
-int RunViewer(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err);
+// What the viewer works with: the files it shows, and its two output
+// streams.
+struct ViewerContext {
+  platform::Disk& disk;
+  std::ostream& out;  // the table, the display list, help and version
+  std::ostream& err;  // every message
+  // Whether `out` is a terminal that shows colours (and NO_COLOR is unset).
+  AnsiSequences out_ansi;
+};
+
+// The whole viewer: reads the arguments that follow the program name, shows
+// what they ask for, and returns the exit code.
+int RunViewer(std::span<const std::string_view> arguments, const ViewerContext& context);
 
 }  // namespace viewer

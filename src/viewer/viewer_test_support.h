@@ -37,11 +37,18 @@ struct Outcome {
   std::string err;
 };
 
+// Where a program's standard output goes.
+enum class StandardOutput {
+  kPipe,      // as in "bbslist FILE | less"
+  kTerminal,  // a pseudo-terminal that passes the bytes as written
+};
+
 // Runs `program` with `arguments` in `directory`, with an empty standard
 // input and only `environment` ("NAME=value" entries) in its environment,
 // and collects its two output streams.
 Outcome RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const std::filesystem::path& directory,
-                   const std::vector<std::string>& environment = {});
+                   const std::vector<std::string>& environment = {},
+                   StandardOutput output = StandardOutput::kPipe);
 
 }  // namespace viewer::testing_support
