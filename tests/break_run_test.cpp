@@ -22,97 +22,13 @@ using namespace std::chrono_literals;
 using testing_support::BbsConfigBytes;
 using testing_support::Dos;
 using testing_support::ListRecordBytes;
+using testing_support::ProgramStart;
 using testing_support::ReadFile;
+using testing_support::RunningProgram;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 constexpr std::size_t kRecordSize = 345;
-
-// The built program running in a directory of its own, fed through a pipe
-// on its standard input. It is killed if a test leaves it running.
-class RunningProgram {
- public:
-  explicit RunningProgram(const std::filesystem::path& directory) {
-    int input[2];
-    int output[2];
-    if (pipe(input) != 0 || pipe(output) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(input[0], STDIN_FILENO);
-      dup2(output[1], STDOUT_FILENO);
-      for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
-      if (chdir(directory.c_str()) != 0) _exit(127);
-      char* argv[] = {const_cast<char*>(DARUDAZO_BINARY), nullptr};
-      char path[] = "PATH=/usr/bin:/bin";
-      char* envp[] = {path, nullptr};
-      execve(DARUDAZO_BINARY, argv, envp);
-      _exit(127);
-    }
-    close(input[0]);
-    close(output[1]);
-    input_ = input[1];
-    // The console is read all along, so that the program never waits on a
-    // full pipe.
-    reader_ = std::thread([this, fd = output[0]] {
-      char buffer[4096];
-      ssize_t n;
-      while ((n = read(fd, buffer, sizeof buffer)) > 0) console_.append(buffer, static_cast<std::size_t>(n));
-      close(fd);
-    });
-  }
-
-  ~RunningProgram() {
-    CloseInput();
-    if (!exit_code_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (reader_.joinable()) reader_.join();
-  }
-
-  void Feed(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = write(input_, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-
-  void CloseInput() {
-    if (input_ >= 0) close(input_);
-    input_ = -1;
-  }
-
-  void Interrupt() { kill(pid_, SIGINT); }
-
-  // The exit code, or nothing when the program has not ended in time.
-  std::optional<int> WaitForExit(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!exit_code_ && std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      } else {
-        std::this_thread::sleep_for(10ms);
-      }
-    }
-    return exit_code_;
-  }
-
-  // Everything the program wrote; only once it has ended.
-  const std::string& Console() {
-    if (reader_.joinable()) reader_.join();
-    return console_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  std::thread reader_;
-  std::string console_;
-  std::optional<int> exit_code_;
-};
 
 // Waits until `file` is `size` bytes long; false when it is not in time.
 bool WaitForSize(const std::filesystem::path& file, std::uintmax_t size, std::chrono::milliseconds timeout) {
@@ -134,7 +50,7 @@ TEST(BreakDuringRun, EndsAtTheNextConsoleLineWithTheListWhole) {
   // Without NODELIST and NODEPATH the nodelist is the standard input.
   WriteFile(dir / "darudazo.cfg", Dos("MYNET 512\n"));
 
-  RunningProgram program(dir.path());
+  RunningProgram program(ProgramStart(dir.path()));
   program.Feed(Dos("Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
                    ",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B\n"
                    ",7,Night_Owl_BBS,Munich,Ann_Doe,49-89-222222,9600,CM\n"
@@ -142,7 +58,7 @@ TEST(BreakDuringRun, EndsAtTheNextConsoleLineWithTheListWhole) {
   ASSERT_TRUE(WaitForSize(dir / "bbslist.bbs", original.size() + 3 * kRecordSize, 10s))
       << "the program did not append the three systems";
 
-  program.Interrupt();
+  program.Signal(SIGINT);
   // A hub is skipped with a console line: the first console operation after
   // the break.
   program.Feed(Dos("Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM\n"));

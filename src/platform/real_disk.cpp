@@ -154,6 +154,9 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   }
   // A name with a NUL in it names no file; it is never cut at the NUL.
   if (path.find('\0') != std::string_view::npos) return Result<FileHandle>::Error(kFileNotFound);
+  // An open may wait (a FIFO waits for its other end): a break that has
+  // come already ends the run here rather than after the wait.
+  if (PendingStopSignal() != 0) return Result<FileHandle>::Error(kInterrupted);
 
   bool creates = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateWrite;
   std::string host_path = ExactHostPath(path);
@@ -325,6 +328,7 @@ Result<std::size_t> RealDisk::Append(FileHandle file, std::span<const std::byte>
 Result<bool> RealDisk::Lock(FileHandle file, LockWait wait) {
   auto found = Find(file);
   if (!found.ok()) return found.status();
+  if (wait == LockWait::kWait && PendingStopSignal() != 0) return Result<bool>::Error(kInterrupted);
   int operation = LOCK_EX | (wait == LockWait::kNoWait ? LOCK_NB : 0);
   while (flock((*found)->fd, operation) != 0) {
     if (errno == EWOULDBLOCK && wait == LockWait::kNoWait) return false;

@@ -1,9 +1,12 @@
 #include "program_test_support.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -82,50 +85,159 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
-Outcome RunProgramBinary(const std::filesystem::path& directory, const Variables& variables,
-                         std::string_view standard_input) {
+RunningProgram::RunningProgram(const ProgramStart& start) {
+  // Feeding a program that has ended must fail as a write, not end the test.
+  std::signal(SIGPIPE, SIG_IGN);
   int input[2];
-  int output[2];
-  if (pipe(input) != 0 || pipe(output) != 0) throw std::runtime_error("pipe failed");
+  int errors[2];
+  if (pipe(input) != 0 || pipe(errors) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
-  for (const auto& [name, value] : variables) environment.push_back(name + "=" + value);
+  for (const auto& [name, value] : start.variables) environment.push_back(name + "=" + value);
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
+  std::vector<std::string> command = start.wrapper;
+  command.push_back(DARUDAZO_BINARY);
+  std::vector<char*> argv;
+  for (auto& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
 
-  pid_t child = fork();
-  if (child == 0) {
+  int console = -1;
+  int output[2] = {-1, -1};
+  if (start.console == ProgramStart::Console::kTerminal) {
+    pid_ = forkpty(&console, nullptr, nullptr, nullptr);
+  } else {
+    if (pipe(output) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+  }
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
     dup2(input[0], STDIN_FILENO);
-    dup2(output[1], STDOUT_FILENO);
-    close(input[0]);
-    close(input[1]);
-    close(output[0]);
-    close(output[1]);
-    if (chdir(directory.c_str()) != 0) _exit(127);
-    char* argv[] = {const_cast<char*>(DARUDAZO_BINARY), nullptr};
-    execve(DARUDAZO_BINARY, argv, envp.data());
+    if (output[1] >= 0) dup2(output[1], STDOUT_FILENO);
+    dup2(errors[1], STDERR_FILENO);
+    for (int fd : {input[0], input[1], errors[0], errors[1], output[0], output[1]}) {
+      if (fd > STDERR_FILENO) close(fd);
+    }
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    auto limit = [](int resource, std::optional<std::uint64_t> value) {
+      if (!value) return;
+      struct rlimit bounds {static_cast<rlim_t>(*value), static_cast<rlim_t>(*value)};
+      if (setrlimit(resource, &bounds) != 0) _exit(126);
+    };
+    limit(RLIMIT_FSIZE, start.file_size_limit);
+    limit(RLIMIT_AS, start.memory_limit);
+    if (chdir(start.directory.c_str()) != 0) _exit(127);
+    execve(argv[0][0] == '/' ? argv[0] : (std::string("/usr/bin/") + argv[0]).c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(input[0]);
-  close(output[1]);
-  std::thread feeder([fd = input[1], data = std::string(standard_input)] {
-    std::size_t done = 0;
-    while (done < data.size()) {
-      ssize_t n = write(fd, data.data() + done, data.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    close(fd);
-  });
-  Outcome outcome;
+  close(errors[1]);
+  if (output[1] >= 0) {
+    close(output[1]);
+    console = output[0];
+  }
+  input_ = input[1];
+  console_reader_ = std::thread([this, console] { ReadAll(console, console_); });
+  error_reader_ = std::thread([this, fd = errors[0]] { ReadAll(fd, error_output_); });
+}
+
+RunningProgram::~RunningProgram() {
+  CloseInput();
+  if (!exit_code_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (console_reader_.joinable()) console_reader_.join();
+  if (error_reader_.joinable()) error_reader_.join();
+}
+
+void RunningProgram::ReadAll(int fd, std::string& into) {
   char buffer[4096];
   ssize_t n;
-  while ((n = read(output[0], buffer, sizeof buffer)) > 0) outcome.console.append(buffer, static_cast<std::size_t>(n));
-  close(output[0]);
+  // A pseudo-terminal's master side reports EIO once the program has ended.
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+    std::lock_guard lock(mutex_);
+    into.append(buffer, static_cast<std::size_t>(n));
+    grown_.notify_all();
+  }
+  close(fd);
+}
+
+void RunningProgram::Feed(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size() && input_ >= 0) {
+    ssize_t n = write(input_, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void RunningProgram::CloseInput() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
+void RunningProgram::Signal(int signal) { kill(pid_, signal); }
+
+bool RunningProgram::WaitFor(const std::string& of, std::string_view text, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return grown_.wait_for(lock, timeout, [&] { return of.find(text) != std::string::npos; });
+}
+
+bool RunningProgram::WaitForConsole(std::string_view text, std::chrono::milliseconds timeout) {
+  return WaitFor(console_, text, timeout);
+}
+
+bool RunningProgram::WaitForErrorOutput(std::string_view text, std::chrono::milliseconds timeout) {
+  return WaitFor(error_output_, text, timeout);
+}
+
+std::optional<int> RunningProgram::WaitForExit(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!exit_code_) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (exit_code_) {
+    // Everything it wrote is there once it has ended.
+    if (console_reader_.joinable()) console_reader_.join();
+    if (error_reader_.joinable()) error_reader_.join();
+  }
+  return exit_code_;
+}
+
+std::string RunningProgram::Console() {
+  std::lock_guard lock(mutex_);
+  return console_;
+}
+
+std::string RunningProgram::ErrorOutput() {
+  std::lock_guard lock(mutex_);
+  return error_output_;
+}
+
+Outcome RunProgramBinary(const std::filesystem::path& directory, const Variables& variables,
+                         std::string_view standard_input) {
+  ProgramStart start(directory);
+  start.variables = variables;
+  RunningProgram program(start);
+  std::thread feeder([&program, data = std::string(standard_input)] {
+    program.Feed(data);
+    program.CloseInput();
+  });
+  Outcome outcome;
+  outcome.exit_code = program.WaitForExit(std::chrono::minutes(2)).value_or(-1);
   feeder.join();
-  int status = 0;
-  waitpid(child, &status, 0);
-  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  outcome.console = program.Console();
+  outcome.error_output = program.ErrorOutput();
   return outcome;
 }
 

@@ -1,10 +1,17 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +54,7 @@ std::vector<std::string> SplitLines(std::string_view text);
 struct Outcome {
   int exit_code = -1;
   std::string console;          // the console text, lines ended with "\n"
+  std::string error_output;     // separate processes: the standard error
   std::string coloured;         // in-process runs: "{NN}" before each piece in colour NN
   std::string standard_output;  // in-process runs: bytes outside the console
   std::vector<std::string> lines() const { return SplitLines(console); }
@@ -54,6 +62,62 @@ struct Outcome {
 
 // The environment of a run: VARN set to the value, or left out when absent.
 using Variables = std::map<std::string, std::string>;
+
+// How the built program is started as a process of its own.
+struct ProgramStart {
+  explicit ProgramStart(std::filesystem::path in) : directory(std::move(in)) {}
+
+  std::filesystem::path directory;  // its current directory
+  Variables variables;              // its environment besides PATH
+  // Where its console goes: a pipe (plain text) or a pseudo-terminal (colours).
+  enum class Console { kPipe, kTerminal } console = Console::kPipe;
+  // Limits of the process, as setrlimit sets them; none when absent.
+  std::optional<std::uint64_t> file_size_limit;
+  std::optional<std::uint64_t> memory_limit;
+  // Runs the program under this command (strace and its options), when given.
+  std::vector<std::string> wrapper;
+};
+
+// The built program running as its own process: its standard input a pipe
+// that the test feeds, its console and standard error read all along. Its
+// signals start as a shell leaves them (default handling, none blocked). It
+// is killed if the test leaves it running.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const ProgramStart& start);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void Feed(std::string_view bytes);
+  void CloseInput();
+  void Signal(int signal);
+  // True once the console, or the standard error, holds `text`; false when
+  // it does not in time.
+  bool WaitForConsole(std::string_view text, std::chrono::milliseconds timeout);
+  bool WaitForErrorOutput(std::string_view text, std::chrono::milliseconds timeout);
+  // The exit code (128 plus the signal for a process a signal ended), or
+  // nothing when the program has not ended in time.
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+  // Everything written so far.
+  std::string Console();
+  std::string ErrorOutput();
+
+ private:
+  void ReadAll(int fd, std::string& into);
+  bool WaitFor(const std::string& of, std::string_view text, std::chrono::milliseconds timeout);
+
+  pid_t pid_ = -1;
+  int input_ = -1;
+  std::mutex mutex_;
+  std::condition_variable grown_;
+  std::string console_;
+  std::string error_output_;
+  std::thread console_reader_;
+  std::thread error_reader_;
+  std::optional<int> exit_code_;
+};
 
 // Runs the built program as its own process in `directory`, with only PATH
 // and `variables` in its environment and `standard_input` on its standard
