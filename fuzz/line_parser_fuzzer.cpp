@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/list_record.h"
 #include "bbslist/record_fill.h"
 #include "config/config_file.h"
-#include "shared/settings.h"
-#include "shared/node_entry.h"
 #include "nodelist/node_line.h"
+#include "shared/list_record.h"
+#include "shared/node_entry.h"
+#include "shared/settings.h"
 
 namespace {
 

@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "shared/settings.h"
 #include "driver/run.h"
 #include "nodelist/friday.h"
 #include "platform/clock.h"
@@ -37,6 +36,7 @@
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
 #include "platform/text_reader.h"
+#include "shared/settings.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 #include <functional>
 #include <optional>
 
-#include "shared/settings.h"
-#include "run/console.h"
-#include "run/run_context.h"
-#include "run/stop.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/fault_injecting_disk.h"
 #include "platform/host.h"
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
+#include "run/console.h"
+#include "run/run_context.h"
+#include "run/stop.h"
+#include "shared/settings.h"
 
 namespace testing_support {
 
@@ -31,7 +31,7 @@ struct MemoryRun {
   platform::MapEnvironment environment;
   platform::Host host{faults, terminal, clock, environment};
   run::Console console{terminal};
-  run::RunContext run{host, console, {}, {}, {}};
+  run::RunContext run{host, console, {}, {}};
 };
 
 // Runs `step`; the exit code when it ended the run, nothing when it returned.

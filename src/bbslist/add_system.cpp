@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "shared/list_record.h"
 #include "bbslist/record_fill.h"
 #include "display/display_lists.h"
-#include "run/stop.h"
 #include "platform/record_file.h"
+#include "run/stop.h"
+#include "shared/list_record.h"
 
 namespace bbslist {
 
@@ -41,31 +41,31 @@ std::string_view SkipLine(const shared::NodeEntry& node) {
 
 }  // namespace
 
-bool IsDuplicate(run::RunContext& run) {
+bool IsDuplicate(const shared::PhoneIndex& listed_phones, std::string_view phone) {
   // The number as the record would store it. The index holds every record
   // of the list, and RecordBuffer already holds the list's last record, as
   // a pass over the whole list would leave it.
-  return run.state.ListedPhones.Contains(
-      std::string_view(run.node.PhoneNumber).substr(0, shared::kPhone.capacity));
+  return listed_phones.Contains(phone.substr(0, shared::kPhone.capacity));
 }
 
-void AddSystem(run::RunContext& run) {
-  std::string_view skip_line = SkipLine(run.node);
+void AddSystem(run::RunContext& run, const shared::NodeEntry& node) {
+  std::string_view skip_line = SkipLine(node);
   if (!skip_line.empty()) {
     run.console.WriteLine(skip_line);
     return;
   }
-  FillRecord(run.node, run.settings, run.state.RecordBuffer);
-  shared::ListingFlags flags = ListingFlagsOf(run.node.FlagsText);
+  run::RunState& state = run.state;
+  FillRecord(node, run.settings, state.RecordBuffer);
+  shared::ListingFlags flags = ListingFlagsOf(node.FlagsText);
   // The list stays open and locked for the whole run; the record goes to
   // its end as the file is now, which under the lock is record RecordCount.
-  platform::Status appended = run.state.List ? run.state.List->Append(shared::AsBytes(run.state.RecordBuffer))
-                                             : platform::Status(platform::kFileNotOpen);
+  platform::Status appended =
+      state.List ? state.List->Append(shared::AsBytes(state.RecordBuffer)) : platform::Status(platform::kFileNotOpen);
   run::StopOnError(run.console, appended);
-  ++run.state.RecordCount;
-  run.state.RecordsAppended = true;
-  run.state.ListedPhones.Add(run.state.RecordBuffer);
-  display::WriteListEntry(run, flags);
+  ++state.RecordCount;
+  state.RecordsAppended = true;
+  state.ListedPhones.Add(state.RecordBuffer);
+  display::WriteListEntry(run.console, run.settings, state.DisplayLists, state.RecordBuffer, flags);
 }
 
 void FinishList(run::RunContext& run) {
@@ -77,7 +77,10 @@ void FinishList(run::RunContext& run) {
 void SyncListAfterStop(run::RunContext& run) {
   // The stop has its own exit code already; the sync only keeps what was
   // appended.
-  if (run.state.RecordsAppended && run.state.List && run.state.List->is_open()) (void)run.state.List->Sync();
+  run::RunState& state = run.state;
+  if (state.RecordsAppended && state.List && state.List->is_open()) {
+    (void)state.List->Sync();
+  }
 }
 
 }  // namespace bbslist

@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "shared/list_record.h"
-#include "shared/phone_index.h"
-#include "shared/settings.h"
-#include "run/console.h"
-#include "run/run_context.h"
-#include "run/stop.h"
 #include "platform/fault_injecting_disk.h"
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
 #include "platform/record_file.h"
+#include "run/console.h"
+#include "run/run_context.h"
+#include "run/stop.h"
+#include "shared/list_record.h"
+#include "shared/node_entry.h"
+#include "shared/phone_index.h"
+#include "shared/settings.h"
 
 namespace bbslist {
 namespace {
@@ -37,7 +38,7 @@ class ListTest : public ::testing::Test {
  protected:
   ListTest() : ListTest(memory_disk_) {}
   explicit ListTest(platform::Disk& disk)
-      : host_{disk, terminal_, clock_, environment_}, console_(terminal_), run_{host_, console_, {}, {}, {}} {
+      : host_{disk, terminal_, clock_, environment_}, console_(terminal_), run_{host_, console_, {}, {}} {
     run_.settings = shared::DefaultSettings();
     run_.settings.ListsEnabled = false;
     run_.state.ListPath = kListPath;
@@ -65,12 +66,12 @@ class ListTest : public ::testing::Test {
   bool NoFileOpened() const { return memory_disk_.files_read().size() == files_read_before_; }
 
   void GivenNode(std::string phone, std::string flags_text = "CM") {
-    run_.node.SystemName = "Some_BBS";
-    run_.node.SysopName = "Some_Sysop";
-    run_.node.PhoneNumber = std::move(phone);
-    run_.node.NodeAddress = "2:512/9";
-    run_.node.BaudRate = 2400;
-    run_.node.FlagsText = std::move(flags_text);
+    node_.SystemName = "Some_BBS";
+    node_.SysopName = "Some_Sysop";
+    node_.PhoneNumber = std::move(phone);
+    node_.NodeAddress = "2:512/9";
+    node_.BaudRate = 2400;
+    node_.FlagsText = std::move(flags_text);
   }
 
   // The exit code when the call ends the run; nothing when it returns.
@@ -95,6 +96,7 @@ class ListTest : public ::testing::Test {
   platform::Host host_;
   run::Console console_;
   run::RunContext run_;
+  shared::NodeEntry node_;
 };
 
 TEST_F(ListTest, IsDuplicateComparesThePhoneExactly) {
@@ -122,29 +124,29 @@ TEST_F(ListTest, IsDuplicateComparesThePhoneExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phone);
-    run_.node.PhoneNumber = c.phone;
-    EXPECT_EQ(IsDuplicate(run_), c.duplicate);
+    node_.PhoneNumber = c.phone;
+    EXPECT_EQ(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber), c.duplicate);
   }
   EXPECT_TRUE(NoFileOpened());
 }
 
 TEST_F(ListTest, IsDuplicateKeepsTheLastRecordOfTheListInTheBuffer) {
   GivenList({Record("First", "1", 0x11), Record("Second", "2", 0x22), Record("Third", "3", 0x33)});
-  run_.node.PhoneNumber = "9";
-  ASSERT_FALSE(IsDuplicate(run_));
+  node_.PhoneNumber = "9";
+  ASSERT_FALSE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
   EXPECT_EQ(shared::GetField(run_.state.RecordBuffer, shared::kName), "Third");
   EXPECT_EQ(run_.state.RecordBuffer[shared::kRecordSize - 1], 0x33);
 
   // A duplicate ends the scan, so what the buffer holds then is never used.
-  run_.node.PhoneNumber = "2";
-  EXPECT_TRUE(IsDuplicate(run_));
+  node_.PhoneNumber = "2";
+  EXPECT_TRUE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
 }
 
 TEST_F(ListTest, IsDuplicateOnAnEmptyListReadsNothing) {
   GivenList({});
   run_.state.RecordBuffer.fill(0x5C);
-  run_.node.PhoneNumber = "";
-  EXPECT_FALSE(IsDuplicate(run_));
+  node_.PhoneNumber = "";
+  EXPECT_FALSE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
   shared::BbsListRecord untouched;
   untouched.fill(0x5C);
   EXPECT_EQ(run_.state.RecordBuffer, untouched);
@@ -153,22 +155,22 @@ TEST_F(ListTest, IsDuplicateOnAnEmptyListReadsNothing) {
 TEST_F(ListTest, IsDuplicateTouchesNoFileAndAListNotOpenShowsAtTheAppend) {
   memory_disk_.AddDirectory("C:\\BBS");
   GivenNode("1");
-  EXPECT_FALSE(IsDuplicate(run_));
+  EXPECT_FALSE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
   EXPECT_TRUE(memory_disk_.files_read().empty());
-  EXPECT_EQ(StopCode([&] { AddSystem(run_); }), 103);
+  EXPECT_EQ(StopCode([&] { AddSystem(run_, node_); }), 103);
   EXPECT_TRUE(terminal_.standard_output().starts_with("Runtime error 103 at "));
 }
 
 TEST_F(ListTest, AppendedPhoneNumbersAreFoundAsDuplicates) {
   GivenList({Record("A", "1", 0x11)});
   GivenNode("49-6151-1234567890");
-  ASSERT_FALSE(IsDuplicate(run_));
-  AddSystem(run_);
+  ASSERT_FALSE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
+  AddSystem(run_, node_);
   // The record keeps 15 characters, and so does the test.
-  run_.node.PhoneNumber = "49-6151-1234567";
-  EXPECT_TRUE(IsDuplicate(run_));
-  run_.node.PhoneNumber = "49-6151-123456";
-  EXPECT_FALSE(IsDuplicate(run_));
+  node_.PhoneNumber = "49-6151-1234567";
+  EXPECT_TRUE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
+  node_.PhoneNumber = "49-6151-123456";
+  EXPECT_FALSE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
 }
 
 // The answer of a pass over the whole file from its first record, the way
@@ -207,13 +209,13 @@ TEST_F(ListTest, IndexAgreesWithAPassOverTheWholeList) {
   GivenList(records);
   for (int step = 0; step < 400; ++step) {
     GivenNode(phone());
-    FullPass pass = SearchWholeList(List(), run_.node.PhoneNumber);
-    ASSERT_EQ(IsDuplicate(run_), pass.duplicate) << "phone " << run_.node.PhoneNumber;
+    FullPass pass = SearchWholeList(List(), node_.PhoneNumber);
+    ASSERT_EQ(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber), pass.duplicate) << "phone " << node_.PhoneNumber;
     if (!pass.duplicate) {
       if (pass.last_read) {
         ASSERT_EQ(run_.state.RecordBuffer, *pass.last_read);
       }
-      AddSystem(run_);
+      AddSystem(run_, node_);
     }
   }
   EXPECT_EQ(List().size(), static_cast<std::size_t>(run_.state.RecordCount) * shared::kRecordSize);
@@ -239,12 +241,12 @@ TEST_F(ListTest, SkippedNodesPrintTheirLineAndTouchNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     GivenNode("49-89-5");
-    run_.node.IsHub = c.hub;
-    run_.node.IsPrivate = c.private_node;
-    run_.node.IsHold = c.hold;
-    run_.node.IsDown = c.down;
+    node_.IsHub = c.hub;
+    node_.IsPrivate = c.private_node;
+    node_.IsHold = c.hold;
+    node_.IsDown = c.down;
     std::size_t console_before = terminal_.text().size();
-    AddSystem(run_);
+    AddSystem(run_, node_);
     EXPECT_EQ(terminal_.text().substr(console_before), c.line + "\n");
   }
   EXPECT_EQ(run_.state.RecordCount, 1);
@@ -258,8 +260,8 @@ TEST_F(ListTest, AppendsAtRecordCountAndLeavesEarlierRecordsAlone) {
                                       Record("C", "3", 0x33)};
   GivenList(records);
   GivenNode("49-89-5");
-  ASSERT_FALSE(IsDuplicate(run_));
-  AddSystem(run_);
+  ASSERT_FALSE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
+  AddSystem(run_, node_);
 
   EXPECT_EQ(run_.state.RecordCount, 4);
   std::string list = List();
@@ -281,8 +283,8 @@ TEST_F(ListTest, AppendsAtRecordCountAndLeavesEarlierRecordsAlone) {
 TEST_F(ListTest, FirstRecordOfAnEmptyListHasZeroBytesWhereNothingIsSet) {
   GivenList({});
   GivenNode("49-89-5");
-  ASSERT_FALSE(IsDuplicate(run_));
-  AddSystem(run_);
+  ASSERT_FALSE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
+  AddSystem(run_, node_);
   std::string list = List();
   ASSERT_EQ(list.size(), shared::kRecordSize);
   EXPECT_EQ(list.substr(shared::kRestOffset), std::string(150, '\0'));
@@ -316,7 +318,7 @@ TEST_F(FailingListTest, FailuresOfTheAppendEndTheRunAndKeepTheListWhole) {
     // Finds where in the append the operation comes, in an append that
     // does not fail; the next append makes the same operations.
     std::size_t first = failing_disk_.operations().size();
-    AddSystem(run_);
+    AddSystem(run_, node_);
     const auto& made = failing_disk_.operations();
     std::size_t offset = 0;
     while (first + offset < made.size() && made[first + offset].kind != c.operation) ++offset;
@@ -325,7 +327,7 @@ TEST_F(FailingListTest, FailuresOfTheAppendEndTheRunAndKeepTheListWhole) {
     GivenList({Record("A", "1", 0x11), Record("B", "2", 0x22)});
     // Operations are numbered from 1.
     failing_disk_.FailAt(made.size() + offset + 1, c.error, c.fault);
-    EXPECT_EQ(StopCode([&] { AddSystem(run_); }), c.error);
+    EXPECT_EQ(StopCode([&] { AddSystem(run_, node_); }), c.error);
     EXPECT_TRUE(failing_disk_.fault_fired());
     EXPECT_EQ(List(), existing);
     EXPECT_EQ(run_.state.RecordCount, 2);

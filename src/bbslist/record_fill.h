@@ -5,8 +5,8 @@
 
 #include "shared/list_record.h"
 #include "shared/listing_flags.h"
-#include "shared/settings.h"
 #include "shared/node_entry.h"
+#include "shared/settings.h"
 
 namespace bbslist {
 

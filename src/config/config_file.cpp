@@ -1,13 +1,9 @@
 #include "config/config_file.h"
 
-#include <memory>
-
+#include "platform/text_reader.h"
+#include "run/stop.h"
 #include "shared/counted_string.h"
 #include "shared/upper_case.h"
-#include "run/stop.h"
-#include "nodelist/nodelist_location.h"
-#include "platform/text_reader.h"
-#include "platform/text_writer.h"
 
 namespace config {
 
@@ -76,60 +72,6 @@ constexpr Keyword kKeywords[] = {
     {"MYZONE", [](shared::Settings& s, std::string_view v) { s.MyZone = shared::Counted(v); }},
 };
 
-// True when `name` is one of the files that the run reads or keeps, under
-// whatever spelling: creating a display list there would empty it. A file
-// that cannot be told apart counts as one of them.
-bool NamesAFileOfTheRun(run::RunContext& run, const std::string& name) {
-  const run::RunState& state = run.state;
-  for (std::string_view kept : {std::string_view(state.ListPath), std::string_view(state.BbsConfigPath),
-                                std::string_view(kConfigFileName), std::string_view(state.NodelistPath)}) {
-    auto same = run.host.disk.SameFile(name, kept);
-    run::StopIfInterrupted(run.console, same.status());
-    if (!same.ok() || *same) return true;
-  }
-  return false;
-}
-
-// The two display lists are created together; a list that cannot be created
-// turns both off, and the run goes on without them.
-void CreateDisplayList(run::RunContext& run, std::unique_ptr<platform::TextWriter>& list,
-                       const std::string& name, std::string_view problem) {
-  list = std::make_unique<platform::TextWriter>(run.host.disk);
-  bool created = false;
-  if (!NamesAFileOfTheRun(run, name)) {
-    platform::Status status = list->Create(name);
-    run::StopIfInterrupted(run.console, status);
-    created = status.ok();
-  }
-  if (!created) {
-    run.console.SetColour(run::kLightCyan);
-    run.console.WriteLine(problem);
-    run.console.SetColour(run::kCyan);
-    run.settings.ListsEnabled = false;
-  }
-}
-
-void ReportDisplaySettings(run::RunContext& run) {
-  const shared::Settings& settings = run.settings;
-  run::Console& console = run.console;
-  if (settings.ListsEnabled) {
-    console.WriteLine("ANS/ASC files will be written.");
-    console.WriteLine({"Files: ", settings.AnsiListName, ", ", settings.AsciiListName});
-    if (settings.HeaderGiven) {
-      console.WriteLine("Headerline defined");
-    }
-    if (settings.FooterGiven) {
-      console.WriteLine("Footerline defined");
-    }
-  }
-  if (settings.ListMailOnly) {
-    console.WriteLine("Mail only systems will be listed");
-  }
-  if (settings.ListNonCm) {
-    console.WriteLine("NonCm systems will be listed");
-  }
-}
-
 }  // namespace
 
 void ApplyConfigLine(shared::Settings& settings, std::string_view line) {
@@ -149,7 +91,7 @@ void ApplyConfigLine(shared::Settings& settings, std::string_view line) {
 void ReadConfigFile(run::RunContext& run) {
   run::Console& console = run.console;
   platform::TextReader file(run.host.disk, kConfigBufferSize);
-  platform::Status opened = file.Open(kConfigFileName);
+  platform::Status opened = file.Open(run::kConfigFileName);
   run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
     run::AbortNoConfigFile(console);
@@ -158,17 +100,7 @@ void ReadConfigFile(run::RunContext& run) {
   while (!run::ValueOrStop(console, file.AtEnd())) {
     ApplyConfigLine(run.settings, run::ValueOrStop(console, file.ReadLine()));
   }
-
-  // The nodelist is located with the configuration file still open; a stop
-  // in there leaves its closing to the end of the run.
-  nodelist::LocateNodelist(run);
-  ReportDisplaySettings(run);
   run::StopOnError(console, file.Close());
-
-  if (run.settings.ListsEnabled) {
-    CreateDisplayList(run, run.state.AnsiList, run.settings.AnsiListName, "Problem creating ANSI files");
-    CreateDisplayList(run, run.state.AsciiList, run.settings.AsciiListName, "Problem creating ASCII files");
-  }
 }
 
 }  // namespace config

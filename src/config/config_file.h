@@ -4,13 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "shared/settings.h"
 #include "run/run_context.h"
+#include "shared/settings.h"
 
 namespace config {
 
-// The name of the configuration file in the current directory.
-inline constexpr const char* kConfigFileName = "darudazo.cfg";
 // The buffer the configuration file is read through.
 inline constexpr std::size_t kConfigBufferSize = 1024;
 // Only this many characters of a configuration line count; the rest of a
@@ -23,9 +21,7 @@ inline constexpr std::size_t kConfigLineWidth = 80;
 // Any other line changes nothing.
 void ApplyConfigLine(shared::Settings& settings, std::string_view line);
 
-// Applies the keywords of "darudazo.cfg" to the settings, has the nodelist
-// located, reports the display-list settings and creates both display lists.
-// May end the run.
+// Applies the keywords of "darudazo.cfg" to the settings. May end the run.
 void ReadConfigFile(run::RunContext& run);
 
 }  // namespace config

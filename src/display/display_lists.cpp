@@ -1,11 +1,12 @@
 #include "display/display_lists.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "shared/list_record.h"
-#include "run/stop.h"
 #include "platform/text_writer.h"
+#include "run/stop.h"
+#include "shared/list_record.h"
 
 namespace display {
 
@@ -27,15 +28,90 @@ std::string Fill(std::string_view text, std::size_t width) {
 
 // Writes one piece to a display list. A list that was never created counts
 // as a file that is not open.
-void WriteTo(run::RunContext& run, const std::unique_ptr<platform::TextWriter>& list,
+void WriteTo(run::Console& console, const std::unique_ptr<platform::TextWriter>& list,
              std::string_view bytes) {
-  run::StopOnError(run.console,
-                      list ? list->Write(bytes) : platform::Status(platform::kFileNotOpen));
+  run::StopOnError(console, list ? list->Write(bytes) : platform::Status(platform::kFileNotOpen));
 }
 
-void CloseList(run::RunContext& run, const std::unique_ptr<platform::TextWriter>& list) {
-  run::StopOnError(run.console, list ? list->Sync() : platform::Status(platform::kFileNotOpen));
-  run::StopOnError(run.console, list->Close());
+// Puts a display list on stable storage and closes it.
+void CloseList(run::Console& console, const std::unique_ptr<platform::TextWriter>& list) {
+  run::StopOnError(console, list ? list->Sync() : platform::Status(platform::kFileNotOpen));
+  run::StopOnError(console, list->Close());
+}
+
+// The line under the header: under a configured header exactly its text,
+// wherever the centring put it; else the configured separator.
+std::string SeparatorFor(const shared::Settings& settings) {
+  if (!settings.HeaderGiven) {
+    return settings.SeparatorLine;
+  }
+  std::size_t position = settings.HeaderLine.find(settings.HeaderText);
+  std::size_t indent = position == std::string::npos ? 0 : position;
+  return std::string(indent, ' ') + std::string(settings.HeaderText.size(), kHorizontalLine);
+}
+
+// The header line and the separator, to both lists.
+void WriteListHeader(run::Console& console, const shared::Settings& settings, run::DisplayListFiles& lists) {
+  const std::string header = settings.HeaderLine + std::string(kLineEnd);
+  WriteTo(console, lists.AnsiList, std::string(kNormalCyan) + header);
+  WriteTo(console, lists.AsciiList, header);
+  const std::string separator = SeparatorFor(settings) + std::string(kLineEnd) + std::string(kLineEnd);
+  WriteTo(console, lists.AnsiList, separator);
+  WriteTo(console, lists.AsciiList, separator);
+}
+
+void ReportDisplaySettings(run::Console& console, const shared::Settings& settings) {
+  if (settings.ListsEnabled) {
+    console.WriteLine("ANS/ASC files will be written.");
+    console.WriteLine({"Files: ", settings.AnsiListName, ", ", settings.AsciiListName});
+    if (settings.HeaderGiven) {
+      console.WriteLine("Headerline defined");
+    }
+    if (settings.FooterGiven) {
+      console.WriteLine("Footerline defined");
+    }
+  }
+  if (settings.ListMailOnly) {
+    console.WriteLine("Mail only systems will be listed");
+  }
+  if (settings.ListNonCm) {
+    console.WriteLine("NonCm systems will be listed");
+  }
+}
+
+// True when `name` is one of the files that the run reads or keeps, under
+// whatever spelling: creating a display list there would empty it. A file
+// that cannot be told apart counts as one of them.
+bool NamesAFileOfTheRun(platform::Disk& disk, run::Console& console, const run::RunState& state,
+                        const std::string& name) {
+  for (std::string_view kept : {std::string_view(state.ListPath), std::string_view(state.BbsConfigPath),
+                                std::string_view(run::kConfigFileName), std::string_view(state.NodelistPath)}) {
+    auto same = disk.SameFile(name, kept);
+    run::StopIfInterrupted(console, same.status());
+    if (!same.ok() || *same) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The two display lists are created together; a list that cannot be created
+// turns both off, and the run goes on without them.
+void CreateDisplayList(run::RunContext& run, std::unique_ptr<platform::TextWriter>& list,
+                       const std::string& name, std::string_view problem) {
+  list = std::make_unique<platform::TextWriter>(run.host.disk);
+  bool created = false;
+  if (!NamesAFileOfTheRun(run.host.disk, run.console, run.state, name)) {
+    platform::Status status = list->Create(name);
+    run::StopIfInterrupted(run.console, status);
+    created = status.ok();
+  }
+  if (!created) {
+    run.console.SetColour(run::kLightCyan);
+    run.console.WriteLine(problem);
+    run.console.SetColour(run::kCyan);
+    run.settings.ListsEnabled = false;
+  }
 }
 
 // The phone number without the operator's own prefix, which the callers of
@@ -49,8 +125,17 @@ std::string_view ShownPhone(std::string_view phone, std::string_view my_zip) {
 
 }  // namespace
 
-void WriteListEntry(run::RunContext& run, const shared::ListingFlags& flags) {
-  const shared::Settings& settings = run.settings;
+void CreateDisplayLists(run::RunContext& run) {
+  ReportDisplaySettings(run.console, run.settings);
+  if (run.settings.ListsEnabled) {
+    run::DisplayListFiles& lists = run.state.DisplayLists;
+    CreateDisplayList(run, lists.AnsiList, run.settings.AnsiListName, "Problem creating ANSI files");
+    CreateDisplayList(run, lists.AsciiList, run.settings.AsciiListName, "Problem creating ASCII files");
+  }
+}
+
+void WriteListEntry(run::Console& console, const shared::Settings& settings, run::DisplayListFiles& lists,
+                    const shared::BbsListRecord& record, const shared::ListingFlags& flags) {
   if (!settings.ListsEnabled) {
     return;
   }
@@ -61,52 +146,34 @@ void WriteListEntry(run::RunContext& run, const shared::ListingFlags& flags) {
   if (flags.IsMailOnly && !settings.ListMailOnly) {
     return;
   }
-  const std::string name = shared::GetField(run.state.RecordBuffer, shared::kName);
-  const std::string sysop = shared::GetField(run.state.RecordBuffer, shared::kSysop);
-  const std::string phone = shared::GetField(run.state.RecordBuffer, shared::kPhone);
+  const std::string name = shared::GetField(record, shared::kName);
+  const std::string sysop = shared::GetField(record, shared::kSysop);
+  const std::string phone = shared::GetField(record, shared::kPhone);
   const std::string_view shown_phone = ShownPhone(phone, settings.MyZip);
 
   // A run that lists nothing gets no header, so it waits for the first entry.
-  if (!run.state.ListHeaderWritten) {
-    WriteListHeader(run);
-    run.state.ListHeaderWritten = true;
+  if (!lists.HeaderWritten) {
+    WriteListHeader(console, settings, lists);
+    lists.HeaderWritten = true;
   }
 
   const std::string columns = name + Fill(name, kNameWidth) + sysop + Fill(sysop, kSysopWidth);
-  WriteTo(run, run.state.AnsiList,
-          "   " + std::string(kBrightCyan) + columns + std::string(kNormalCyan) +
-              std::string(shown_phone) + std::string(kLineEnd));
-  WriteTo(run, run.state.AsciiList, "   " + columns + std::string(shown_phone) + std::string(kLineEnd));
-}
-
-void WriteListHeader(run::RunContext& run) {
-  shared::Settings& settings = run.settings;
-  const std::string header = settings.HeaderLine + std::string(kLineEnd);
-  WriteTo(run, run.state.AnsiList, std::string(kNormalCyan) + header);
-  WriteTo(run, run.state.AsciiList, header);
-
-  if (settings.HeaderGiven) {
-    // Underline exactly the configured text, wherever its centring put it.
-    std::size_t position = settings.HeaderLine.find(settings.HeaderText);
-    std::size_t indent = position == std::string::npos ? 0 : position;
-    settings.SeparatorLine =
-        std::string(indent, ' ') + std::string(settings.HeaderText.size(), kHorizontalLine);
-  }
-  const std::string separator = settings.SeparatorLine + std::string(kLineEnd) + std::string(kLineEnd);
-  WriteTo(run, run.state.AnsiList, separator);
-  WriteTo(run, run.state.AsciiList, separator);
+  WriteTo(console, lists.AnsiList,
+          "   " + std::string(kBrightCyan) + columns + std::string(kNormalCyan) + std::string(shown_phone) +
+              std::string(kLineEnd));
+  WriteTo(console, lists.AsciiList, "   " + columns + std::string(shown_phone) + std::string(kLineEnd));
 }
 
 void FinishDisplayLists(run::RunContext& run) {
   if (!run.settings.ListsEnabled) {
     return;
   }
+  run::DisplayListFiles& lists = run.state.DisplayLists;
   // The footer ends the file: no line end after it.
-  WriteTo(run, run.state.AnsiList,
-          std::string(kLineEnd) + std::string(kBrightCyan) + run.settings.FooterLine);
-  WriteTo(run, run.state.AsciiList, std::string(kLineEnd) + run.settings.FooterLine);
-  CloseList(run, run.state.AnsiList);
-  CloseList(run, run.state.AsciiList);
+  WriteTo(run.console, lists.AnsiList, std::string(kLineEnd) + std::string(kBrightCyan) + run.settings.FooterLine);
+  WriteTo(run.console, lists.AsciiList, std::string(kLineEnd) + run.settings.FooterLine);
+  CloseList(run.console, lists.AnsiList);
+  CloseList(run.console, lists.AsciiList);
 }
 
 }  // namespace display

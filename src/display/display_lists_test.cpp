@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "shared/list_record.h"
 #include "memory_run.h"
 #include "platform/text_writer.h"
+#include "shared/list_record.h"
 
 namespace display {
 namespace {
@@ -25,10 +25,11 @@ std::string Spaces(std::size_t n) { return std::string(n, ' '); }
 // Both display lists created, as the configuration step leaves them.
 struct ListsRun : MemoryRun {
   ListsRun() {
-    run.state.AnsiList = std::make_unique<platform::TextWriter>(faults);
-    run.state.AsciiList = std::make_unique<platform::TextWriter>(faults);
-    EXPECT_TRUE(run.state.AnsiList->Create("varn.ans").ok());
-    EXPECT_TRUE(run.state.AsciiList->Create("varn.asc").ok());
+    run::DisplayListFiles& lists = run.state.DisplayLists;
+    lists.AnsiList = std::make_unique<platform::TextWriter>(faults);
+    lists.AsciiList = std::make_unique<platform::TextWriter>(faults);
+    EXPECT_TRUE(lists.AnsiList->Create("varn.ans").ok());
+    EXPECT_TRUE(lists.AsciiList->Create("varn.asc").ok());
   }
   // A system just appended to the BBS list, handed to the display lists.
   void Add(const std::string& name, const std::string& sysop, const std::string& phone,
@@ -36,7 +37,8 @@ struct ListsRun : MemoryRun {
     shared::SetField(run.state.RecordBuffer, shared::kName, name);
     shared::SetField(run.state.RecordBuffer, shared::kSysop, sysop);
     shared::SetField(run.state.RecordBuffer, shared::kPhone, phone);
-    WriteListEntry(run, {.IsNonCm = is_non_cm, .IsMailOnly = is_mail_only});
+    WriteListEntry(console, run.settings, run.state.DisplayLists, run.state.RecordBuffer,
+                   {.IsNonCm = is_non_cm, .IsMailOnly = is_mail_only});
   }
   std::string Ansi() const { return disk.Content("varn.ans"); }
   std::string Ascii() const { return disk.Content("varn.asc"); }
@@ -174,7 +176,8 @@ TEST(DisplayLists, ConfiguredHeaderGetsItsOwnSeparator) {
                                 "D" + Spaces(20) + "2" + kCrLf;
     EXPECT_EQ(lists.Ascii(), block + entries);
     EXPECT_TRUE(lists.Ansi().starts_with(kNormal + block + "   " + kBright + "A"));
-    EXPECT_EQ(settings.SeparatorLine, underline);
+    // The underline is the lists' own: the settings stay as they were.
+    EXPECT_EQ(settings.SeparatorLine, shared::DefaultSettings().SeparatorLine);
   }
 }
 
@@ -186,7 +189,7 @@ TEST(DisplayLists, ListsTurnedOffAreNotTouched) {
   FinishDisplayLists(lists.run);
   EXPECT_EQ(lists.Ascii(), "");
   EXPECT_EQ(lists.Ansi(), "");
-  EXPECT_FALSE(lists.run.state.ListHeaderWritten);
+  EXPECT_FALSE(lists.run.state.DisplayLists.HeaderWritten);
   // Not closed either: nothing at all is done with them.
   EXPECT_EQ(lists.disk.open_count(), 2u);
   EXPECT_EQ(lists.faults.operations().size(), creations);

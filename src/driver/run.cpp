@@ -8,23 +8,27 @@
 #include "config/data_files.h"
 #include "display/display_lists.h"
 #include "driver/banner.h"
+#include "nodelist/friday.h"
+#include "nodelist/nodelist_location.h"
+#include "nodelist/nodelist_scan.h"
 #include "run/console.h"
 #include "run/run_context.h"
 #include "run/stop.h"
-#include "nodelist/friday.h"
-#include "nodelist/nodelist_scan.h"
 
 namespace driver {
 
 int RunProgram(platform::Host& host) {
   run::Console console(host.terminal);
-  run::RunContext run{host, console, {}, {}, {}};
+  run::RunContext run{host, console, {}, {}};
+  // The run, step by step; any step may end it with a stop.
   try {
     console.ClearScreen();
     ShowBanner(run);
     nodelist::LastFridayDay(run);
     config::PrepareDataFiles(run);
     config::ReadConfigFile(run);
+    nodelist::LocateNodelist(run);
+    display::CreateDisplayLists(run);
     nodelist::ScanNodelist(run);
     if (run.settings.ListsEnabled) {
       display::FinishDisplayLists(run);

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "shared/counted_string.h"
-#include "run/stop.h"
 #include "platform/text_reader.h"
+#include "run/stop.h"
+#include "shared/counted_string.h"
 
 namespace nodelist {
 
@@ -42,35 +42,38 @@ std::string CandidateName(std::string_view name, std::size_t dot, int day_number
   return candidate + DayNumberText(day_number);
 }
 
-// The nodelist at NodelistPath, open, or nothing when it does not open for
+// The nodelist at `path`, open, or nothing when it does not open for
 // reading: a directory or an unreadable file counts as missing.
-std::unique_ptr<platform::TextReader> OpenNodelist(run::RunContext& run) {
-  auto reader = std::make_unique<platform::TextReader>(run.host.disk, kProbeBufferSize);
-  platform::Status opened = reader->Open(run.state.NodelistPath);
-  run::StopIfInterrupted(run.console, opened);
+std::unique_ptr<platform::TextReader> OpenNodelist(platform::Disk& disk, run::Console& console,
+                                                    const std::string& path) {
+  auto reader = std::make_unique<platform::TextReader>(disk, kProbeBufferSize);
+  platform::Status opened = reader->Open(path);
+  run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
     return nullptr;
   }
   return reader;
 }
 
-void SetNodelistPath(run::RunContext& run, std::string_view name) {
-  run.state.NodelistPath = shared::Counted(run.settings.NodePath + std::string(name));
+// The nodelist's name put after the configured directory.
+std::string NodelistPathOf(const shared::Settings& settings, std::string_view name) {
+  return shared::Counted(settings.NodePath + std::string(name));
 }
 
 }  // namespace
 
 void LocateNodelist(run::RunContext& run) {
   run::Console& console = run.console;
+  std::string& path = run.state.NodelistPath;
   const std::string& name = run.settings.NodelistName;
-  SetNodelistPath(run, name);
+  path = NodelistPathOf(run.settings, name);
   console.WriteLine({"Nodelist defined in config ", name});
 
   if (name.find("???") == std::string::npos) {
-    console.WriteLine({"Direct mode was selected, trying to access ", run.state.NodelistPath});
-    std::unique_ptr<platform::TextReader> nodelist = OpenNodelist(run);
+    console.WriteLine({"Direct mode was selected, trying to access ", path});
+    std::unique_ptr<platform::TextReader> nodelist = OpenNodelist(run.host.disk, console, path);
     if (!nodelist) {
-      run::StopWithMessage(console, "Unable to access: " + run.state.NodelistPath + " -- aborting");
+      run::StopWithMessage(console, "Unable to access: " + path + " -- aborting");
     }
     console.WriteLine("Found nodelist");
     run::StopOnError(console, nodelist->Close());
@@ -81,15 +84,15 @@ void LocateNodelist(run::RunContext& run) {
   if (dot == std::string::npos) {
     run::StopWithMessage(console, "Invalid nodelistname: " + name + " -- aborting");
   }
-  std::string candidate = CandidateName(name, dot, IssueDayNumber(run.state.FridayDay, run.state.DateYear));
-  SetNodelistPath(run, candidate);
-  std::unique_ptr<platform::TextReader> nodelist = OpenNodelist(run);
+  const int year = run.state.DateYear;
+  std::string candidate = CandidateName(name, dot, IssueDayNumber(run.state.FridayDay, year));
+  path = NodelistPathOf(run.settings, candidate);
+  std::unique_ptr<platform::TextReader> nodelist = OpenNodelist(run.host.disk, console, path);
   if (!nodelist) {
     // Last week's issue still serves when this week's has not arrived.
-    run.state.FridayDay -= 7;
-    candidate = CandidateName(candidate, dot, IssueDayNumber(run.state.FridayDay, run.state.DateYear));
-    SetNodelistPath(run, candidate);
-    nodelist = OpenNodelist(run);
+    candidate = CandidateName(candidate, dot, IssueDayNumber(run.state.FridayDay - 7, year));
+    path = NodelistPathOf(run.settings, candidate);
+    nodelist = OpenNodelist(run.host.disk, console, path);
     if (!nodelist) {
       run::StopWithMessage(console, "No nodelist younger than 14 days found -- aborting");
     }

@@ -90,7 +90,8 @@ TEST(LocateNodelist, FallsBackToLastWeeksIssue) {
     location.disk.AddDirectory("nodes\\" + c.first);
     EXPECT_EQ(location.Locate(), std::nullopt);
     EXPECT_EQ(location.run.state.NodelistPath, "nodes\\" + c.second);
-    EXPECT_EQ(location.run.state.FridayDay, friday_day - 7);
+    // Last week's Friday is worked out, not stored: the run's Friday stays.
+    EXPECT_EQ(location.run.state.FridayDay, friday_day);
     EXPECT_EQ(location.terminal.Lines(), (Lines{"Nodelist defined in config " + c.name, "Found nodelist (autodedect)"}));
     EXPECT_EQ(location.disk.open_count(), 0u);
   }

@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "bbslist/add_system.h"
-#include "run/stop.h"
 #include "nodelist/node_line.h"
 #include "platform/text_reader.h"
+#include "run/stop.h"
 
 namespace nodelist {
 
@@ -13,15 +13,15 @@ namespace {
 
 // Reads up to the Host line of MyNet. True when it was found; false when
 // the nodelist ended first or a Zone line of zone 1 came before it.
-bool FindSection(run::RunContext& run, platform::TextReader& nodelist) {
-  while (!run::ValueOrStop(run.console, nodelist.AtEnd())) {
+bool FindSection(run::Console& console, platform::TextReader& nodelist, std::string_view my_net) {
+  while (!run::ValueOrStop(console, nodelist.AtEnd())) {
     // Only the line's first characters are looked at: a view into the
     // reader's buffer, never a copy.
-    std::string_view line = run::ValueOrStop(run.console, nodelist.ReadLineView());
+    std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
     if (EndsSearch(line)) {
       return false;
     }
-    if (IsHostLineOf(line, run.settings.MyNet)) {
+    if (IsHostLineOf(line, my_net)) {
       return true;
     }
   }
@@ -35,12 +35,12 @@ bool HandleNodeLine(run::RunContext& run, std::string_view line) {
   }
   // The whole entry is taken at once: on a duplicate the scan ends, and
   // nothing reads the entry's other fields after that.
-  run.node = ParseNodeLine(line, run.settings.MyZone, run.settings.MyNet);
-  if (bbslist::IsDuplicate(run)) {
+  const shared::NodeEntry node = ParseNodeLine(line, run.settings.MyZone, run.settings.MyNet);
+  if (bbslist::IsDuplicate(run.state.ListedPhones, node.PhoneNumber)) {
     run.console.WriteLine("Duplicate entry, skipping");
     return false;
   }
-  bbslist::AddSystem(run);
+  bbslist::AddSystem(run, node);
   return true;
 }
 
@@ -54,7 +54,7 @@ void ScanNodelist(run::RunContext& run) {
     run::AbortNotFound(run.console, run.state.NodelistPath);
   }
   run.console.WriteLine("Adding systems, this may take a few seconds");
-  if (FindSection(run, nodelist)) {
+  if (FindSection(run.console, nodelist, run.settings.MyNet)) {
     while (!run::ValueOrStop(run.console, nodelist.AtEnd())) {
       std::string_view line = run::ValueOrStop(run.console, nodelist.ReadLineView());
       if (!HandleNodeLine(run, line)) {

@@ -2,20 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/phone_index.h"
 #include "program_test_support.h"
+#include "shared/phone_index.h"
 
 #include <optional>
 #include <string>
 
-#include "shared/settings.h"
-#include "run/console.h"
-#include "run/run_context.h"
-#include "run/stop.h"
 #include "platform/fault_injecting_disk.h"
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
 #include "platform/record_file.h"
+#include "run/console.h"
+#include "run/run_context.h"
+#include "run/stop.h"
+#include "shared/settings.h"
 
 namespace nodelist {
 namespace {
@@ -79,7 +79,7 @@ class ScanTest : public ::testing::Test {
   platform::MapEnvironment environment_;
   platform::Host host_{disk_, terminal_, clock_, environment_};
   run::Console console_{terminal_};
-  run::RunContext run_{host_, console_, {}, {}, {}};
+  run::RunContext run_{host_, console_, {}, {}};
 };
 
 TEST_F(ScanTest, ANodelistThatNoLongerOpensEndsTheRun) {

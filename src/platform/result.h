@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <utility>
 
@@ -36,7 +37,8 @@ class [[nodiscard]] Status {
   ErrorNumber error_ = kNoError;
 };
 
-// A value or the error number that prevented it.
+// A value or the error number that prevented it. Asking an error for its
+// value is a programming error, caught by an assertion in debug builds.
 template <typename T>
 class [[nodiscard]] Result {
  public:
@@ -49,11 +51,20 @@ class [[nodiscard]] Result {
   ErrorNumber error() const { return error_; }
   Status status() const { return Status(error_); }
 
-  const T& value() const& { return value_; }
-  T& value() & { return value_; }
-  T&& value() && { return std::move(value_); }
-  const T& operator*() const& { return value_; }
-  T& operator*() & { return value_; }
+  const T& value() const& {
+    assert(ok() && "value() of an error");
+    return value_;
+  }
+  T& value() & {
+    assert(ok() && "value() of an error");
+    return value_;
+  }
+  T&& value() && {
+    assert(ok() && "value() of an error");
+    return std::move(value_);
+  }
+  const T& operator*() const& { return value(); }
+  T& operator*() & { return value(); }
 
  private:
   T value_{};

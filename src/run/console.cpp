@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "run/stop.h"
-
 namespace run {
 namespace {
 
@@ -13,7 +11,9 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 void Console::CheckBreak() {
   platform::Break taken = terminal_.TakeBreak();
-  if (taken) StopFor(taken);
+  if (taken) {
+    StopFor(taken);
+  }
 }
 
 void Console::StopForBreak() {
@@ -31,37 +31,43 @@ void Console::StopFor(const platform::Break& taken) {
   throw Stop(kBreakExitCode);
 }
 
+void Console::Check(platform::Status status, SourcePlace where) {
+  if (!status.ok()) {
+    FileErrorStop(terminal_, status.error(), where);
+  }
+}
+
 void Console::SetColour(platform::TextColour colour) { terminal_.SetColour(colour); }
 
-void Console::Write(std::string_view text) {
+void Console::Write(std::string_view text, SourcePlace where) {
   CheckBreak();
   // A CR LF inside a text ends its line like any other line end.
   while (true) {
     std::size_t end = text.find(kLineEnd);
-    platform::Status status = terminal_.Write(text.substr(0, end));
-    if (!status.ok()) FileErrorStop(terminal_, status.error());
-    if (end == std::string_view::npos) return;
-    status = terminal_.EndLine();
-    if (!status.ok()) FileErrorStop(terminal_, status.error());
+    Check(terminal_.Write(text.substr(0, end)), where);
+    if (end == std::string_view::npos) {
+      return;
+    }
+    Check(terminal_.EndLine(), where);
     text.remove_prefix(end + kLineEnd.size());
   }
 }
 
-void Console::WriteLine(std::initializer_list<std::string_view> pieces) {
-  for (std::string_view piece : pieces) Write(piece);
-  EmptyLine();
+void Console::WriteLine(std::initializer_list<std::string_view> pieces, SourcePlace where) {
+  for (std::string_view piece : pieces) {
+    Write(piece, where);
+  }
+  EmptyLine(where);
 }
 
-void Console::EmptyLine() {
+void Console::EmptyLine(SourcePlace where) {
   CheckBreak();
-  platform::Status status = terminal_.EndLine();
-  if (!status.ok()) FileErrorStop(terminal_, status.error());
+  Check(terminal_.EndLine(), where);
 }
 
-void Console::ClearScreen() {
+void Console::ClearScreen(SourcePlace where) {
   CheckBreak();
-  platform::Status status = terminal_.ClearScreen();
-  if (!status.ok()) FileErrorStop(terminal_, status.error());
+  Check(terminal_.ClearScreen(), where);
 }
 
 }  // namespace run

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/terminal.h"
+#include "run/stop.h"
 
 namespace run {
 
@@ -13,19 +14,22 @@ inline constexpr platform::TextColour kCyan = 3;
 // The console of the run: whole lines of code page 437 text in the current
 // colour. Every write first acts on a pending break ("^C", exit code 255) or
 // stop signal (a note on the standard error, exit code 128 plus the signal's
-// number); a failing write ends the run through FileErrorStop.
+// number); a failing write ends the run through FileErrorStop, which reports
+// the place of the call that wrote.
 class Console {
  public:
   explicit Console(platform::Terminal& terminal) : terminal_(terminal) {}
 
   void SetColour(platform::TextColour colour);
   // A piece of a line. A CR LF inside it ends the line.
-  void Write(std::string_view text);
+  void Write(std::string_view text, SourcePlace where = SourcePlace::current());
   // The pieces, one after the other, and a line end.
-  void WriteLine(std::initializer_list<std::string_view> pieces);
-  void WriteLine(std::string_view text) { WriteLine({text}); }
-  void EmptyLine();
-  void ClearScreen();
+  void WriteLine(std::initializer_list<std::string_view> pieces, SourcePlace where = SourcePlace::current());
+  void WriteLine(std::string_view text, SourcePlace where = SourcePlace::current()) {
+    WriteLine({text}, where);
+  }
+  void EmptyLine(SourcePlace where = SourcePlace::current());
+  void ClearScreen(SourcePlace where = SourcePlace::current());
 
   platform::Terminal& terminal() { return terminal_; }
 
@@ -36,6 +40,8 @@ class Console {
  private:
   void CheckBreak();
   [[noreturn]] void StopFor(const platform::Break& taken);
+  // Ends the run through FileErrorStop unless `status` is ok.
+  void Check(platform::Status status, SourcePlace where);
 
   platform::Terminal& terminal_;
 };

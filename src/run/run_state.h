@@ -4,12 +4,24 @@
 #include <memory>
 #include <string>
 
-#include "shared/list_record.h"
-#include "shared/phone_index.h"
 #include "platform/record_file.h"
 #include "platform/text_writer.h"
+#include "shared/list_record.h"
+#include "shared/phone_index.h"
 
 namespace run {
+
+// The name of the configuration file in the current directory.
+inline constexpr const char* kConfigFileName = "darudazo.cfg";
+
+// The two display lists, open from their creation to the end of the run.
+// A list that was never created is empty.
+struct DisplayListFiles {
+  std::unique_ptr<platform::TextWriter> AnsiList;
+  std::unique_ptr<platform::TextWriter> AsciiList;
+  // True once the header block of the lists has been written.
+  bool HeaderWritten = false;
+};
 
 // The state of one run, shared by its steps.
 struct RunState {
@@ -37,11 +49,7 @@ struct RunState {
   // The year of the system date, which such a Friday's day number needs.
   int DateYear = 0;
   std::string NodelistPath;
-  // The display lists, open from their creation to the end of the run.
-  std::unique_ptr<platform::TextWriter> AnsiList;
-  std::unique_ptr<platform::TextWriter> AsciiList;
-  // True once the header block of the display lists has been written.
-  bool ListHeaderWritten = false;
+  DisplayListFiles DisplayLists;
 };
 
 }  // namespace run

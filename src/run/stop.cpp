@@ -13,7 +13,9 @@ namespace {
 // file, the first half of the place in a run-time error report.
 std::uint16_t SourceFileNumber(std::string_view file_name) {
   auto slash = file_name.find_last_of('/');
-  if (slash != std::string_view::npos) file_name.remove_prefix(slash + 1);
+  if (slash != std::string_view::npos) {
+    file_name.remove_prefix(slash + 1);
+  }
   std::uint16_t crc = 0xFFFF;
   for (char c : file_name) {
     crc ^= static_cast<std::uint16_t>(static_cast<unsigned char>(c) << 8);
@@ -26,18 +28,18 @@ std::uint16_t SourceFileNumber(std::string_view file_name) {
 
 }  // namespace
 
-void StopWithMessage(Console& console, std::string_view line) {
-  console.WriteLine(line);
+void StopWithMessage(Console& console, std::string_view line, SourcePlace where) {
+  console.WriteLine(line, where);
   throw Stop(0);
 }
 
-void AbortNotFound(Console& console, std::string_view name) {
-  console.WriteLine({"Not found or unable to open: ", name, ", aborting"});
+void AbortNotFound(Console& console, std::string_view name, SourcePlace where) {
+  console.WriteLine({"Not found or unable to open: ", name, ", aborting"}, where);
   throw Stop(0);
 }
 
-void AbortNoConfigFile(Console& console) {
-  console.WriteLine("Not found or unable to open: darudazo.cfg aborting");
+void AbortNoConfigFile(Console& console, SourcePlace where) {
+  console.WriteLine("Not found or unable to open: darudazo.cfg aborting", where);
   throw Stop(0);
 }
 
@@ -63,11 +65,15 @@ void FileErrorStop(platform::Terminal& terminal, platform::ErrorNumber number, S
 
 void StopOnError(Console& console, platform::Status status, SourcePlace where) {
   StopIfInterrupted(console, status);
-  if (!status.ok()) FileErrorStop(console.terminal(), status.error(), where);
+  if (!status.ok()) {
+    FileErrorStop(console.terminal(), status.error(), where);
+  }
 }
 
 void StopIfInterrupted(Console& console, platform::Status status) {
-  if (status.error() == platform::kInterrupted) console.StopForBreak();
+  if (status.error() == platform::kInterrupted) {
+    console.StopForBreak();
+  }
 }
 
 }  // namespace run

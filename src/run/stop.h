@@ -11,6 +11,10 @@ namespace run {
 
 class Console;
 
+// How a run ends early. Errors of the host travel up as platform::Status and
+// platform::Result values; the step that meets one ends the run here, and so
+// do the stops the program makes itself.
+
 // Ends the run: thrown by every stop and caught only at the program's entry,
 // which turns it into the exit code. Unwinding closes the files on the way.
 class Stop {
@@ -52,12 +56,14 @@ class SourcePlace {
 };
 
 // A stop the program makes itself: writes `line` and ends the run with exit
-// code 0.
-[[noreturn]] void StopWithMessage(Console& console, std::string_view line);
+// code 0. A failing console write reports `where`.
+[[noreturn]] void StopWithMessage(Console& console, std::string_view line,
+                                  SourcePlace where = SourcePlace::current());
 // "Not found or unable to open: ", `name`, ", aborting", exit code 0.
-[[noreturn]] void AbortNotFound(Console& console, std::string_view name);
+[[noreturn]] void AbortNotFound(Console& console, std::string_view name,
+                                SourcePlace where = SourcePlace::current());
 // "Not found or unable to open: darudazo.cfg aborting", exit code 0.
-[[noreturn]] void AbortNoConfigFile(Console& console);
+[[noreturn]] void AbortNoConfigFile(Console& console, SourcePlace where = SourcePlace::current());
 // Writes the run-time error report for `number` to the standard output and
 // ends the run with exit code `number`. `where` is the place reported.
 [[noreturn]] void FileErrorStop(platform::Terminal& terminal, platform::ErrorNumber number,

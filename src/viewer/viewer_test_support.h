@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/list_record.h"
 #include "program_test_support.h"
+#include "shared/list_record.h"
 
 namespace viewer::testing_support {
 

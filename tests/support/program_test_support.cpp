@@ -13,11 +13,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "shared/list_record.h"
 #include "driver/run.h"
 #include "platform/memory_terminal.h"
 #include "platform/real_disk.h"
 #include "platform/stop_signals.h"
+#include "shared/list_record.h"
 
 namespace testing_support {
 

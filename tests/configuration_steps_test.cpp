@@ -1,0 +1,143 @@
+// The steps of a run that follow the data files, one after the other as the
+// run takes them: the configuration file, the nodelist's location and the
+// creation of the display lists, on a disk in memory.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/config_file.h"
+#include "display/display_lists.h"
+#include "memory_run.h"
+#include "nodelist/nodelist_location.h"
+#include "platform/text_writer.h"
+
+namespace {
+
+using testing_support::MemoryRun;
+using testing_support::StopCodeOf;
+
+// A run with its configuration file and a nodelist that opens, taken
+// through the steps that follow the data files.
+struct ConfigRun : MemoryRun {
+  explicit ConfigRun(const std::string& config) {
+    disk.AddFile("darudazo.cfg", config);
+    disk.AddFile("NODELIST.123", "");
+  }
+  std::optional<int> Read() {
+    return StopCodeOf([this] {
+      config::ReadConfigFile(run);
+      nodelist::LocateNodelist(run);
+      display::CreateDisplayLists(run);
+    });
+  }
+};
+
+TEST(ConfigurationSteps, ReportsTheSettingsAfterTheNodelistAndCreatesTheLists) {
+  ConfigRun config(
+      "NODELIST NODELIST.123\r\nNOCMSTRING x\r\nANSIPATH a.ans\r\nASCIIPATH b.asc\r\n"
+      "LISTNONCM\r\nFOOTERLINE bye\r\nHEADERLINE hello\r\nLISTMO\r\n");
+  config.disk.AddFile("b.asc", "old contents");
+  EXPECT_EQ(config.Read(), std::nullopt);
+  EXPECT_EQ(config.terminal.Lines(), (std::vector<std::string>{
+                                         "Checking configfile",
+                                         "Nodelist defined in config NODELIST.123",
+                                         "Direct mode was selected, trying to access NODELIST.123",
+                                         "Found nodelist",
+                                         "ANS/ASC files will be written.",
+                                         "Files: a.ans, b.asc",
+                                         "Headerline defined",
+                                         "Footerline defined",
+                                         "Mail only systems will be listed",
+                                         "NonCm systems will be listed",
+                                     }));
+  EXPECT_TRUE(config.run.settings.ListsEnabled);
+  ASSERT_TRUE(config.run.state.DisplayLists.AnsiList && config.run.state.DisplayLists.AsciiList);
+  EXPECT_TRUE(config.run.state.DisplayLists.AnsiList->is_open());
+  EXPECT_TRUE(config.run.state.DisplayLists.AsciiList->is_open());
+  EXPECT_TRUE(config.disk.Exists("a.ans"));
+  EXPECT_EQ(config.disk.Content("b.asc"), "");
+  // The configuration file and the nodelist are closed again; only the two
+  // lists stay open.
+  EXPECT_EQ(config.disk.open_count(), 2u);
+}
+
+TEST(ConfigurationSteps, ListsTurnedOffAreNeitherReportedNorCreated) {
+  ConfigRun config("LISTMO\r\nNOANSISTUFF\r\nLISTNONCM\r\nHEADERLINE x\r\n");
+  EXPECT_EQ(config.Read(), std::nullopt);
+  EXPECT_EQ(config.terminal.Lines(), (std::vector<std::string>{
+                                         "Checking configfile",
+                                         "Nodelist defined in config ",
+                                         "Direct mode was selected, trying to access ",
+                                         "Found nodelist",
+                                         "Mail only systems will be listed",
+                                         "NonCm systems will be listed",
+                                     }));
+  EXPECT_FALSE(config.run.state.DisplayLists.AnsiList);
+  EXPECT_FALSE(config.run.state.DisplayLists.AsciiList);
+  EXPECT_FALSE(config.disk.Exists("varn.ans"));
+  EXPECT_FALSE(config.disk.Exists("varn.asc"));
+  EXPECT_EQ(config.disk.open_count(), 0u);
+}
+
+// A list that cannot be created turns both off; the other is still created,
+// and each warning stands in light cyan with cyan after it.
+TEST(ConfigurationSteps, AListThatCannotBeCreatedTurnsTheListsOff) {
+  struct Case {
+    bool ansi_read_only;
+    bool ascii_read_only;
+    std::string warnings;
+  };
+  const Case cases[] = {
+      {true, false, "{11}Problem creating ANSI files\n"},
+      {false, true, "{11}Problem creating ASCII files\n"},
+      {true, true, "{11}Problem creating ANSI files\nProblem creating ASCII files\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warnings);
+    ConfigRun config("NODELIST NODELIST.123\r\n");
+    config.disk.AddFile("varn.ans", "ansi", c.ansi_read_only);
+    config.disk.AddFile("varn.asc", "ascii", c.ascii_read_only);
+    config.console.SetColour(run::kCyan);
+    EXPECT_EQ(config.Read(), std::nullopt);
+    config.console.WriteLine("next");
+    EXPECT_EQ(config.terminal.coloured_text(),
+              "{3}Checking configfile\nNodelist defined in config NODELIST.123\n"
+              "Direct mode was selected, trying to access NODELIST.123\nFound nodelist\n"
+              "ANS/ASC files will be written.\nFiles: varn.ans, varn.asc\n" +
+                  c.warnings + "{3}next\n");
+    EXPECT_FALSE(config.run.settings.ListsEnabled);
+    // A read-only list keeps its contents; the other one is emptied.
+    EXPECT_EQ(config.disk.Content("varn.ans"), c.ansi_read_only ? "ansi" : "");
+    EXPECT_EQ(config.disk.Content("varn.asc"), c.ascii_read_only ? "ascii" : "");
+  }
+}
+
+// A failing read or close of the configuration file ends the run with the
+// error's number as the exit code and the run-time error report.
+TEST(ConfigurationSteps, FileErrorsEndTheRun) {
+  const std::string config_text = "MYNET 512\r\nNODELIST NODELIST.123\r\n";
+  std::vector<std::uint64_t> points;
+  {
+    ConfigRun dry(config_text);
+    ASSERT_EQ(dry.Read(), std::nullopt);
+    const auto& operations = dry.faults.operations();
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+      if (operations[i].path == run::kConfigFileName && operations[i].kind != "open") points.push_back(i + 1);
+    }
+  }
+  ASSERT_FALSE(points.empty());
+  for (std::uint64_t point : points) {
+    SCOPED_TRACE(point);
+    ConfigRun config(config_text);
+    config.faults.FailAt(point, platform::kAccessDenied);
+    EXPECT_EQ(config.Read(), 5);
+    EXPECT_TRUE(config.faults.fault_fired());
+    EXPECT_EQ(config.terminal.standard_output().rfind("Runtime error 005 at ", 0), 0u);
+    EXPECT_FALSE(config.run.state.DisplayLists.AnsiList);
+  }
+}
+
+}  // namespace
