@@ -29,6 +29,7 @@ PHASES = [
     ("count pass and index", ("CountListRecords", "CountRecords")),
     ("config.bbs", ("ReadBbsConfigThrough",)),
     ("configuration, location, list creation", ("ReadConfigFile", "LocateNodelist",
+                                                  "ReportDisplaySettings", "CloseConfigFile",
                                                   "CreateDisplayLists")),
     ("rest of main (banner, console)", ("main",)),
 ]

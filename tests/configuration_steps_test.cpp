@@ -30,6 +30,8 @@ struct ConfigRun : MemoryRun {
     return StopCodeOf([this] {
       config::ReadConfigFile(run);
       nodelist::LocateNodelist(run);
+      display::ReportDisplaySettings(run);
+      config::CloseConfigFile(run);
       display::CreateDisplayLists(run);
     });
   }

@@ -25,6 +25,7 @@
 #include "driver/run.h"
 #include "nodelist/friday.h"
 #include "nodelist/node_line.h"
+#include "nodelist/nodelist_location.h"
 #include "nodelist/nodelist_scan.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -163,19 +164,19 @@ void PlainScan(run::RunContext& run) {
   while (found && !lines.AtEnd()) {
     std::string line = lines.Next();
     if (line == ";") return;
-    run.node = PlainNode(line, run);
-    if (PlainIsDuplicate(run, run.node.PhoneNumber)) {
+    shared::NodeEntry node = PlainNode(line, run);
+    if (PlainIsDuplicate(run, node.PhoneNumber)) {
       run.console.WriteLine("Duplicate entry, skipping");
       return;
     }
-    bbslist::AddSystem(run);
+    bbslist::AddSystem(run, node);
   }
 }
 
 // The program's run with the plain count and scan in place of its own.
 int RunPlain(platform::Host& host) {
   run::Console console(host.terminal);
-  run::RunContext run{host, console, {}, {}, {}};
+  run::RunContext run{host, console, {}, {}};
   try {
     console.ClearScreen();
     driver::ShowBanner(run);
@@ -187,6 +188,10 @@ int RunPlain(platform::Host& host) {
     EXPECT_EQ(run.state.RecordCount, count) << "the count";
     EXPECT_EQ(run.state.RecordBuffer, last) << "the buffer after the count";
     config::ReadConfigFile(run);
+    nodelist::LocateNodelist(run);
+    display::ReportDisplaySettings(run);
+    config::CloseConfigFile(run);
+    display::CreateDisplayLists(run);
     PlainScan(run);
     if (run.settings.ListsEnabled) display::FinishDisplayLists(run);
     driver::ShowRecordCount(run);

@@ -1,5 +1,7 @@
 #include "config/config_file.h"
 
+#include <memory>
+
 #include "platform/text_reader.h"
 #include "run/stop.h"
 #include "shared/counted_string.h"
@@ -90,7 +92,8 @@ void ApplyConfigLine(shared::Settings& settings, std::string_view line) {
 
 void ReadConfigFile(run::RunContext& run) {
   run::Console& console = run.console;
-  platform::TextReader file(run.host.disk, kConfigBufferSize);
+  run.state.ConfigFile = std::make_unique<platform::TextReader>(run.host.disk, kConfigBufferSize);
+  platform::TextReader& file = *run.state.ConfigFile;
   platform::Status opened = file.Open(run::kConfigFileName);
   run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
@@ -100,7 +103,12 @@ void ReadConfigFile(run::RunContext& run) {
   while (!run::ValueOrStop(console, file.AtEnd())) {
     ApplyConfigLine(run.settings, run::ValueOrStop(console, file.ReadLine()));
   }
-  run::StopOnError(console, file.Close());
+}
+
+void CloseConfigFile(run::RunContext& run) {
+  std::unique_ptr<platform::TextReader>& file = run.state.ConfigFile;
+  run::StopOnError(run.console, file ? file->Close() : platform::Status(platform::kFileNotOpen));
+  file.reset();
 }
 
 }  // namespace config

@@ -21,7 +21,11 @@ inline constexpr std::size_t kConfigLineWidth = 80;
 // Any other line changes nothing.
 void ApplyConfigLine(shared::Settings& settings, std::string_view line);
 
-// Applies the keywords of "darudazo.cfg" to the settings. May end the run.
+// Applies the keywords of "darudazo.cfg" to the settings and leaves the file
+// open for CloseConfigFile. May end the run.
 void ReadConfigFile(run::RunContext& run);
+// Closes the configuration file that ReadConfigFile left open. May end the
+// run.
+void CloseConfigFile(run::RunContext& run);
 
 }  // namespace config

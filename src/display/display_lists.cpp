@@ -60,25 +60,6 @@ void WriteListHeader(run::Console& console, const shared::Settings& settings, ru
   WriteTo(console, lists.AsciiList, separator);
 }
 
-void ReportDisplaySettings(run::Console& console, const shared::Settings& settings) {
-  if (settings.ListsEnabled) {
-    console.WriteLine("ANS/ASC files will be written.");
-    console.WriteLine({"Files: ", settings.AnsiListName, ", ", settings.AsciiListName});
-    if (settings.HeaderGiven) {
-      console.WriteLine("Headerline defined");
-    }
-    if (settings.FooterGiven) {
-      console.WriteLine("Footerline defined");
-    }
-  }
-  if (settings.ListMailOnly) {
-    console.WriteLine("Mail only systems will be listed");
-  }
-  if (settings.ListNonCm) {
-    console.WriteLine("NonCm systems will be listed");
-  }
-}
-
 // True when `name` is one of the files that the run reads or keeps, under
 // whatever spelling: creating a display list there would empty it. A file
 // that cannot be told apart counts as one of them.
@@ -125,8 +106,28 @@ std::string_view ShownPhone(std::string_view phone, std::string_view my_zip) {
 
 }  // namespace
 
+void ReportDisplaySettings(run::RunContext& run) {
+  const shared::Settings& settings = run.settings;
+  run::Console& console = run.console;
+  if (settings.ListsEnabled) {
+    console.WriteLine("ANS/ASC files will be written.");
+    console.WriteLine({"Files: ", settings.AnsiListName, ", ", settings.AsciiListName});
+    if (settings.HeaderGiven) {
+      console.WriteLine("Headerline defined");
+    }
+    if (settings.FooterGiven) {
+      console.WriteLine("Footerline defined");
+    }
+  }
+  if (settings.ListMailOnly) {
+    console.WriteLine("Mail only systems will be listed");
+  }
+  if (settings.ListNonCm) {
+    console.WriteLine("NonCm systems will be listed");
+  }
+}
+
 void CreateDisplayLists(run::RunContext& run) {
-  ReportDisplaySettings(run.console, run.settings);
   if (run.settings.ListsEnabled) {
     run::DisplayListFiles& lists = run.state.DisplayLists;
     CreateDisplayList(run, lists.AnsiList, run.settings.AnsiListName, "Problem creating ANSI files");

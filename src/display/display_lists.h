@@ -9,9 +9,10 @@
 
 namespace display {
 
-// Reports the display-list settings and, when the lists are on, creates
-// both lists. A list that cannot be created turns both off with a warning,
-// and the run goes on without them.
+// Reports the display-list settings on the console.
+void ReportDisplaySettings(run::RunContext& run);
+// When the lists are on, creates both lists. A list that cannot be created
+// turns both off with a warning, and the run goes on without them.
 void CreateDisplayLists(run::RunContext& run);
 // Writes the entry line of `record`, just appended to the BBS list, to both
 // display lists, after the header block when it is the first; unless the

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "bbslist/add_system.h"
-
 #include "config/config_file.h"
 #include "config/data_files.h"
 #include "display/display_lists.h"
@@ -28,6 +27,8 @@ int RunProgram(platform::Host& host) {
     config::PrepareDataFiles(run);
     config::ReadConfigFile(run);
     nodelist::LocateNodelist(run);
+    display::ReportDisplaySettings(run);
+    config::CloseConfigFile(run);
     display::CreateDisplayLists(run);
     nodelist::ScanNodelist(run);
     if (run.settings.ListsEnabled) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/record_file.h"
+#include "platform/text_reader.h"
 #include "platform/text_writer.h"
 #include "shared/list_record.h"
 #include "shared/phone_index.h"
@@ -48,6 +49,10 @@ struct RunState {
   int FridayDay = 0;
   // The year of the system date, which such a Friday's day number needs.
   int DateYear = 0;
+  // The configuration file, open from its reading until the display
+  // settings have been reported; a stop in between leaves its closing to
+  // the end of the run.
+  std::unique_ptr<platform::TextReader> ConfigFile;
   std::string NodelistPath;
   DisplayListFiles DisplayLists;
 };
