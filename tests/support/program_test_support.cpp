@@ -98,6 +98,9 @@ RunningProgram::RunningProgram(const ProgramStart& start) {
   envp.push_back(nullptr);
   std::vector<std::string> command = start.wrapper;
   command.push_back(DARUDAZO_BINARY);
+  // Everything the child needs is made before the fork: other threads of
+  // the test may hold the allocator's lock at that moment.
+  if (command[0].front() != '/') command[0] = "/usr/bin/" + command[0];
   std::vector<char*> argv;
   for (auto& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -130,7 +133,7 @@ RunningProgram::RunningProgram(const ProgramStart& start) {
     limit(RLIMIT_FSIZE, start.file_size_limit);
     limit(RLIMIT_AS, start.memory_limit);
     if (chdir(start.directory.c_str()) != 0) _exit(127);
-    execve(argv[0][0] == '/' ? argv[0] : (std::string("/usr/bin/") + argv[0]).c_str(), argv.data(), envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(input[0]);
