@@ -1,15 +1,20 @@
-#include "driver/run.h"
+#include <string_view>
+#include <vector>
+
+#include "driver/command_line.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/real_disk.h"
 #include "platform/real_terminal.h"
 
-// Darudazo takes no arguments: darudazo.cfg, VARN and the date configure it.
-int main() {
+// Darudazo's run takes no arguments: darudazo.cfg, VARN and the date
+// configure it. The arguments only ask for the help or the version.
+int main(int argc, char** argv) {
+  std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   platform::RealTerminal terminal;
   platform::RealDisk disk;
   platform::SystemClock clock;
   platform::SystemEnvironment environment;
   platform::Host host{disk, terminal, clock, environment};
-  return driver::RunProgram(host);
+  return driver::RunCommandLine(arguments, host);
 }

@@ -98,6 +98,7 @@ RunningProgram::RunningProgram(const ProgramStart& start) {
   envp.push_back(nullptr);
   std::vector<std::string> command = start.wrapper;
   command.push_back(DARUDAZO_BINARY);
+  command.insert(command.end(), start.arguments.begin(), start.arguments.end());
   // Everything the child needs is made before the fork: other threads of
   // the test may hold the allocator's lock at that moment.
   if (command[0].front() != '/') command[0] = "/usr/bin/" + command[0];
@@ -228,9 +229,10 @@ std::string RunningProgram::ErrorOutput() {
 }
 
 Outcome RunProgramBinary(const std::filesystem::path& directory, const Variables& variables,
-                         std::string_view standard_input) {
+                         std::string_view standard_input, const std::vector<std::string>& arguments) {
   ProgramStart start(directory);
   start.variables = variables;
+  start.arguments = arguments;
   RunningProgram program(start);
   std::thread feeder([&program, data = std::string(standard_input)] {
     program.Feed(data);
@@ -259,9 +261,10 @@ CaughtStopSignals::~CaughtStopSignals() {
 }
 
 Outcome RunProgramInProcess(const std::filesystem::path& directory, platform::Date today,
-                            const Variables& variables) {
+                            const Variables& variables, int break_at) {
   platform::RealDisk disk(directory);
   platform::MemoryTerminal terminal;
+  terminal.BreakAtOperation(break_at);
   platform::FixedClock clock(today);
   platform::MapEnvironment environment({variables.begin(), variables.end()});
   platform::Host host{disk, terminal, clock, environment};
@@ -270,6 +273,7 @@ Outcome RunProgramInProcess(const std::filesystem::path& directory, platform::Da
   outcome.console = terminal.text();
   outcome.coloured = terminal.coloured_text();
   outcome.standard_output = terminal.standard_output();
+  outcome.error_output = terminal.notes();
   return outcome;
 }
 

@@ -54,7 +54,7 @@ std::vector<std::string> SplitLines(std::string_view text);
 struct Outcome {
   int exit_code = -1;
   std::string console;          // the console text, lines ended with "\n"
-  std::string error_output;     // separate processes: the standard error
+  std::string error_output;     // the standard error (in-process runs: the notes)
   std::string coloured;         // in-process runs: "{NN}" before each piece in colour NN
   std::string standard_output;  // in-process runs: bytes outside the console
   std::vector<std::string> lines() const { return SplitLines(console); }
@@ -76,6 +76,8 @@ struct ProgramStart {
   std::optional<std::uint64_t> memory_limit;
   // Runs the program under this command (strace and its options), when given.
   std::vector<std::string> wrapper;
+  // The arguments after the program's name.
+  std::vector<std::string> arguments;
 };
 
 // The built program running as its own process: its standard input a pipe
@@ -120,15 +122,17 @@ class RunningProgram {
 };
 
 // Runs the built program as its own process in `directory`, with only PATH
-// and `variables` in its environment and `standard_input` on its standard
-// input. The console is a pipe, so it holds plain text.
+// and `variables` in its environment, `standard_input` on its standard input
+// and `arguments` after its name. The console is a pipe, so it holds plain
+// text.
 Outcome RunProgramBinary(const std::filesystem::path& directory, const Variables& variables = {},
-                         std::string_view standard_input = {});
+                         std::string_view standard_input = {}, const std::vector<std::string>& arguments = {});
 
 // Runs the program in this process on the real files of `directory`, on
-// `today`, with a console in memory.
+// `today`, with a console in memory. With `break_at` above 0, a break
+// (Ctrl-C) comes at that console operation (counted from 1).
 Outcome RunProgramInProcess(const std::filesystem::path& directory, platform::Date today,
-                            const Variables& variables = {});
+                            const Variables& variables = {}, int break_at = 0);
 
 // The stop signals caught as the program catches them (the handlers of the
 // host layer, interrupted calls not restarted), for the length of one test;

@@ -1,0 +1,102 @@
+#include "driver/command_line.h"
+
+#include <cstdio>
+
+#include "driver/banner.h"
+#include "driver/run.h"
+
+namespace driver {
+
+namespace {
+
+// An argument as the refusal shows it: printable ASCII as it is, every other
+// byte as \xNN, so that no argument can send control sequences to the
+// terminal.
+std::string Shown(std::string_view argument) {
+  std::string shown;
+  for (char c : argument) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+      shown += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+Request ParseArguments(std::span<const std::string_view> arguments) {
+  Request request;
+  for (std::string_view argument : arguments) {
+    Action action = Action::kRefuse;
+    if (argument == "--help" || argument == "/?") {
+      action = Action::kShowHelp;
+    } else if (argument == "--version") {
+      action = Action::kShowVersion;
+    } else {
+      return Request{Action::kRefuse, "darudazo: unknown argument \"" + Shown(argument) +
+                                          "\"; a run takes no arguments (darudazo --help tells more)"};
+    }
+    if (request.action == Action::kRun) request.action = action;
+  }
+  return request;
+}
+
+std::string_view HelpText() {
+  return R"(Usage: darudazo
+       darudazo --help | /? | --version
+
+Adds the systems of your FidoNet net to the BBS list of the Varnholt BBS
+package. Run it without arguments in the directory that holds darudazo.cfg,
+once the week's nodelist has arrived; it asks no questions.
+
+A run reads
+  darudazo.cfg        in the current directory: the nodelist (NODELIST,
+                      NODEPATH), your net and zone (MYNET, MYZONE), WHOLENET
+                      for the lists of today, and the display lists
+  $VARN/config.bbs    the package's configuration, read through
+  $VARN/bbslist.bbs   the BBS list, counted and then appended to
+  the nodelist        as named, or NODELIST.nnn of this or last Friday
+and writes
+  $VARN/bbslist.bbs   one 345-byte record per new system; nothing else in
+                      it changes
+  varn.ans, varn.asc  the display lists of the systems added (ANSIPATH,
+                      ASCIIPATH)
+VARN is the Varnholt data directory; unset or empty, the current directory.
+
+Options (a run takes none; any other argument is refused):
+  --help, /?  show this help and exit
+  --version   show the version and exit
+
+The manual page tells the rest: man darudazo
+)";
+}
+
+std::string VersionText() {
+  return "darudazo " DARUDAZO_VERSION " (Darudazo version v" + std::string(kVersion) +
+         ")\n"
+         "Copyright (c) 2026 The Darudazo developers\n"
+         "Released under the MIT License.\n";
+}
+
+int RunCommandLine(std::span<const std::string_view> arguments, platform::Host& host) {
+  Request request = ParseArguments(arguments);
+  switch (request.action) {
+    case Action::kRun:
+      return RunProgram(host);
+    case Action::kShowHelp:
+      return host.terminal.WriteStandardOutput(HelpText()).ok() ? 0 : kOutputFailedExitCode;
+    case Action::kShowVersion:
+      return host.terminal.WriteStandardOutput(VersionText()).ok() ? 0 : kOutputFailedExitCode;
+    case Action::kRefuse:
+      host.terminal.WriteNote(request.problem);
+      return kUsageExitCode;
+  }
+  return kUsageExitCode;
+}
+
+}  // namespace driver

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+
+namespace driver {
+
+// What the program was asked to do by its arguments.
+enum class Action {
+  kRun,          // no arguments: the run as always
+  kShowHelp,     // --help, or /? as on DOS
+  kShowVersion,  // --version
+  kRefuse,       // anything else
+};
+
+struct Request {
+  Action action = Action::kRun;
+  std::string problem;  // kRefuse: the line that says why
+};
+
+// Reads the arguments that follow the program's name. Every argument must
+// be one of the three options; the first of them decides.
+Request ParseArguments(std::span<const std::string_view> arguments);
+
+// The text of --help and /?.
+std::string_view HelpText();
+// The text of --version.
+std::string VersionText();
+
+// The exit code of a refused argument.
+inline constexpr int kUsageExitCode = 2;
+// The exit code when the help or version text could not be written.
+inline constexpr int kOutputFailedExitCode = 1;
+
+// The whole program: the help or the version on the standard output, a
+// refused argument on the standard error, or, without arguments, the run.
+// Only the run touches a file. Returns the exit code.
+int RunCommandLine(std::span<const std::string_view> arguments, platform::Host& host);
+
+}  // namespace driver
