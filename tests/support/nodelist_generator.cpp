@@ -38,7 +38,7 @@ std::string_view CountryOf(int zone) {
 
 std::string Word(int zone, int section, int number) {
   std::size_t first = static_cast<std::size_t>(number) % kFirstWords.size();
-  std::size_t second = static_cast<std::size_t>(number / 16 + section + zone) % kSecondWords.size();
+  std::size_t second = static_cast<std::size_t>(number / 16 + section * 7 + section / 10 + zone) % kSecondWords.size();
   return std::string(kFirstWords[first]) + "_" + std::string(kSecondWords[second]);
 }
 
