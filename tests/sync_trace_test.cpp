@@ -1,0 +1,206 @@
+// The system calls of whole runs, as strace shows them: "Finished." may only
+// be written once the list's last record is on stable storage, a stop after
+// appended records syncs the list before the process ends, and the display
+// lists are synced before they are closed.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "program_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::BbsConfigBytes;
+using testing_support::Dos;
+using testing_support::ListRecordBytes;
+using testing_support::ProgramStart;
+using testing_support::ReadFile;
+using testing_support::RunningProgram;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+constexpr std::size_t kRecordSize = 345;
+constexpr const char* kStrace = "/usr/bin/strace";
+
+// One system call of the program, as traced.
+struct Call {
+  std::string name;
+  int fd = -1;            // the descriptor it works on; -1 when none
+  std::string path;       // the file that descriptor was opened as
+  std::string arguments;  // as strace shows them
+};
+
+// The calls of the trace, each descriptor named by the file it was opened
+// as, until it was closed.
+std::vector<Call> ParseTrace(const std::string& trace) {
+  static const std::regex kLine(R"(^\d+\s+(\w+)\((.*)\)\s+=\s+(-?\d+|\?).*$)");
+  static const std::regex kOpenPath(R"re(^[A-Z_]+, "([^"]*)")re");
+  std::map<int, std::string> open_files = {{0, "<stdin>"}, {1, "<stdout>"}, {2, "<stderr>"}};
+  std::vector<Call> calls;
+  for (const std::string& line : testing_support::SplitLines(trace)) {
+    std::smatch match;
+    if (!std::regex_match(line, match, kLine)) continue;
+    Call call{match[1], -1, "", match[2]};
+    // The end of the process returns nothing: "= ?".
+    const long result = match[3] == "?" ? -1 : std::stol(match[3]);
+    if (call.name == "openat") {
+      std::smatch path;
+      if (result >= 0 && std::regex_search(call.arguments, path, kOpenPath)) {
+        open_files[static_cast<int>(result)] = path[1];
+      }
+    } else if (call.name != "exit_group") {
+      call.fd = std::stoi(call.arguments);
+      call.path = open_files[call.fd];
+      if (call.name == "close") open_files.erase(call.fd);
+    }
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+bool WritesTo(const Call& call, std::string_view file) {
+  return (call.name == "write" || call.name == "pwrite64" || call.name == "writev") && call.path.ends_with(file);
+}
+
+// The index of the last call that `pick` accepts; nothing when none does.
+template <typename Pick>
+std::optional<std::size_t> Last(const std::vector<Call>& calls, Pick pick) {
+  for (std::size_t i = calls.size(); i-- > 0;) {
+    if (pick(calls[i])) return i;
+  }
+  return std::nullopt;
+}
+
+template <typename Pick>
+std::optional<std::size_t> First(const std::vector<Call>& calls, Pick pick) {
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (pick(calls[i])) return i;
+  }
+  return std::nullopt;
+}
+
+// The written file's sync comes after its last write and before `before`.
+void ExpectSyncedBetween(const std::vector<Call>& calls, std::string_view file, std::size_t before) {
+  SCOPED_TRACE(std::string(file));
+  auto last_write = Last(calls, [&](const Call& c) { return WritesTo(c, file); });
+  ASSERT_TRUE(last_write.has_value()) << "the run never wrote the file";
+  auto sync = Last(calls, [&](const Call& c) { return c.name == "fdatasync" && c.path.ends_with(file); });
+  ASSERT_TRUE(sync.has_value()) << "the file is never synced";
+  EXPECT_LT(*last_write, *sync) << "written after its sync";
+  EXPECT_LT(*sync, before);
+}
+
+class TracedRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed, so the system calls cannot be traced";
+    WriteFile(dir_ / "DATA/bbslist.bbs", ListRecordBytes("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11));
+    WriteFile(dir_ / "DATA/config.bbs", BbsConfigBytes(1));
+  }
+
+  // Runs the program under strace with `input` on its standard input, ends
+  // it with `signal` once the list holds `records` new records when a
+  // signal is given, and returns the calls. Tracing may not be allowed
+  // here: then the reason is noted for the test to skip.
+  std::vector<Call> Trace(const std::string& input, std::optional<int> signal = std::nullopt, std::size_t records = 0) {
+    ProgramStart start(dir_.path());
+    start.variables = {{"VARN", "DATA"},
+                       // The leak check stops the process's threads the way a
+                       // tracer does, which a traced process cannot.
+                       {"ASAN_OPTIONS", "detect_leaks=0"}};
+    // The tracer runs as a grandchild, so that the process started here is
+    // the program itself: the signal goes to it, and its end is the run's.
+    start.wrapper = {kStrace, "-D", "-f", "-q", "-o", (trace_dir_ / "trace").string(),
+                     "-e", "trace=openat,write,pwrite64,writev,fdatasync,fsync,close,exit_group"};
+    RunningProgram program(start);
+    program.Feed(input);
+    if (signal) {
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      while (std::chrono::steady_clock::now() < deadline &&
+             std::filesystem::file_size(dir_ / "DATA/bbslist.bbs") < (1 + records) * kRecordSize) {
+        std::this_thread::sleep_for(2ms);
+      }
+      program.Signal(*signal);
+    } else {
+      program.CloseInput();
+    }
+    exit_code_ = program.WaitForExit(30s);
+    program.CloseInput();
+    console_ = program.Console();
+    const std::string errors = program.ErrorOutput();
+    if (errors.find("strace:") != std::string::npos && errors.find("ptrace") != std::string::npos) {
+      skip_reason_ = "system calls cannot be traced here: " + errors;
+    }
+    // The tracer writes the end of the process last, after the process has
+    // ended.
+    std::string trace;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    do {
+      trace = ReadFile(trace_dir_ / "trace");
+      if (trace.find(" +++ ") == std::string::npos) std::this_thread::sleep_for(2ms);
+    } while (trace.find(" +++ ") == std::string::npos && std::chrono::steady_clock::now() < deadline);
+    return ParseTrace(trace);
+  }
+
+  TempDir dir_;
+  TempDir trace_dir_;
+  std::optional<int> exit_code_;
+  std::string console_;
+  std::string skip_reason_;  // set when tracing is not allowed here
+};
+
+std::string NetInput(int systems, bool open_ended) {
+  std::string text = "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
+  for (int i = 1; i <= systems; ++i) {
+    text += "," + std::to_string(i) + ",System_" + std::to_string(i) + ",Munich,Sysop,49-89-" +
+            std::to_string(100000 + i) + ",9600,CM\n";
+  }
+  return open_ended ? Dos(text) : Dos(text + ";\n");
+}
+
+TEST_F(TracedRun, FinishedComesAfterTheListIsSynced) {
+  WriteFile(dir_ / "darudazo.cfg", Dos("MYNET 512\n"));
+  const std::vector<Call> calls = Trace(NetInput(40, false));
+  if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
+  ASSERT_EQ(exit_code_, std::optional<int>(0)) << console_;
+  ASSERT_EQ(ReadFile(dir_ / "DATA/bbslist.bbs").size(), 41 * kRecordSize);
+
+  auto finished = First(calls, [](const Call& c) {
+    return c.name == "write" && c.fd == 1 && c.arguments.find("\"Finished.") != std::string::npos;
+  });
+  ASSERT_TRUE(finished.has_value()) << "no write of \"Finished.\" in the trace";
+  ExpectSyncedBetween(calls, "bbslist.bbs", *finished);
+  // The display lists are synced before they are closed.
+  for (std::string_view list : {"varn.ans", "varn.asc"}) {
+    auto closed = Last(calls, [&](const Call& c) { return c.name == "close" && c.path.ends_with(list); });
+    ASSERT_TRUE(closed.has_value()) << list << " is never closed";
+    ExpectSyncedBetween(calls, list, *closed);
+  }
+}
+
+// A stop after appended records still puts them on stable storage before the
+// process ends.
+TEST_F(TracedRun, StopAfterAppendsSyncsTheListBeforeTheEnd) {
+  WriteFile(dir_ / "darudazo.cfg", Dos("MYNET 512\n"));
+  const std::vector<Call> calls = Trace(NetInput(5, true), SIGTERM, 5);
+  if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
+  ASSERT_EQ(exit_code_, std::optional<int>(128 + SIGTERM)) << console_;
+  ASSERT_EQ(ReadFile(dir_ / "DATA/bbslist.bbs").size(), 6 * kRecordSize);
+  auto end = Last(calls, [](const Call& c) { return c.name == "exit_group"; });
+  ASSERT_TRUE(end.has_value()) << "the trace does not show the end of the process";
+  ExpectSyncedBetween(calls, "bbslist.bbs", *end);
+}
+
+}  // namespace
