@@ -10,9 +10,11 @@
 
 #include "config/config_file.h"
 #include "display/display_lists.h"
+#include "driver/run.h"
 #include "memory_run.h"
 #include "nodelist/nodelist_location.h"
 #include "platform/text_writer.h"
+#include "program_test_support.h"
 
 namespace {
 
@@ -140,6 +142,47 @@ TEST(ConfigurationSteps, FileErrorsEndTheRun) {
     EXPECT_EQ(config.terminal.standard_output().rfind("Runtime error 005 at ", 0), 0u);
     EXPECT_FALSE(config.run.state.DisplayLists.AnsiList);
   }
+}
+
+// In a whole run the configuration file stays open while the nodelist is
+// located and the display settings are reported: a failing close ends the
+// run after those lines and before any display list exists.
+TEST(ConfigurationSteps, TheConfigurationFileClosesAfterTheLocationAndTheReport) {
+  auto board = [](MemoryRun& memory) {
+    memory.disk.AddFile("darudazo.cfg", "NODELIST NODELIST.123\r\nLISTMO\r\n");
+    memory.disk.AddFile("NODELIST.123", "");
+    memory.disk.AddFile("config.bbs", testing_support::BbsConfigBytes());
+  };
+  std::uint64_t close_point = 0;
+  {
+    MemoryRun dry;
+    board(dry);
+    ASSERT_EQ(driver::RunProgram(dry.host), 0) << dry.terminal.text();
+    const auto& operations = dry.faults.operations();
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+      if (operations[i].path == run::kConfigFileName && operations[i].kind == "close") close_point = i + 1;
+    }
+  }
+  ASSERT_NE(close_point, 0u);
+  MemoryRun memory;
+  board(memory);
+  memory.faults.FailAt(close_point, platform::kAccessDenied);
+  EXPECT_EQ(driver::RunProgram(memory.host), 5);
+  std::vector<std::string> lines = memory.terminal.Lines();
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 7, lines.end()),
+            (std::vector<std::string>{
+                "Checking configfile",
+                "Nodelist defined in config NODELIST.123",
+                "Direct mode was selected, trying to access NODELIST.123",
+                "Found nodelist",
+                "ANS/ASC files will be written.",
+                "Files: varn.ans, varn.asc",
+                "Mail only systems will be listed",
+            }));
+  EXPECT_NE(memory.terminal.standard_output().find("Runtime error 005 at "), std::string::npos);
+  EXPECT_FALSE(memory.disk.Exists("varn.ans"));
+  EXPECT_FALSE(memory.disk.Exists("varn.asc"));
 }
 
 }  // namespace
