@@ -190,6 +190,28 @@ TEST_F(TracedRun, FinishedComesAfterTheListIsSynced) {
   }
 }
 
+// A list the run created is only found after a crash once its name is on
+// stable storage: the data directory is synced too, before "Finished.".
+TEST_F(TracedRun, NewListIsSyncedWithItsName) {
+  std::filesystem::remove(dir_ / "DATA/bbslist.bbs");
+  WriteFile(dir_ / "darudazo.cfg", Dos("MYNET 512\n"));
+  const std::vector<Call> calls = Trace(NetInput(3, false));
+  if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
+  ASSERT_EQ(exit_code_, std::optional<int>(0)) << console_;
+  ASSERT_EQ(ReadFile(dir_ / "DATA/bbslist.bbs").size(), 3 * kRecordSize);
+
+  auto finished = First(calls, [](const Call& c) {
+    return c.name == "write" && c.fd == 1 && c.arguments.find("\"Finished.") != std::string::npos;
+  });
+  ASSERT_TRUE(finished.has_value());
+  auto list_sync = Last(calls, [](const Call& c) { return c.name == "fdatasync" && c.path.ends_with("bbslist.bbs"); });
+  auto directory_sync = Last(calls, [](const Call& c) { return c.name == "fsync" && c.path.ends_with("/DATA"); });
+  ASSERT_TRUE(list_sync.has_value());
+  ASSERT_TRUE(directory_sync.has_value()) << "the data directory is never synced";
+  EXPECT_LT(*list_sync, *directory_sync);
+  EXPECT_LT(*directory_sync, *finished);
+}
+
 // A stop after appended records still puts them on stable storage before the
 // process ends.
 TEST_F(TracedRun, StopAfterAppendsSyncsTheListBeforeTheEnd) {

@@ -59,8 +59,9 @@ class Disk {
   // True when taken; false when someone else holds it and `wait` is
   // kNoWait. Others who take no lock are not hindered.
   virtual Result<bool> Lock(FileHandle file, LockWait wait) = 0;
-  // Puts everything written to the file on stable storage; nothing to do
-  // for the standard streams, pipes and terminals. A failure is error 101.
+  // Puts everything written to the file on stable storage, and the name of
+  // a file that the open created; nothing to do for the standard streams,
+  // pipes and terminals. A failure is error 101.
   virtual Status Sync(FileHandle file) = 0;
   // True when both paths name one existing file, however they are spelled
   // (letter case, links, "."); false when either is missing or empty.

@@ -164,9 +164,11 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   // Creating empties the file, so a read-only file or a directory must be
   // turned away before. Opening an existing file changes nothing, so there
   // the file is looked at once it is open, which costs no extra lookup.
+  bool new_name = false;
   if (creates) {
     if (stat(host_path.c_str(), &info) != 0) host_path = HostPath(path);
-    if (stat(host_path.c_str(), &info) == 0) {
+    new_name = stat(host_path.c_str(), &info) != 0;
+    if (!new_name) {
       if (S_ISDIR(info.st_mode) || (info.st_mode & 0222) == 0) return Result<FileHandle>::Error(kAccessDenied);
       // A new file's name is taken, maybe in another letter case: by
       // someone who created it since it was found missing.
@@ -219,6 +221,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   file.fd = fd;
   file.sequential = sequential;
   file.write_behind = mode == OpenMode::kCreateWrite;
+  if (new_name) file.new_in_directory = ParentOf(host_path);
   return handle;
 }
 
@@ -356,7 +359,25 @@ Status RealDisk::Sync(FileHandle file) {
     result = fdatasync(open_file.fd);
   } while (result != 0 && errno == EINTR);
   // Whatever keeps the bytes from stable storage leaves the write undone.
-  return result == 0 ? Status() : Status(kDiskWriteError);
+  if (result != 0) return Status(kDiskWriteError);
+  // A file this run created is only found after a crash once its name is on
+  // stable storage too, and the name is the directory's.
+  if (!open_file.new_in_directory.empty()) {
+    int directory = open(open_file.new_in_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A directory that cannot be read cannot be synced either; the file
+    // is synced, and the host writes the name in its own time.
+    if (directory >= 0) {
+      do {
+        result = fsync(directory);
+      } while (result != 0 && errno == EINTR);
+      int error = errno;
+      close(directory);
+      // Some file systems keep no separate directory data to sync.
+      if (result != 0 && error != EINVAL && error != EROFS) return Status(kDiskWriteError);
+    }
+    open_file.new_in_directory.clear();
+  }
+  return {};
 }
 
 Result<bool> RealDisk::SameFile(std::string_view path, std::string_view other) {

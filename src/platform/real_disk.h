@@ -54,6 +54,9 @@ class RealDisk : public Disk {
     // themselves, so positioning costs no system call.
     std::uint64_t offset = 0;
     bool write_behind = false;
+    // The directory whose new entry the file is, until a sync has put that
+    // entry on stable storage; empty for a file that was there before.
+    std::string new_in_directory;
     std::string pending;  // written, not yet on the host, from `offset` on
   };
   Result<OpenFile*> Find(FileHandle file);
