@@ -9,19 +9,30 @@ namespace {
 constexpr char kCtrlZ = 26;
 
 // The line-end rule, in one place: a line ends at a CR, and a CR takes one LF
-// right after it along (TakeLineEndRest).
+// right after it along (TakeLineEndRest). Reading Unix text, an LF alone
+// ends a line too.
 constexpr char kLineEnd = '\r';
 constexpr char kTakenAlong = '\n';
 
-// The first line end in [from, to), or `to` when there is none.
-std::size_t FindLineEnd(const char* bytes, std::size_t from, std::size_t to) {
-  const void* found = std::memchr(bytes + from, kLineEnd, to - from);
+// The first `c` in [from, to) of `bytes`, or `to` when there is none.
+std::size_t Find(const char* bytes, char c, std::size_t from, std::size_t to) {
+  const void* found = std::memchr(bytes + from, c, to - from);
   return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : to;
 }
 
 }  // namespace
 
-TextReader::TextReader(Disk& disk, std::size_t buffer_size) : disk_(disk), buffer_(buffer_size) {}
+TextReader::TextReader(Disk& disk, std::size_t buffer_size, LineEnds line_ends)
+    : disk_(disk), line_ends_(line_ends), buffer_(buffer_size) {}
+
+std::size_t TextReader::FindLineEnd(std::size_t from, std::size_t to) const {
+  std::size_t stop = Find(buffer_.data(), kLineEnd, from, to);
+  if (line_ends_ == LineEnds::kAny) {
+    // Only an LF before the first CR can end the line sooner.
+    stop = Find(buffer_.data(), kTakenAlong, from, stop);
+  }
+  return stop;
+}
 
 TextReader::~TextReader() {
   if (handle_) (void)disk_.Close(*handle_);
@@ -34,6 +45,7 @@ Status TextReader::Open(const std::string& path) {
   handle_ = *handle;
   begin_ = end_ = 0;
   text_ended_ = false;
+  seen_ = {};
   return {};
 }
 
@@ -50,6 +62,9 @@ Status TextReader::Fill() {
     end_ = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer_.data());
     text_ended_ = true;
   }
+  // Looked for only until each has been seen once.
+  if (!seen_.carriage_return) seen_.carriage_return = Find(buffer_.data(), kLineEnd, 0, end_) < end_;
+  if (!seen_.line_feed) seen_.line_feed = Find(buffer_.data(), kTakenAlong, 0, end_) < end_;
   return {};
 }
 
@@ -78,13 +93,13 @@ Result<std::string_view> TextReader::ReadLineView() {
   if (!handle_) return Result<std::string_view>::Error(kFileNotOpen);
   Status status = Fill();
   if (!status.ok()) return status;
-  std::size_t stop = FindLineEnd(buffer_.data(), begin_, end_);
+  std::size_t stop = FindLineEnd(begin_, end_);
   // The common case: the line and the byte after its line end lie in the
   // buffer, so the line is a view into it.
   if (stop + 1 < end_) {
     std::string_view line(buffer_.data() + begin_, std::min(stop - begin_, kMaxLineLength));
     begin_ = stop + 1;
-    if (buffer_[begin_] == kTakenAlong) ++begin_;
+    if (buffer_[stop] == kLineEnd && buffer_[begin_] == kTakenAlong) ++begin_;
     return line;
   }
   // Otherwise the line is put together in piece_, since reading on reuses
@@ -95,14 +110,16 @@ Result<std::string_view> TextReader::ReadLineView() {
     begin_ = stop;
     if (stop < end_) {  // the line end
       ++begin_;
-      status = TakeLineEndRest();
-      if (!status.ok()) return status;
+      if (buffer_[stop] == kLineEnd) {
+        status = TakeLineEndRest();
+        if (!status.ok()) return status;
+      }
       break;
     }
     status = Fill();
     if (!status.ok()) return status;
     if (begin_ == end_) break;  // the text ended inside the line
-    stop = FindLineEnd(buffer_.data(), begin_, end_);
+    stop = FindLineEnd(begin_, end_);
   }
   return std::string_view(piece_.data(), piece_length_);
 }

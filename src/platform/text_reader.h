@@ -14,13 +14,28 @@ namespace platform {
 // The longest line a reader returns; the rest of a longer line is skipped.
 inline constexpr std::size_t kMaxLineLength = 255;
 
-// A DOS text file read line by line through a buffer. A line ends at CR,
-// which takes one LF right after it along; an LF alone is an ordinary
-// character. A Ctrl-Z (26) or the physical end ends the text. An empty path
-// reads the standard input.
+// Which characters end a line of a text file.
+enum class LineEnds {
+  kDos,  // a CR, which takes one LF right after it along; an LF alone is an
+         // ordinary character
+  kAny,  // as kDos, and an LF alone too (Unix text)
+};
+
+// Which line-end characters the text held, as far as it has been read.
+struct LineEndsSeen {
+  bool carriage_return = false;
+  bool line_feed = false;
+
+  // Unix text: LF and never a CR, which DOS reading takes as one line.
+  bool OnlyLineFeeds() const { return line_feed && !carriage_return; }
+};
+
+// A DOS text file read line by line through a buffer. A line ends as
+// `line_ends` says. A Ctrl-Z (26) or the physical end ends the text. An
+// empty path reads the standard input.
 class TextReader {
  public:
-  TextReader(Disk& disk, std::size_t buffer_size);
+  TextReader(Disk& disk, std::size_t buffer_size, LineEnds line_ends = LineEnds::kDos);
   ~TextReader();  // closes the file, ignoring errors
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
@@ -37,6 +52,9 @@ class TextReader {
   Status Close();
 
   bool is_open() const { return handle_.has_value(); }
+  // The line-end characters in the bytes of the text read so far, up to
+  // its Ctrl-Z.
+  LineEndsSeen line_ends_seen() const { return seen_; }
 
  private:
   // Makes at least one unread byte available unless the text has ended.
@@ -46,7 +64,13 @@ class TextReader {
   // Keeps the start of a line that runs on past the buffer's end.
   void KeepPiece(std::size_t from, std::size_t to);
 
+  // The first line end in [from, to) of the buffer, or `to` when there is
+  // none.
+  std::size_t FindLineEnd(std::size_t from, std::size_t to) const;
+
   Disk& disk_;
+  LineEnds line_ends_;
+  LineEndsSeen seen_;
   std::optional<FileHandle> handle_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // next unread byte in buffer_
