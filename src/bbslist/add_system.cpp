@@ -22,8 +22,11 @@ constexpr std::string_view kDownLine = "Down node found, skipping              "
 static_assert(kHubLine.size() == 39 && kPrivateLine.size() == 39 && kHoldLine.size() == 39 &&
               kDownLine.size() == 39);
 
-// The line telling why the node is not added; empty when it is added.
-std::string_view SkipLine(const shared::NodeEntry& node) {
+static_assert(kNoPhoneLine.size() == kHubLine.size());
+
+}  // namespace
+
+std::string_view SkipLineOf(const shared::NodeEntry& node) {
   if (node.IsHub) {
     return kHubLine;
   }
@@ -39,7 +42,9 @@ std::string_view SkipLine(const shared::NodeEntry& node) {
   return {};
 }
 
-}  // namespace
+bool HasPhoneNumber(std::string_view phone) {
+  return phone.find_first_of("123456789") != std::string_view::npos;
+}
 
 bool IsDuplicate(const shared::PhoneIndex& listed_phones, std::string_view phone) {
   // The number as the record would store it. The index holds every record
@@ -49,7 +54,7 @@ bool IsDuplicate(const shared::PhoneIndex& listed_phones, std::string_view phone
 }
 
 void AddSystem(run::RunContext& run, const shared::NodeEntry& node) {
-  std::string_view skip_line = SkipLine(node);
+  std::string_view skip_line = SkipLineOf(node);
   if (!skip_line.empty()) {
     run.console.WriteLine(skip_line);
     return;

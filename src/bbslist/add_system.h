@@ -8,6 +8,17 @@
 
 namespace bbslist {
 
+// The line for a node that has no number to list, padded to the width of
+// the other lines for nodes that are not added.
+inline constexpr std::string_view kNoPhoneLine = "No phone number, skipping              ";
+
+// The console line for a hub, private, held or down node, which is never
+// added; empty for any other node.
+std::string_view SkipLineOf(const shared::NodeEntry& node);
+// True when `phone` holds a digit other than 0: a number that can be
+// called. "-Unpublished-", "00-00-000000" and an empty field hold none.
+bool HasPhoneNumber(std::string_view phone);
+
 // True when the list already holds a record with `phone`, compared as a
 // record would store it.
 bool IsDuplicate(const shared::PhoneIndex& listed_phones, std::string_view phone);

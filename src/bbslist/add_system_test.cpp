@@ -99,6 +99,29 @@ class ListTest : public ::testing::Test {
   shared::NodeEntry node_;
 };
 
+TEST(HasPhoneNumber, ADigitOtherThanZero) {
+  struct Case {
+    std::string phone;
+    bool has_number;
+  };
+  const std::vector<Case> cases = {
+      {"49-89-123456", true},
+      {"1-555-0100", true},
+      {"000-0-0001", true},
+      {"-Unpublished-", false},
+      {"00-00-000000", false},
+      {"000-000-0000", false},
+      {"0", false},
+      {"", false},
+      {"Max_Roe", false},
+      {"unlisted 0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phone);
+    EXPECT_EQ(HasPhoneNumber(c.phone), c.has_number);
+  }
+}
+
 TEST_F(ListTest, IsDuplicateComparesThePhoneExactly) {
   GivenList({Record("First", "49-89-111", 0x11), Record("Middle", "49-89-222", 0x22),
              Record("Last", "49-89-333", 0x33), Record("Long", "49-6151-1234567", 0x44)});

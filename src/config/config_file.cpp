@@ -72,9 +72,16 @@ constexpr Keyword kKeywords[] = {
     {"CMSTRING", [](shared::Settings& s, std::string_view v) { s.CmText = shared::Counted(v); }},
     {"NOCMSTRING", [](shared::Settings& s, std::string_view v) { s.NoCmText = shared::Counted(v); }},
     {"MYZONE", [](shared::Settings& s, std::string_view v) { s.MyZone = shared::Counted(v); }},
+    {"WHOLENET", [](shared::Settings& s, std::string_view) { s.WholeNet = true; }},
 };
 
 }  // namespace
+
+std::vector<std::string_view> KeywordTable() {
+  std::vector<std::string_view> words;
+  for (const Keyword& keyword : kKeywords) words.push_back(keyword.word);
+  return words;
+}
 
 void ApplyConfigLine(shared::Settings& settings, std::string_view line) {
   line = line.substr(0, kConfigLineWidth);
@@ -102,6 +109,13 @@ void ReadConfigFile(run::RunContext& run) {
   console.WriteLine("Checking configfile");
   while (!run::ValueOrStop(console, file.AtEnd())) {
     ApplyConfigLine(run.settings, run::ValueOrStop(console, file.ReadLine()));
+  }
+  // A file written on Unix reads as one line, whose first keyword alone
+  // counts; the console of the run stays as it is.
+  if (file.line_ends_seen().OnlyLineFeeds()) {
+    console.terminal().WriteNote(
+        "darudazo: darudazo.cfg has LF line ends without CR, so its lines run together into one and only its "
+        "first keyword counts; convert it with: unix2dos darudazo.cfg (or sed -i 's/$/\\r/' darudazo.cfg)");
   }
 }
 

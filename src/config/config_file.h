@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/run_context.h"
 #include "shared/settings.h"
@@ -14,6 +15,9 @@ inline constexpr std::size_t kConfigBufferSize = 1024;
 // Only this many characters of a configuration line count; the rest of a
 // longer line is ignored.
 inline constexpr std::size_t kConfigLineWidth = 80;
+
+// The keywords in the order every line is tried against them.
+std::vector<std::string_view> KeywordTable();
 
 // Applies one line of the configuration file: when it begins in column 1
 // with a keyword (in any letter case) followed by one separator character,

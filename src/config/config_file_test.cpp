@@ -36,6 +36,7 @@ void ExpectSameSettings(const shared::Settings& actual, const shared::Settings& 
   EXPECT_EQ(actual.MyZone, expected.MyZone);
   EXPECT_EQ(actual.NodelistName, expected.NodelistName);
   EXPECT_EQ(actual.NodePath, expected.NodePath);
+  EXPECT_EQ(actual.WholeNet, expected.WholeNet);
 }
 
 shared::Settings Applied(const std::vector<std::string>& lines) {
@@ -97,7 +98,24 @@ TEST(ApplyConfigLine, SwitchesIgnoreTheRestOfTheLine) {
       {{"listnoncm off"}, [](shared::Settings& s) { s.ListNonCm = true; }},
       {{"NOANSISTUFF=off"}, [](shared::Settings& s) { s.ListsEnabled = false; }},
       {{"NOANSISTUFF"}, [](shared::Settings& s) { s.ListsEnabled = false; }},
+      {{"WHOLENET"}, [](shared::Settings& s) { s.WholeNet = true; }},
+      {{"wholenet=no"}, [](shared::Settings& s) { s.WholeNet = true; }},
+      {{"WholeNetwork"}, [](shared::Settings& s) { s.WholeNet = true; }},
+      {{"WHOLENET", "WHOLENET off"}, [](shared::Settings& s) { s.WholeNet = true; }},
   });
+}
+
+// A line is one keyword's line at most: were a keyword the beginning of
+// another (or there twice), the longer one's lines would set both.
+TEST(KeywordTable, NoKeywordBeginsWithAnother) {
+  const std::vector<std::string_view> words = KeywordTable();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    for (std::size_t j = 0; j < words.size(); ++j) {
+      if (i != j) {
+        EXPECT_FALSE(words[j].starts_with(words[i])) << words[j] << " begins with " << words[i];
+      }
+    }
+  }
 }
 
 TEST(ApplyConfigLine, LinesThatAreNotKeywordLinesChangeNothing) {
@@ -111,6 +129,9 @@ TEST(ApplyConfigLine, LinesThatAreNotKeywordLinesChangeNothing) {
       {{""}, [](shared::Settings&) {}},
       {{"HEADER LINE x"}, [](shared::Settings&) {}},
       {{"NOANSI"}, [](shared::Settings&) {}},
+      {{"WHOLE NET"}, [](shared::Settings&) {}},
+      {{"WHOLENE"}, [](shared::Settings&) {}},
+      {{" WHOLENET"}, [](shared::Settings&) {}},
   });
 }
 

@@ -125,6 +125,9 @@ void ReportDisplaySettings(run::RunContext& run) {
   if (settings.ListNonCm) {
     console.WriteLine("NonCm systems will be listed");
   }
+  if (settings.WholeNet) {
+    console.WriteLine("Whole net will be scanned");
+  }
 }
 
 void CreateDisplayLists(run::RunContext& run) {

@@ -100,6 +100,52 @@ std::uint16_t ParseBaudRate(std::string_view field) {
   return static_cast<std::uint16_t>(value & 0xFFFFu);
 }
 
+LineRole RoleOf(std::string_view line) {
+  if (line.starts_with(';')) {
+    return LineRole::kPassedOver;
+  }
+  if (line.find_first_not_of(" \t") == std::string_view::npos) {
+    return LineRole::kPassedOver;
+  }
+  std::string_view keyword = line.substr(0, line.find(','));
+  if (keyword == "Zone") {
+    return LineRole::kZone;
+  }
+  if (keyword == "Region") {
+    return LineRole::kRegion;
+  }
+  if (keyword == "Host") {
+    return LineRole::kHost;
+  }
+  return LineRole::kNode;
+}
+
+std::string_view NumberFieldOf(std::string_view line) {
+  std::size_t comma = line.find(',');
+  if (comma == std::string_view::npos) {
+    return {};
+  }
+  std::string_view rest = line.substr(comma + 1);
+  return rest.substr(0, rest.find(','));
+}
+
+bool IsDecimalNumber(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool SameNumber(std::string_view number, std::string_view other) {
+  if (!IsDecimalNumber(number) || !IsDecimalNumber(other)) {
+    return false;
+  }
+  // Compared as digits without their leading zeros, so that no length is
+  // too long for a number type.
+  auto significant = [](std::string_view digits) {
+    std::size_t first = digits.find_first_not_of('0');
+    return first == std::string_view::npos ? std::string_view() : digits.substr(first);
+  };
+  return significant(number) == significant(other);
+}
+
 shared::NodeEntry ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net) {
   shared::NodeEntry parsed;
   NodeFlags flags = FlagsOf(line);

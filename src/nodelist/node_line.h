@@ -59,6 +59,31 @@ class FieldSplit {
 // The value is kept in 16 bits (its low 16 bits, so -1 gives 65535).
 std::uint16_t ParseBaudRate(std::string_view field);
 
+// The rules by which the scan finds every system of the net (WHOLENET), as
+// the nodelist standard has its lines: the keyword is the whole first field,
+// and zones, regions and nets are found by the number in the second field.
+
+// What a line is to the scan for the whole net.
+enum class LineRole {
+  kZone,        // "Zone" in the first field
+  kRegion,      // "Region"
+  kHost,        // "Host"
+  kPassedOver,  // a comment (";" first) or a blank line
+  kNode,        // anything else: an ordinary, Hub, Pvt, Hold or Down line
+};
+LineRole RoleOf(std::string_view line);
+
+// The line's second field, its number: the text between its first and its
+// second comma (or its end); empty when the line holds no comma.
+std::string_view NumberFieldOf(std::string_view line);
+
+// True when `text` is a decimal number: one digit or more and nothing else.
+bool IsDecimalNumber(std::string_view text);
+
+// True when both are decimal numbers of the same value, of any length
+// ("0512" is 512; 512 is not 5120).
+bool SameNumber(std::string_view number, std::string_view other);
+
 // Splits a node line into the fields of a node entry; `my_zone` and
 // `my_net` make up the node's address together with its number.
 shared::NodeEntry ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net);

@@ -215,5 +215,94 @@ TEST(EndsSection, OnlyASemicolonAlone) {
   }
 }
 
+// The scan for the whole net reads a line's keyword as its whole first
+// field, in its letter case, and passes comments and blank lines over.
+TEST(RoleOf, KeywordIsTheWholeFirstField) {
+  struct Case {
+    std::string line;
+    LineRole role;
+  };
+  const std::vector<Case> cases = {
+      {"Zone,2,Europe,Brussels,Coordinator,32-2-1000,9600,CM", LineRole::kZone},
+      {"Zone,1", LineRole::kZone},
+      {"Zone", LineRole::kZone},
+      {"Region,24,Germany,Berlin,Coordinator,49-30-1000,9600,CM", LineRole::kRegion},
+      {"Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM", LineRole::kHost},
+      {";S Net 512 news", LineRole::kPassedOver},
+      {";", LineRole::kPassedOver},
+      {";A FidoNet Nodelist for Friday", LineRole::kPassedOver},
+      {"", LineRole::kPassedOver},
+      {"   ", LineRole::kPassedOver},
+      {" \t", LineRole::kPassedOver},
+      {",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM", LineRole::kNode},
+      {"Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM", LineRole::kNode},
+      {"Pvt,7,Beta_BBS,Bonn,Max_Roe,-Unpublished-,300", LineRole::kNode},
+      // Other letter cases, longer words and a blank in front are no
+      // keywords: node lines, as the Parts' scan takes them.
+      {"host,512,Net_512", LineRole::kNode},
+      {"HOST,512,Net_512", LineRole::kNode},
+      {"Hosts,512,Net_512", LineRole::kNode},
+      {"Zone2,Europe", LineRole::kNode},
+      {" Host,512,Net_512", LineRole::kNode},
+      {" ;comment", LineRole::kNode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.line + "]");
+    EXPECT_EQ(RoleOf(c.line), c.role);
+  }
+}
+
+TEST(NumberFieldOf, TheSecondFieldWhole) {
+  struct Case {
+    std::string line;
+    std::string number;
+  };
+  const std::vector<Case> cases = {
+      {"Host,512,Net_512,Munich", "512"},
+      {"Host,5120,Net_5120", "5120"},
+      {"Zone,1", "1"},
+      {"Zone,", ""},
+      {"Zone", ""},
+      {"Host,,Net", ""},
+      {"Region,24 ,Germany", "24 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(NumberFieldOf(c.line), c.number);
+  }
+}
+
+TEST(SameNumber, WholeDecimalNumbersOfAnyLength) {
+  struct Case {
+    std::string number;
+    std::string other;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"512", "512", true},
+      {"512", "5120", false},
+      {"5120", "512", false},
+      {"2448", "2448", true},
+      {"24", "24", true},
+      {"1", "10", false},
+      {"0512", "512", true},
+      {"0", "000", true},
+      {"123456789012345678901234567890", "123456789012345678901234567890", true},
+      {"123456789012345678901234567890", "123456789012345678901234567891", false},
+      // Anything but digits is no number, and equals nothing.
+      {"", "", false},
+      {"512 ", "512", false},
+      {" 512", "512", false},
+      {"+512", "512", false},
+      {"512a", "512a", false},
+      {"-1", "-1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.number + "] [" + c.other + "]");
+    EXPECT_EQ(SameNumber(c.number, c.other), c.same);
+    EXPECT_EQ(SameNumber(c.other, c.number), c.same);
+  }
+}
+
 }  // namespace
 }  // namespace nodelist

@@ -1,5 +1,6 @@
 #include "nodelist/nodelist_scan.h"
 
+#include <string>
 #include <string_view>
 
 #include "bbslist/add_system.h"
@@ -11,21 +12,81 @@ namespace nodelist {
 
 namespace {
 
-// Reads up to the Host line of MyNet. True when it was found; false when
-// the nodelist ended first or a Zone line of zone 1 came before it.
-bool FindSection(run::Console& console, platform::TextReader& nodelist, std::string_view my_net) {
+// How the search for the operator's net ended, and what it met on its way:
+// what a hint needs when the net was not found.
+struct SearchEnd {
+  bool found = false;
+  // The number (from 1) of the line that ended the search, and the line;
+  // 0 when the list ended first.
+  int line_number = 0;
+  std::string line;
+  // The whole-net search: whether the list held a Zone line, and the number
+  // of the own zone's Zone line (0 when there was none).
+  bool saw_zone = false;
+  int own_zone_line = 0;
+};
+
+// Reads up to the Host line of MyNet. Ends without it at the end of the
+// nodelist, or at a Zone line of zone 1 that comes before it.
+SearchEnd FindHostLine(run::Console& console, platform::TextReader& nodelist, std::string_view my_net) {
+  SearchEnd end;
+  int line_number = 0;
   while (!run::ValueOrStop(console, nodelist.AtEnd())) {
     // Only the line's first characters are looked at: a view into the
     // reader's buffer, never a copy.
     std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
+    ++line_number;
     if (EndsSearch(line)) {
-      return false;
+      end.line_number = line_number;
+      end.line = std::string(line);
+      return end;
     }
     if (IsHostLineOf(line, my_net)) {
-      return true;
+      end.found = true;
+      return end;
     }
   }
-  return false;
+  return end;
+}
+
+// Reads up to the Host or Region line of net MyNet in zone MyZone. The own
+// zone begins at its Zone line; the lines before the first Zone line count
+// as the own zone too, so that a list without Zone lines is all one zone.
+// Ends without the net at the Zone line after the own zone, or at the end.
+SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& nodelist, std::string_view my_zone,
+                        std::string_view my_net) {
+  enum class Zone { kNoneYet, kOther, kOwn } zone = Zone::kNoneYet;
+  SearchEnd end;
+  int line_number = 0;
+  while (!run::ValueOrStop(console, nodelist.AtEnd())) {
+    std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
+    ++line_number;
+    switch (RoleOf(line)) {
+      case LineRole::kZone:
+        end.saw_zone = true;
+        if (zone == Zone::kOwn) {
+          end.line_number = line_number;
+          end.line = std::string(line);
+          return end;
+        }
+        zone = SameNumber(NumberFieldOf(line), my_zone) ? Zone::kOwn : Zone::kOther;
+        if (zone == Zone::kOwn) {
+          end.own_zone_line = line_number;
+        }
+        break;
+      case LineRole::kRegion:
+      case LineRole::kHost:
+        if (zone != Zone::kOther && SameNumber(NumberFieldOf(line), my_net)) {
+          end.found = true;
+          return end;
+        }
+        break;
+      case LineRole::kPassedOver:
+      case LineRole::kNode:
+        break;
+    }
+  }
+  return end;
 }
 
 // Hands one node line to the BBS list. False when the scan ends with it.
@@ -44,23 +105,133 @@ bool HandleNodeLine(run::RunContext& run, std::string_view line) {
   return true;
 }
 
+// Every node of the net's section, up to the next Zone, Region or Host line
+// or the end of the list. A node that is not added says why and the scan
+// goes on, so that a later run adds whatever an earlier one did not.
+void ScanWholeSection(run::RunContext& run, platform::TextReader& nodelist) {
+  run::Console& console = run.console;
+  while (!run::ValueOrStop(console, nodelist.AtEnd())) {
+    std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
+    LineRole role = RoleOf(line);
+    if (role == LineRole::kZone || role == LineRole::kRegion || role == LineRole::kHost) {
+      return;
+    }
+    if (role == LineRole::kPassedOver) {
+      continue;
+    }
+    const shared::NodeEntry node = ParseNodeLine(line, run.settings.MyZone, run.settings.MyNet);
+    if (std::string_view skip_line = bbslist::SkipLineOf(node); !skip_line.empty()) {
+      console.WriteLine(skip_line);
+    } else if (!bbslist::HasPhoneNumber(node.PhoneNumber)) {
+      console.WriteLine(bbslist::kNoPhoneLine);
+    } else if (bbslist::IsDuplicate(run.state.ListedPhones, node.PhoneNumber)) {
+      console.WriteLine("Duplicate entry, skipping");
+    } else {
+      bbslist::AddSystem(run, node);
+    }
+  }
+}
+
+// A text from the configuration or the nodelist as a hint shows it: a
+// control character becomes "?", so that none reaches the terminal, and a
+// long text is cut.
+std::string Shown(std::string_view text, std::size_t longest = 60) {
+  std::string shown(text.substr(0, longest));
+  for (char& c : shown) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  if (text.size() > longest) shown += "...";
+  return shown;
+}
+
+std::string NodelistNamed(std::string_view path) {
+  return path.empty() ? std::string("the nodelist on the standard input") : Shown(path, 255);
+}
+
+// Why the net was not found, in one line for the standard error.
+std::string MissingNetHint(const shared::Settings& settings, std::string_view path, const SearchEnd& end) {
+  const std::string nodelist = NodelistNamed(path);
+  const std::string net = Shown(settings.MyNet);
+  const std::string zone = Shown(settings.MyZone);
+  constexpr std::string_view kSeeManual = " (see darudazo(1))";
+  if (settings.MyNet.empty()) {
+    return "darudazo: MYNET is not set in darudazo.cfg, so no net is searched for";
+  }
+  if (!settings.WholeNet) {
+    if (settings.MyNet.size() != 3) {
+      return "darudazo: MYNET \"" + net + "\" has " + std::to_string(settings.MyNet.size()) +
+             " characters, but a Host line is found only for a net number of three; WHOLENET in "
+             "darudazo.cfg finds a net of any number" + std::string(kSeeManual);
+    }
+    if (end.line_number > 0) {
+      return "darudazo: line " + std::to_string(end.line_number) + " of " + nodelist + ", \"" + Shown(end.line, 30) +
+             "\", ended the search for Host," + net + " before it was found; for a list with zone 1 first set "
+             "WHOLENET in darudazo.cfg, which searches zone MYZONE" + std::string(kSeeManual);
+    }
+    return "darudazo: no line of " + nodelist + " begins with \"Host," + net +
+           "\", so nothing was added; WHOLENET in darudazo.cfg finds a net or region by its number in zone "
+           "MYZONE" + std::string(kSeeManual);
+  }
+  if (!IsDecimalNumber(settings.MyNet)) {
+    return "darudazo: MYNET \"" + net + "\" is not a net number (digits alone, no blanks), so no net is found";
+  }
+  if (end.saw_zone && end.own_zone_line == 0) {
+    if (!IsDecimalNumber(settings.MyZone)) {
+      return "darudazo: MYZONE \"" + zone + "\" is not a zone number (digits alone, no blanks), so no zone is found";
+    }
+    return "darudazo: " + nodelist + " has no Zone line of zone " + zone + " (MYZONE), so net " + net +
+           " is not found";
+  }
+  if (end.own_zone_line > 0) {
+    std::string last = end.line_number > 0 ? std::to_string(end.line_number - 1) : std::string("the end");
+    return "darudazo: zone " + zone + " of " + nodelist + " (lines " + std::to_string(end.own_zone_line) + " to " +
+           last + ") has no Host or Region line of net " + net + " (MYNET)";
+  }
+  return "darudazo: " + nodelist + " has no Host or Region line of net " + net + " (MYNET)";
+}
+
 }  // namespace
 
 void ScanNodelist(run::RunContext& run) {
-  platform::TextReader nodelist(run.host.disk, kNodelistBufferSize);
+  const shared::Settings& settings = run.settings;
+  // Read as DOS text unless the whole net is scanned, which takes the lists
+  // of today with their Unix line ends as well.
+  platform::TextReader nodelist(run.host.disk, kNodelistBufferSize,
+                                settings.WholeNet ? platform::LineEnds::kAny : platform::LineEnds::kDos);
   platform::Status opened = nodelist.Open(run.state.NodelistPath);
   run::StopIfInterrupted(run.console, opened);
   if (!opened.ok()) {
     run::AbortNotFound(run.console, run.state.NodelistPath);
   }
   run.console.WriteLine("Adding systems, this may take a few seconds");
-  if (FindSection(run.console, nodelist, run.settings.MyNet)) {
-    while (!run::ValueOrStop(run.console, nodelist.AtEnd())) {
-      std::string_view line = run::ValueOrStop(run.console, nodelist.ReadLineView());
-      if (!HandleNodeLine(run, line)) {
-        break;
+  SearchEnd search;
+  if (settings.WholeNet) {
+    search = FindNetOfZone(run.console, nodelist, settings.MyZone, settings.MyNet);
+    if (search.found) {
+      ScanWholeSection(run, nodelist);
+    }
+  } else {
+    search = FindHostLine(run.console, nodelist, settings.MyNet);
+    if (search.found) {
+      while (!run::ValueOrStop(run.console, nodelist.AtEnd())) {
+        std::string_view line = run::ValueOrStop(run.console, nodelist.ReadLineView());
+        if (!HandleNodeLine(run, line)) {
+          break;
+        }
       }
     }
+  }
+  // The hints go to the standard error: the console of the run stays as it
+  // is. A list with Unix line ends read as DOS text is one long line, which
+  // explains a net not found.
+  platform::Terminal& terminal = run.console.terminal();
+  if (!settings.WholeNet && nodelist.line_ends_seen().OnlyLineFeeds()) {
+    terminal.WriteNote("darudazo: " + NodelistNamed(run.state.NodelistPath) +
+                       " has LF line ends without CR, so its lines run together into one; set WHOLENET in "
+                       "darudazo.cfg, which reads such lists, or convert it with unix2dos (see darudazo(1))");
+  } else if (!search.found) {
+    terminal.WriteNote(MissingNetHint(settings, run.state.NodelistPath, search));
   }
   // The rest of the nodelist is never read.
   run::StopOnError(run.console, nodelist.Close());

@@ -12,7 +12,10 @@ namespace nodelist {
 inline constexpr std::size_t kNodelistBufferSize = 64 * 1024;
 
 // Walks the nodelist to the Host line of MyNet and hands every following
-// node line to the BBS list. May end the run.
+// node line to the BBS list; with WholeNet, to the net's Host or Region line
+// in zone MyZone and every node of its section. When the net is not found,
+// or the list has Unix line ends that hide it, a hint on the standard error
+// says why. May end the run.
 void ScanNodelist(run::RunContext& run);
 
 }  // namespace nodelist

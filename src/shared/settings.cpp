@@ -19,6 +19,7 @@ Settings DefaultSettings() {
   settings.CmText = "24 hrs.";
   settings.FreqText = "offers Freq";
   settings.MyZone = "2";
+  settings.WholeNet = false;
   return settings;
 }
 

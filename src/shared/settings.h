@@ -27,6 +27,10 @@ struct Settings {
   std::string MyZone;
   std::string NodelistName;
   std::string NodePath;
+  // Every system of the net is looked for, in the lists of today: lines
+  // end at LF too, zone and net are found by their numbers, and a node
+  // without a phone number or already listed is passed over.
+  bool WholeNet = false;
 };
 
 // The start values of every setting.

@@ -1,0 +1,127 @@
+// The hints on the standard error when a run adds nothing because the net
+// was not found, or a file's Unix line ends hide its lines. The console of
+// the run stays exactly as it is without them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion_fixture.h"
+#include "nodelist_generator.h"
+
+namespace testing_support {
+namespace {
+
+constexpr char kSeeManual[] = " (see darudazo(1))";
+
+struct HintCase {
+  std::string what;
+  std::string config;
+  NodelistGenerator list;
+  LineEnd end;
+  std::int64_t added;  // systems the run adds
+  std::string hint;    // the whole standard error; empty for none
+};
+
+std::vector<HintCase> HintCases() {
+  const NodelistGenerator zone_one_first = WorldList(ZoneOrder::kZoneOneFirst);
+  const NodelistGenerator own_zone_first = WorldList(ZoneOrder::kOwnZoneFirst);
+  const std::string zone_one_line = std::to_string(zone_one_first.LineNumberOf("Zone,1,"));
+  NodelistGenerator one_net;
+  one_net.Host(512).Node(1).Node(2);
+  return {
+      // Without WHOLENET.
+      {"the net is found", "MYNET 512\n", own_zone_first, LineEnd::kCrLf, 4, ""},
+      {"a Zone,1 line ends the search", "MYNET 512\n", zone_one_first, LineEnd::kCrLf, 0,
+       "darudazo: line " + zone_one_line +
+           " of NODELIST.TST, \"Zone,1,Zone_1_Coordination,Lak...\", ended the search for Host,512 before it "
+           "was found; for a list with zone 1 first set WHOLENET in darudazo.cfg, which searches zone MYZONE" +
+           kSeeManual + "\n"},
+      {"a net of four digits", "MYNET 2448\n", own_zone_first, LineEnd::kCrLf, 0,
+       std::string("darudazo: MYNET \"2448\" has 4 characters, but a Host line is found only for a net number of "
+                   "three; WHOLENET in darudazo.cfg finds a net of any number") +
+           kSeeManual + "\n"},
+      {"a region of two digits", "MYNET 24\n", zone_one_first, LineEnd::kCrLf, 0,
+       std::string("darudazo: MYNET \"24\" has 2 characters, but a Host line is found only for a net number of "
+                   "three; WHOLENET in darudazo.cfg finds a net of any number") +
+           kSeeManual + "\n"},
+      {"no Host line of the net", "MYNET 999\n", one_net, LineEnd::kCrLf, 0,
+       std::string("darudazo: no line of NODELIST.TST begins with \"Host,999\", so nothing was added; WHOLENET in "
+                   "darudazo.cfg finds a net or region by its number in zone MYZONE") +
+           kSeeManual + "\n"},
+      {"no MYNET", "", own_zone_first, LineEnd::kCrLf, 0,
+       "darudazo: MYNET is not set in darudazo.cfg, so no net is searched for\n"},
+      {"Unix line ends", "MYNET 512\n", own_zone_first, LineEnd::kLf, 0,
+       std::string("darudazo: NODELIST.TST has LF line ends without CR, so its lines run together into one; set "
+                   "WHOLENET in darudazo.cfg, which reads such lists, or convert it with unix2dos") +
+           kSeeManual + "\n"},
+      // With WHOLENET.
+      {"the whole net is found", "MYNET 512\nWHOLENET\n", zone_one_first, LineEnd::kLf, 6, ""},
+      {"no net of that number in the zone", "MYNET 999\nWHOLENET\n", zone_one_first, LineEnd::kCrLf, 0,
+       "darudazo: zone 2 of NODELIST.TST (lines " + std::to_string(zone_one_first.LineNumberOf("Zone,2,")) +
+           " to " + std::to_string(zone_one_first.LineNumberOf("Zone,3,") - 1) +
+           ") has no Host or Region line of net 999 (MYNET)\n"},
+      {"the net in the last zone", "MYNET 999\nMYZONE 3\nWHOLENET\n", zone_one_first, LineEnd::kCrLf, 0,
+       "darudazo: zone 3 of NODELIST.TST (lines " + std::to_string(zone_one_first.LineNumberOf("Zone,3,")) +
+           " to the end) has no Host or Region line of net 999 (MYNET)\n"},
+      {"no such zone", "MYNET 512\nMYZONE 4\nWHOLENET\n", zone_one_first, LineEnd::kCrLf, 0,
+       "darudazo: NODELIST.TST has no Zone line of zone 4 (MYZONE), so net 512 is not found\n"},
+      {"a blank after the net number", "MYNET 512 \nWHOLENET\n", zone_one_first, LineEnd::kCrLf, 0,
+       "darudazo: MYNET \"512 \" is not a net number (digits alone, no blanks), so no net is found\n"},
+      {"a zone that is no number", "MYNET 512\nMYZONE two\nWHOLENET\n", zone_one_first, LineEnd::kCrLf, 0,
+       "darudazo: MYZONE \"two\" is not a zone number (digits alone, no blanks), so no zone is found\n"},
+      {"a list without Zone lines", "MYNET 999\nWHOLENET\n", one_net, LineEnd::kLf, 0,
+       "darudazo: NODELIST.TST has no Host or Region line of net 999 (MYNET)\n"},
+      {"no MYNET, whole net", "WHOLENET\n", zone_one_first, LineEnd::kCrLf, 0,
+       "darudazo: MYNET is not set in darudazo.cfg, so no net is searched for\n"},
+  };
+}
+
+TEST(HintsRun, OneLineOnTheStandardErrorAndTheConsoleAsAlways) {
+  for (const HintCase& c : HintCases()) {
+    SCOPED_TRACE(c.what);
+    Board board(c.config, "");
+    board.WriteNodelistBytes(c.list.Text(c.end));
+    Outcome outcome = board.Run();
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.error_output, c.hint);
+    EXPECT_EQ(ScanLines(outcome).back(), "Finished.");
+    EXPECT_EQ(board.Records().size(), static_cast<std::size_t>(c.added));
+    if (c.added == 0) {
+      EXPECT_EQ(ScanLines(outcome), ScanOutput({}, 0));
+    }
+  }
+}
+
+// A darudazo.cfg with Unix line ends is one line: its first keyword takes
+// the rest of the file as its value. Here MYNET swallows the NODELIST line,
+// so the nodelist comes from the standard input, and no net is found.
+TEST(HintsRun, AConfigurationWithUnixLineEnds) {
+  Board board("", "");
+  WriteFile(board.dir() / "darudazo.cfg", "MYNET 512\nNODELIST NODELIST.TST\n");
+  Outcome outcome = board.Run(WorldList(ZoneOrder::kOwnZoneFirst).Text(LineEnd::kCrLf));
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.error_output,
+            "darudazo: darudazo.cfg has LF line ends without CR, so its lines run together into one and only its "
+            "first keyword counts; convert it with: unix2dos darudazo.cfg (or sed -i 's/$/\\r/' darudazo.cfg)\n"
+            "darudazo: MYNET \"512?NODELIST NODELIST.TST?\" has 26 characters, but a Host line is found only for "
+            "a net number of three; WHOLENET in darudazo.cfg finds a net of any number" +
+                std::string(kSeeManual) + "\n");
+  EXPECT_EQ(ScanLines(outcome), ScanOutput({}, 0));
+}
+
+TEST(HintsRun, DosLineEndsGiveNoHint) {
+  // CR alone ends lines too; an LF inside a DOS file is an ordinary
+  // character and says nothing of the file.
+  Board board("MYNET 512\n", "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
+                             ",1,First_BBS,Munich,Sysop_One,49-89-1,9600,CM\n;\n");
+  WriteFile(board.dir() / "darudazo.cfg", "NODELIST NODELIST.TST\rMYNET 512\r; a\nb\r\n");
+  Outcome outcome = board.Run();
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.error_output, "");
+  EXPECT_EQ(Names(board), std::vector<std::string>{"First BBS"});
+}
+
+}  // namespace
+}  // namespace testing_support
