@@ -182,6 +182,12 @@ TEST_F(TracedRun, FinishedComesAfterTheListIsSynced) {
   });
   ASSERT_TRUE(finished.has_value()) << "no write of \"Finished.\" in the trace";
   ExpectSyncedBetween(calls, "bbslist.bbs", *finished);
+  // The list is opened once for the whole run, and every record is one
+  // write of its own.
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const Call& c) { return c.name == "openat" && c.arguments.find("bbslist.bbs\"") != std::string::npos; }),
+            1);
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const Call& c) { return WritesTo(c, "bbslist.bbs"); }), 40);
   // The display lists are synced before they are closed.
   for (std::string_view list : {"varn.ans", "varn.asc"}) {
     auto closed = Last(calls, [&](const Call& c) { return c.name == "close" && c.path.ends_with(list); });
