@@ -180,6 +180,7 @@ struct RunResult {
   int exit_code = -1;
   std::string console;
   std::string standard_output;
+  std::string notes;  // the standard error
   std::optional<std::string> list;
   std::optional<std::string> ansi;
   std::optional<std::string> ascii;
@@ -238,6 +239,7 @@ RunResult RunScenario(const Scenario& scenario, DiskKind kind = DiskKind::kMemor
   result.exit_code = driver::RunProgram(host);
   result.console = terminal.text();
   result.standard_output = terminal.standard_output();
+  result.notes = terminal.notes();
   auto file_of = [&](const std::string& path) { return real ? FileOf(directory->path(), path) : FileOf(memory, path); };
   result.list = file_of(scenario.list_path);
   result.ansi = file_of(scenario.ansi_path);
@@ -457,12 +459,22 @@ TEST_P(FaultAtEveryOperation, EndsAsTheRulesSayAndKeepsTheListWhole) {
     if (operation.kind == "write" || operation.kind == "append") {
       faults.push_back(FaultInjectingDisk::Fault::kShortWrite);
     }
+    if (operation.kind == "lock") faults.push_back(FaultInjectingDisk::Fault::kLockHeld);
     for (FaultInjectingDisk::Fault fault : faults) {
       const bool short_write = fault == FaultInjectingDisk::Fault::kShortWrite;
-      SCOPED_TRACE(Describe(operation, index, short_write));
+      const bool held = fault == FaultInjectingDisk::Fault::kLockHeld;
+      SCOPED_TRACE(Describe(operation, index, short_write) + (held ? " held by another run" : ""));
       const platform::ErrorNumber error = InjectedError(operation.kind);
       const RunResult run = RunScenario(scenario, kind, index + 1, error, fault);
-      ExpectEnding(scenario, clean, index, Expected(scenario, clean.operations, index, error, short_write), run);
+      if (held) {
+        // The run waits for the lock, says so, and then goes on as if it
+        // had had it at once.
+        ExpectEnding(scenario, clean, index, {Ending::kGoesOn, 0, ""}, run);
+        EXPECT_EQ(run.notes, "darudazo: waiting for another run to finish with " + scenario.list_path + "\n");
+      } else {
+        ExpectEnding(scenario, clean, index, Expected(scenario, clean.operations, index, error, short_write), run);
+        EXPECT_EQ(run.notes, "");
+      }
       ++tried;
     }
   }

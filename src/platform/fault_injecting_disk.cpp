@@ -67,7 +67,12 @@ Status FaultInjectingDisk::Truncate(FileHandle file, std::uint64_t size) {
 }
 
 Result<bool> FaultInjectingDisk::Lock(FileHandle file, LockWait wait) {
-  if (Count("lock", PathOf(file))) return Result<bool>::Error(error_);
+  if (Count("lock", PathOf(file))) {
+    // Held by someone else: a lock that waits would wait for it, and is
+    // then taken from the disk inside, as when the other let it go.
+    if (fault_ == Fault::kLockHeld) return wait == LockWait::kNoWait ? Result<bool>(false) : inner_.Lock(file, wait);
+    return Result<bool>::Error(error_);
+  }
   return inner_.Lock(file, wait);
 }
 

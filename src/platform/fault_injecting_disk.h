@@ -16,6 +16,7 @@ class FaultInjectingDisk : public Disk {
   enum class Fault {
     kError,       // the operation fails with the chosen error number
     kShortWrite,  // a write or append stores half of its bytes and reports that
+    kLockHeld,    // a lock that would not wait finds someone else holding it
   };
 
   // One operation as it was made, for reports and for choosing fault points.
