@@ -233,9 +233,11 @@ TEST(StopWhileTheNodelistWaits, EndsTheRunWithinASecond) {
       if (c.source == Source::kSilentFifo) writer = open((dir / "NODES.FIF").c_str(), O_RDWR | O_CLOEXEC);
     }
     RunningProgram program{ProgramStart(dir.path())};
-    // The console line before the wait: the nodelist's first opening, or
-    // the scan that reads it.
-    const char* before_wait = c.source == Source::kFifoWithoutWriter ? "trying to access NODES.FIF" : "Adding systems";
+    // The console line before the wait, whole: the nodelist's first
+    // opening, or the scan that reads it. A signal that came before its
+    // line end would put the "^C" on that line.
+    const char* before_wait =
+        c.source == Source::kFifoWithoutWriter ? "trying to access NODES.FIF\n" : "this may take a few seconds\n";
     ASSERT_TRUE(program.WaitForConsole(before_wait, 10s)) << program.Console();
     program.Signal(c.signal);
     const auto sent = std::chrono::steady_clock::now();

@@ -176,6 +176,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
     }
   }
   auto open_path = [mode](const std::string& file) {
+    WakeUpsWhileBlocked wake_ups;
     int fd;
     do {
       fd = open(file.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY, 0666);
@@ -271,6 +272,8 @@ Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer)
   Status flushed = Flush(open_file);
   if (!flushed.ok()) return flushed;
   ssize_t n;
+  std::optional<WakeUpsWhileBlocked> wake_ups;
+  if (open_file.sequential) wake_ups.emplace();
   while (true) {
     // A pipe or a terminal may keep the read waiting: a break that came
     // before it ends the run here, one that comes during it ends the read.
@@ -333,6 +336,8 @@ Result<bool> RealDisk::Lock(FileHandle file, LockWait wait) {
   if (!found.ok()) return found.status();
   if (wait == LockWait::kWait && PendingStopSignal() != 0) return Result<bool>::Error(kInterrupted);
   int operation = LOCK_EX | (wait == LockWait::kNoWait ? LOCK_NB : 0);
+  std::optional<WakeUpsWhileBlocked> wake_ups;
+  if (wait == LockWait::kWait) wake_ups.emplace();
   while (flock((*found)->fd, operation) != 0) {
     if (errno == EWOULDBLOCK && wait == LockWait::kNoWait) return false;
     if (errno == EINTR) {

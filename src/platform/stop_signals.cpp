@@ -1,5 +1,7 @@
 #include "platform/stop_signals.h"
 
+#include <sys/time.h>
+
 #include <csignal>
 
 namespace platform {
@@ -13,6 +15,17 @@ extern "C" void OnStopSignal(int signal) {
 }
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The wake-ups only interrupt the call they come in; there is nothing to do.
+extern "C" void OnWakeUp(int) {}
+
+// True once SIGALRM is caught by OnWakeUp; until then a wake-up would end
+// the process.
+bool g_wake_ups_caught = false;
+
+// How soon a blocked call looks again for a stop signal that came just
+// before it.
+constexpr suseconds_t kWakeUpMicroseconds = 50'000;
 
 }  // namespace
 
@@ -32,6 +45,26 @@ void CatchStopSignals() {
   }
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction wake_up {};
+  wake_up.sa_handler = OnWakeUp;
+  sigemptyset(&wake_up.sa_mask);
+  // Not restarted either: the call it comes in returns with EINTR.
+  wake_up.sa_flags = 0;
+  g_wake_ups_caught = sigaction(SIGALRM, &wake_up, nullptr) == 0;
+}
+
+WakeUpsWhileBlocked::WakeUpsWhileBlocked() {
+  if (!g_wake_ups_caught) return;
+  struct itimerval every {};
+  every.it_interval.tv_usec = kWakeUpMicroseconds;
+  every.it_value.tv_usec = kWakeUpMicroseconds;
+  armed_ = setitimer(ITIMER_REAL, &every, nullptr) == 0;
+}
+
+WakeUpsWhileBlocked::~WakeUpsWhileBlocked() {
+  if (!armed_) return;
+  struct itimerval never {};
+  setitimer(ITIMER_REAL, &never, nullptr);
 }
 
 int PendingStopSignal() { return g_pending; }

@@ -15,6 +15,23 @@ namespace platform {
 // instead of ending the process. A stop signal that this process was started
 // with ignored (nohup, a background job) stays ignored.
 void CatchStopSignals();
+// While one lives, a call that may block (an open, a read of a pipe, a
+// lock that waits) is woken up at short intervals. A stop signal that comes
+// after the last look at PendingStopSignal() and before the call starts to
+// wait cannot end that wait itself: the next wake-up does, and the caller,
+// seeing the interrupted call, looks again. Does nothing until
+// CatchStopSignals() has run.
+class WakeUpsWhileBlocked {
+ public:
+  WakeUpsWhileBlocked();
+  ~WakeUpsWhileBlocked();
+  WakeUpsWhileBlocked(const WakeUpsWhileBlocked&) = delete;
+  WakeUpsWhileBlocked& operator=(const WakeUpsWhileBlocked&) = delete;
+
+ private:
+  bool armed_ = false;
+};
+
 // The signal noted and not taken yet; 0 when there is none.
 int PendingStopSignal();
 // The same, and clears it.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -162,7 +163,9 @@ void RunningProgram::ReadAll(int fd, std::string& into) {
   char buffer[4096];
   ssize_t n;
   // A pseudo-terminal's master side reports EIO once the program has ended.
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+  // A signal caught in the test's own process only interrupts the read.
+  while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n < 0) continue;
     std::lock_guard lock(mutex_);
     into.append(buffer, static_cast<std::size_t>(n));
     grown_.notify_all();
