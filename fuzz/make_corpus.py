@@ -61,6 +61,32 @@ LIST = (record("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11)
         + record("Lakeside", "Lena Berg", "49-89-900002", 0x22)
         + record("Castle Gate", "Carl Stein", "49-89-900003", 0x33))
 
+# A list of today: zone 1 first, Unix line ends, Internet-only nodes that
+# share a placeholder phone, a comment and a blank line inside the net.
+WORLD_LIST = (
+    b";A FidoNet Nodelist for Friday, December 18, 2026 -- Day number 352 : 04242\n;\n"
+    b"Zone,1,North_America,Springfield,Zone_Coordinator,1-1-1000,9600,CM\n"
+    b"Host,512,Net_512,Springfield,Max_Example,1-512-1000,9600,CM\n"
+    b",1,Night_Owl_BBS,Springfield,Lena_Miller,1-512-555001,9600,CM\n"
+    b"Zone,2,Europe,Rivertown,Zone_Coordinator,49-2-1000,9600,CM\n"
+    b"Region,24,Region_24,Springfield,Lena_Example,49-24-1000,9600,CM\n"
+    b",1,Night_Castle_BBS,Springfield,Otto_Stone,49-24-555001,9600,CM\n"
+    b"Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
+    b"Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM\n"
+    b",1,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B\n"
+    b";S Net 512 meets on the first Friday\n"
+    b",3,Silver_Mill_BBS,Munich,Paul_Hart,-Unpublished-,300,CM,IBN,INA:node3.example.net\n"
+    b",4,Old_Mill_BBS,Munich,Eva_Doe,-Unpublished-,300,CM,IBN,INA:node4.example.net\n"
+    b",5,Lake_Mill_BBS,Munich,Tom_Brandt,00-00-000000,300,CM,IBN\n"
+    b"Pvt,7,Quiet_Mill_BBS,Munich,Max_Lund,-Unpublished-,9600,CM\n"
+    b"\n"
+    b",11,Red_Mill_BBS,Munich,Jan_Roe,49-89-123456,9600,MO,XW\n"
+    b",12,Stone_Mill_BBS,Munich,Lena_Kraus,49-89-900002,9600,CM\n"
+    b",14,Windy_Mill_BBS,Munich,Mia_Fischer,49-89-555014,9600,CM\n"
+    b"Host,2448,Net_2448,Springfield,Lena_Example,49-2448-1000,9600,CM\n"
+    b",1,Night_Mill_BBS,Springfield,Otto_Stone,49-2448-555001,9600,CM\n")
+WHOLE_NET = dos("NODELIST nodes.txt\nMYNET 512\nMYZONE 2\nWHOLENET\n")
+
 DIRECT = dos("NODELIST nodes.txt\nMYNET 512\nMYZIP 49-89-\nHEADERLINE Systems in our net\n")
 WEEKLY = dos("NODELIST NODELIST.???\nNODEPATH NL\nMYNET 512\nLISTNONCM\nLISTMO\n")
 
@@ -87,6 +113,9 @@ def whole_run_seeds():
     yield "short-footer", whole_run(DIRECT, NET_512, LIST, fail_at=46, fault=2)
     yield "failed-open", whole_run(DIRECT, NET_512, LIST, fail_at=25, fault=1)
     yield "lists-to-stdout", whole_run(dos("NODELIST nodes.txt\nMYNET 512\nANSIPATH\nASCIIPATH\n"), NET_512, LIST)
+    yield "whole-net", whole_run(WHOLE_NET, WORLD_LIST, LIST)
+    yield "whole-net-break", whole_run(WHOLE_NET, WORLD_LIST, LIST, break_at=45)
+    yield "whole-net-not-found", whole_run(dos("NODELIST nodes.txt\nMYNET 2448\nMYZONE 3\nWHOLENET\n"), WORLD_LIST, LIST)
 
 
 def line_parser_seeds():
@@ -95,7 +124,8 @@ def line_parser_seeds():
         b" NODELIST x\nMYNETWORK 2401\nMYZON 2\nMYZONE\nNODEPATH\nNODEPATH C:\\FD \n"
         b"HEADERLINE Systems in our net\nFOOTERLINE Press a key\nHEADERLINE\n"
         b"FOOTERLINE " + b"x" * 69 + b"\nLISTMO\nLISTNONCM\nNOANSISTUFF\nANSIPATH a\nASCIIPATH b\n"
-        b"MOSTRING =MO=\nFREQSTRING f\nCMSTRING c\nNOCMSTRING n\nMYZIP 49-89-\n\x81nodelist \x84\n")
+        b"MOSTRING =MO=\nFREQSTRING f\nCMSTRING c\nNOCMSTRING n\nMYZIP 49-89-\n\x81nodelist \x84\n"
+        b"WHOLENET\nwholenet off\nWHOLENE\n")
     yield "node-lines", b"\x01" + (
         b"2,512\n,5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B\n"
         b"Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM\nPvt,7,Beta_BBS,Bonn,Max_Roe,-Unpublished-,300\n"
