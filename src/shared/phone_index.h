@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -28,19 +27,36 @@ class PhoneIndex {
   // Adds the phone number of the record whose Phone field starts at `field`
   // (kPhone.capacity + 1 bytes), wherever the record stands in memory.
   void AddField(const unsigned char* field);
+  // Adds the phone numbers of `count` records that lie `stride` bytes apart,
+  // the first Phone field at `first`: a block of records read from the
+  // list, added faster than one by one.
+  void AddFields(const unsigned char* first, std::size_t count, std::size_t stride);
   // True when a record of the list holds exactly `phone`.
   bool Contains(std::string_view phone) const;
 
  private:
-  static constexpr std::size_t kKeySize = kPhone.capacity + 1;
-  using Key = std::array<unsigned char, kKeySize>;
+  // The field's length byte and its characters, the unused rest zero, as
+  // two words: the low one begins with the length byte.
+  struct Key {
+    std::uint64_t low;
+    std::uint64_t high;
+    bool operator==(const Key&) const = default;
+  };
+  static_assert(sizeof(Key) == kPhone.capacity + 1);
 
-  // The slot that holds `key`, or the empty slot where it belongs.
-  std::size_t SlotOf(const Key& key) const;
-  void Insert(const Key& key);
+  // The key of the Phone field at `field`; false when its length byte is
+  // beyond the field (a damaged record), which no number can equal.
+  static bool KeyOf(const unsigned char* field, Key& key);
+  // Where the search for `key` starts.
+  std::size_t HomeOf(const Key& key) const;
+  // The slot that holds `key`, or the empty slot where it belongs, searched
+  // from `home` on.
+  std::size_t SlotOf(const Key& key, std::size_t home) const;
+  void Insert(const Key& key, std::size_t home);
   void Grow(std::size_t slots);
 
   std::vector<Key> slots_;  // a power of two of them, or none
+  int shift_ = 64;          // 64 less the number of bits of a slot number
   std::size_t used_ = 0;
 };
 

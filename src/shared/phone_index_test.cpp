@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace shared {
 namespace {
@@ -75,6 +76,41 @@ TEST(PhoneIndex, AgreesWithASetWhileItGrows) {
       std::string added = number();
       index.Add(WithPhone(added, static_cast<unsigned char>(i)));
       expected.insert(added);
+      std::string probe = number();
+      ASSERT_EQ(index.Contains(probe), expected.count(probe) == 1) << probe;
+    }
+    for (const std::string& phone : expected) ASSERT_TRUE(index.Contains(phone)) << phone;
+  }
+}
+
+// Records added a block at a time agree with a plain set too, damaged
+// length bytes, repeats and the records at a block's edges included.
+TEST(PhoneIndex, BlocksOfRecordsAgreeWithASet) {
+  std::mt19937 random(20261224);
+  auto number = [&] {
+    std::string text;
+    std::size_t length = random() % 16;
+    for (std::size_t i = 0; i < length; ++i) text += "01-"[random() % 3];
+    return text;
+  };
+  for (std::size_t block : {1u, 15u, 16u, 17u, 189u}) {
+    SCOPED_TRACE("blocks of " + std::to_string(block));
+    PhoneIndex index;
+    std::set<std::string> expected;
+    for (int round = 0; round < 20; ++round) {
+      std::vector<BbsListRecord> records;
+      for (std::size_t i = 0; i < block; ++i) {
+        std::string phone = number();
+        records.push_back(WithPhone(phone, static_cast<unsigned char>(random())));
+        if (random() % 10 == 0) {
+          records.back()[kPhone.offset] = static_cast<unsigned char>(16 + random() % 240);
+        } else {
+          expected.insert(phone);
+        }
+      }
+      index.AddFields(records.front().data() + kPhone.offset, records.size(), sizeof(BbsListRecord));
+    }
+    for (int i = 0; i < 3000; ++i) {
       std::string probe = number();
       ASSERT_EQ(index.Contains(probe), expected.count(probe) == 1) << probe;
     }
