@@ -21,6 +21,7 @@ import sys
 PHASES = [
     ("exit", ("exit", "__run_exit_handlers", "_dl_fini", "do_exit", "do_group_exit",
               "__call_tls_dtors")),
+    ("list index (read at the first test)", ("ReadPhones", "ListedPhones")),
     ("duplicate test", ("IsDuplicate", "IsListed", "Contains")),
     ("display-list entries", ("WriteListEntry", "FinishDisplayLists")),
     ("node line parse", ("ParseNodeLine",)),

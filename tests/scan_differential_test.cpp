@@ -228,9 +228,10 @@ class Inputs {
   }
 
   // The list: random records, their every byte set, some with a damaged
-  // phone length.
+  // phone length; some lists fill more than one of the list's read-ahead
+  // blocks (189 records), a few end in a piece of a record.
   std::string List() {
-    static constexpr std::size_t kSizes[] = {0, 1, 2, 3, 7, 30, 60};
+    static constexpr std::size_t kSizes[] = {0, 1, 2, 3, 7, 30, 60, 188, 189, 190, 400};
     std::size_t records = kSizes[Below(std::size(kSizes))];
     std::string list;
     phones_.clear();
@@ -244,6 +245,7 @@ class Inputs {
       phones_.push_back(phone.substr(0, shared::kPhone.capacity));
       list.append(reinterpret_cast<const char*>(record.data()), record.size());
     }
+    if (Chance(3)) list += std::string(1 + Below(shared::kRecordSize - 1), '\x41');
     return list;
   }
 

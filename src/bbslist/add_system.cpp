@@ -1,5 +1,7 @@
 #include "bbslist/add_system.h"
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,7 +26,42 @@ static_assert(kHubLine.size() == 39 && kPrivateLine.size() == 39 && kHoldLine.si
 
 static_assert(kNoPhoneLine.size() == kHubLine.size());
 
+// One pass over the list from its first record, in place in the file's
+// read-ahead blocks, each record's phone number into `index`; the record
+// buffer keeps the last record, as a pass record by record would leave it.
+void ReadPhones(run::RunContext& run, shared::PhoneIndex& index) {
+  platform::RecordFile& list = *run.state.List;
+  run::StopOnError(run.console, list.Seek(0));
+  while (true) {
+    std::span<const std::byte> block = run::ValueOrStop(run.console, list.ReadRecords());
+    if (block.empty()) {
+      break;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    index.AddFields(bytes + shared::kPhone.offset, block.size() / shared::kRecordSize, shared::kRecordSize);
+    // Copied now, before the next read reuses the block.
+    std::copy_n(bytes + block.size() - shared::kRecordSize, shared::kRecordSize, run.state.RecordBuffer.begin());
+  }
+}
+
 }  // namespace
+
+const shared::PhoneIndex& ListedPhones(run::RunContext& run) {
+  run::RunState& state = run.state;
+  if (state.ListedPhones) {
+    return *state.ListedPhones;
+  }
+  shared::PhoneIndex index;
+  // Room for the list and the nets that are usually added to it, so that
+  // the table is allocated once.
+  std::size_t records = static_cast<std::size_t>(state.RecordCount);
+  index.Reserve(records + records / 4 + 64);
+  // A list the count found empty is not read.
+  if (records > 0 && state.List) {
+    ReadPhones(run, index);
+  }
+  return state.ListedPhones.emplace(std::move(index));
+}
 
 std::string_view SkipLineOf(const shared::NodeEntry& node) {
   if (node.IsHub) {
@@ -48,8 +85,8 @@ bool HasPhoneNumber(std::string_view phone) {
 
 bool IsDuplicate(const shared::PhoneIndex& listed_phones, std::string_view phone) {
   // The number as the record would store it. The index holds every record
-  // of the list, and RecordBuffer already holds the list's last record, as
-  // a pass over the whole list would leave it.
+  // of the list, and the record buffer holds the list's last record, as a
+  // pass over the whole list would leave it.
   return listed_phones.Contains(phone.substr(0, shared::kPhone.capacity));
 }
 
@@ -69,7 +106,10 @@ void AddSystem(run::RunContext& run, const shared::NodeEntry& node) {
   run::StopOnError(run.console, appended);
   ++state.RecordCount;
   state.RecordsAppended = true;
-  state.ListedPhones.Add(state.RecordBuffer);
+  // An index not read yet will find the record in the list.
+  if (state.ListedPhones) {
+    state.ListedPhones->Add(state.RecordBuffer);
+  }
   display::WriteListEntry(run.console, run.settings, state.DisplayLists, state.RecordBuffer, flags);
 }
 

@@ -19,6 +19,10 @@ std::string_view SkipLineOf(const shared::NodeEntry& node);
 // called. "-Unpublished-", "00-00-000000" and an empty field hold none.
 bool HasPhoneNumber(std::string_view phone);
 
+// The phone numbers of the list's records: read from the list on the first
+// call, kept up to date by the appends. May end the run when the read
+// fails; the record buffer then holds the list's last record.
+const shared::PhoneIndex& ListedPhones(run::RunContext& run);
 // True when the list already holds a record with `phone`, compared as a
 // record would store it.
 bool IsDuplicate(const shared::PhoneIndex& listed_phones, std::string_view phone);

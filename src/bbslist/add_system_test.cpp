@@ -45,15 +45,14 @@ class ListTest : public ::testing::Test {
   }
 
   // Puts the list with `records` and counts them as the run would have:
-  // the count, the phone index, the last record in the buffer, and the list
-  // left open for the appends.
+  // the count, the last record in the buffer, and the list left open for
+  // the appends. The phone numbers are not read yet.
   void GivenList(const std::vector<std::string>& records) {
     std::string content;
-    run_.state.ListedPhones = shared::PhoneIndex();
+    run_.state.ListedPhones.reset();
     for (const std::string& record : records) {
       content += record;
       std::copy_n(record.begin(), shared::kRecordSize, run_.state.RecordBuffer.begin());
-      run_.state.ListedPhones.Add(run_.state.RecordBuffer);
     }
     memory_disk_.AddFile(kListPath, content);
     run_.state.RecordCount = static_cast<std::int64_t>(records.size());
@@ -148,7 +147,7 @@ TEST_F(ListTest, IsDuplicateComparesThePhoneExactly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phone);
     node_.PhoneNumber = c.phone;
-    EXPECT_EQ(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber), c.duplicate);
+    EXPECT_EQ(IsDuplicate(ListedPhones(run_), node_.PhoneNumber), c.duplicate);
   }
   EXPECT_TRUE(NoFileOpened());
 }
@@ -156,20 +155,20 @@ TEST_F(ListTest, IsDuplicateComparesThePhoneExactly) {
 TEST_F(ListTest, IsDuplicateKeepsTheLastRecordOfTheListInTheBuffer) {
   GivenList({Record("First", "1", 0x11), Record("Second", "2", 0x22), Record("Third", "3", 0x33)});
   node_.PhoneNumber = "9";
-  ASSERT_FALSE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
+  ASSERT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
   EXPECT_EQ(shared::GetField(run_.state.RecordBuffer, shared::kName), "Third");
   EXPECT_EQ(run_.state.RecordBuffer[shared::kRecordSize - 1], 0x33);
 
   // A duplicate ends the scan, so what the buffer holds then is never used.
   node_.PhoneNumber = "2";
-  EXPECT_TRUE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
+  EXPECT_TRUE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
 }
 
 TEST_F(ListTest, IsDuplicateOnAnEmptyListReadsNothing) {
   GivenList({});
   run_.state.RecordBuffer.fill(0x5C);
   node_.PhoneNumber = "";
-  EXPECT_FALSE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
+  EXPECT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
   shared::BbsListRecord untouched;
   untouched.fill(0x5C);
   EXPECT_EQ(run_.state.RecordBuffer, untouched);
@@ -178,7 +177,7 @@ TEST_F(ListTest, IsDuplicateOnAnEmptyListReadsNothing) {
 TEST_F(ListTest, IsDuplicateTouchesNoFileAndAListNotOpenShowsAtTheAppend) {
   memory_disk_.AddDirectory("C:\\BBS");
   GivenNode("1");
-  EXPECT_FALSE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
+  EXPECT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
   EXPECT_TRUE(memory_disk_.files_read().empty());
   EXPECT_EQ(StopCode([&] { AddSystem(run_, node_); }), 103);
   EXPECT_TRUE(terminal_.standard_output().starts_with("Runtime error 103 at "));
@@ -187,13 +186,13 @@ TEST_F(ListTest, IsDuplicateTouchesNoFileAndAListNotOpenShowsAtTheAppend) {
 TEST_F(ListTest, AppendedPhoneNumbersAreFoundAsDuplicates) {
   GivenList({Record("A", "1", 0x11)});
   GivenNode("49-6151-1234567890");
-  ASSERT_FALSE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
+  ASSERT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
   AddSystem(run_, node_);
   // The record keeps 15 characters, and so does the test.
   node_.PhoneNumber = "49-6151-1234567";
-  EXPECT_TRUE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
+  EXPECT_TRUE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
   node_.PhoneNumber = "49-6151-123456";
-  EXPECT_FALSE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
+  EXPECT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
 }
 
 // The answer of a pass over the whole file from its first record, the way
@@ -233,7 +232,7 @@ TEST_F(ListTest, IndexAgreesWithAPassOverTheWholeList) {
   for (int step = 0; step < 400; ++step) {
     GivenNode(phone());
     FullPass pass = SearchWholeList(List(), node_.PhoneNumber);
-    ASSERT_EQ(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber), pass.duplicate) << "phone " << node_.PhoneNumber;
+    ASSERT_EQ(IsDuplicate(ListedPhones(run_), node_.PhoneNumber), pass.duplicate) << "phone " << node_.PhoneNumber;
     if (!pass.duplicate) {
       if (pass.last_read) {
         ASSERT_EQ(run_.state.RecordBuffer, *pass.last_read);
@@ -283,7 +282,7 @@ TEST_F(ListTest, AppendsAtRecordCountAndLeavesEarlierRecordsAlone) {
                                       Record("C", "3", 0x33)};
   GivenList(records);
   GivenNode("49-89-5");
-  ASSERT_FALSE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
+  ASSERT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
   AddSystem(run_, node_);
 
   EXPECT_EQ(run_.state.RecordCount, 4);
@@ -306,7 +305,7 @@ TEST_F(ListTest, AppendsAtRecordCountAndLeavesEarlierRecordsAlone) {
 TEST_F(ListTest, FirstRecordOfAnEmptyListHasZeroBytesWhereNothingIsSet) {
   GivenList({});
   GivenNode("49-89-5");
-  ASSERT_FALSE(IsDuplicate(run_.state.ListedPhones, node_.PhoneNumber));
+  ASSERT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
   AddSystem(run_, node_);
   std::string list = List();
   ASSERT_EQ(list.size(), shared::kRecordSize);
@@ -355,6 +354,86 @@ TEST_F(FailingListTest, FailuresOfTheAppendEndTheRunAndKeepTheListWhole) {
     EXPECT_EQ(List(), existing);
     EXPECT_EQ(run_.state.RecordCount, 2);
     EXPECT_EQ(memory_disk_.open_count(), 1u);  // the list, open for the run
+    failing_disk_.FailAt(0, 0);
+  }
+}
+
+// Records enough for several of the file's read-ahead blocks, each with a
+// phone number and fill byte of its own.
+std::vector<std::string> ManyRecords(std::size_t count) {
+  std::vector<std::string> records;
+  for (std::size_t i = 0; i < count; ++i) {
+    records.push_back(Record("Old", "49-89-" + std::to_string(1000 + i), static_cast<unsigned char>(i)));
+  }
+  return records;
+}
+
+TEST_F(FailingListTest, PhoneNumbersAreReadAtTheFirstTestOnlyAndFromEveryBlock) {
+  const std::vector<std::string> records = ManyRecords(500);
+  GivenList(records);
+  std::size_t before = failing_disk_.operations().size();
+  run_.state.RecordBuffer.fill(0);  // what the count left there is read again
+  GivenNode("49-89-1");
+  ASSERT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
+  std::size_t reads = 0;
+  for (std::size_t i = before; i < failing_disk_.operations().size(); ++i) {
+    reads += failing_disk_.operations()[i].kind == "read";
+  }
+  EXPECT_GT(reads, 1u) << "one pass through several blocks";
+  EXPECT_EQ(std::string(run_.state.RecordBuffer.begin(), run_.state.RecordBuffer.end()), records.back());
+
+  std::size_t after_first = failing_disk_.operations().size();
+  // The first and last records, those on either side of a block's edge
+  // (64 KiB hold 189 records), one in the middle.
+  for (std::size_t i : {0u, 188u, 189u, 250u, 378u, 499u}) {
+    node_.PhoneNumber = "49-89-" + std::to_string(1000 + i);
+    EXPECT_TRUE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber)) << "record " << i;
+  }
+  EXPECT_EQ(failing_disk_.operations().size(), after_first) << "the list was read again";
+}
+
+TEST_F(FailingListTest, AnEmptyListIsNotReadForItsPhoneNumbers) {
+  GivenList({});
+  std::size_t before = failing_disk_.operations().size();
+  GivenNode("49-89-1");
+  EXPECT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
+  EXPECT_EQ(failing_disk_.operations().size(), before);
+}
+
+TEST_F(FailingListTest, AFailedReadOfThePhoneNumbersEndsTheRunWithItsError) {
+  struct Case {
+    std::string what;
+    std::string kind;
+    int occurrence;  // of that kind of operation in the pass, from 1
+  };
+  const std::vector<Case> cases = {
+      {"the first block", "read", 1},
+      {"a later block", "read", 2},
+      {"the last block, cut short by the end", "read", 3},
+  };
+  constexpr platform::ErrorNumber kReadFault = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Where the operation comes in a pass that does not fail.
+    GivenList(ManyRecords(500));
+    std::size_t first = failing_disk_.operations().size();
+    GivenNode("49-89-1");
+    ASSERT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
+    const auto& made = failing_disk_.operations();
+    std::size_t offset = 0;
+    for (int seen = 0; first + offset < made.size(); ++offset) {
+      if (made[first + offset].kind == c.kind && ++seen == c.occurrence) break;
+    }
+    ASSERT_LT(first + offset, made.size());
+
+    GivenList(ManyRecords(500));
+    std::size_t output_before = terminal_.standard_output().size();
+    // Operations are numbered from 1.
+    failing_disk_.FailAt(failing_disk_.operations().size() + offset + 1, kReadFault);
+    EXPECT_EQ(StopCode([&] { (void)IsDuplicate(ListedPhones(run_), node_.PhoneNumber); }), kReadFault);
+    EXPECT_TRUE(failing_disk_.fault_fired());
+    EXPECT_TRUE(terminal_.standard_output().substr(output_before).starts_with("Runtime error 030 at "));
+    EXPECT_EQ(run_.state.RecordCount, 500);
     failing_disk_.FailAt(0, 0);
   }
 }

@@ -87,10 +87,18 @@ void CountListRecords(platform::Host& host, run::Console& console, run::RunState
   if (list.is_open()) {
     LockList(host.terminal, console, state.ListPath, list);
   }
-  while (!ValueOrStop(console, list.AtEnd())) {
-    ++state.RecordCount;
+  // The records are counted from the file's length, and only the last one
+  // is read, into the record buffer, where a pass over all of them would
+  // leave it. A length that is no whole number of records counts the piece
+  // at its end as a record, whose read then fails as it would in that pass.
+  // The records' phone numbers are read when the first duplicate test needs
+  // them.
+  std::uint64_t length = ValueOrStop(console, list.Length());
+  if (length > 0) {
+    std::uint64_t records = (length + shared::kRecordSize - 1) / shared::kRecordSize;
+    state.RecordCount = static_cast<std::int64_t>(records);
+    StopOnError(console, list.Seek(records - 1));
     StopOnError(console, list.ReadNext(shared::AsWritableBytes(state.RecordBuffer)));
-    state.ListedPhones.Add(state.RecordBuffer);
   }
 
   if (state.RecordCount > 0) {

@@ -97,7 +97,7 @@ bool HandleNodeLine(run::RunContext& run, std::string_view line) {
   // The whole entry is taken at once: on a duplicate the scan ends, and
   // nothing reads the entry's other fields after that.
   const shared::NodeEntry node = ParseNodeLine(line, run.settings.MyZone, run.settings.MyNet);
-  if (bbslist::IsDuplicate(run.state.ListedPhones, node.PhoneNumber)) {
+  if (bbslist::IsDuplicate(bbslist::ListedPhones(run), node.PhoneNumber)) {
     run.console.WriteLine("Duplicate entry, skipping");
     return false;
   }
@@ -124,7 +124,7 @@ void ScanWholeSection(run::RunContext& run, platform::TextReader& nodelist) {
       console.WriteLine(skip_line);
     } else if (!bbslist::HasPhoneNumber(node.PhoneNumber)) {
       console.WriteLine(bbslist::kNoPhoneLine);
-    } else if (bbslist::IsDuplicate(run.state.ListedPhones, node.PhoneNumber)) {
+    } else if (bbslist::IsDuplicate(bbslist::ListedPhones(run), node.PhoneNumber)) {
       console.WriteLine("Duplicate entry, skipping");
     } else {
       bbslist::AddSystem(run, node);

@@ -55,37 +55,67 @@ Status RecordFile::SyncDiskOffset() {
   return status;
 }
 
+bool RecordFile::Buffered() const {
+  return position_ >= read_ahead_start_ && position_ + record_size_ <= read_ahead_start_ + read_ahead_.size();
+}
+
+Status RecordFile::ReadAhead() {
+  Status status = SyncDiskOffset();
+  if (!status.ok()) return status;
+  std::size_t block = std::max<std::size_t>(1, kReadAheadBytes / record_size_) * record_size_;
+  read_ahead_.resize(block);
+  read_ahead_start_ = position_;
+  std::size_t filled = 0;
+  // A read may deliver less than asked before the end; go on until the
+  // block is full or the file ends.
+  while (filled < block) {
+    auto n = disk_.Read(*handle_, std::span(read_ahead_).subspan(filled));
+    if (!n.ok()) {
+      read_ahead_.clear();
+      disk_offset_ = ~std::uint64_t{0};  // unknown after a failed read
+      return n.status();
+    }
+    if (*n == 0) break;
+    filled += *n;
+  }
+  read_ahead_.resize(filled);
+  disk_offset_ = position_ + filled;
+  return {};
+}
+
 Status RecordFile::ReadNext(std::span<std::byte> record) {
   if (!handle_) return Status(kFileNotOpen);
-  bool buffered = position_ >= read_ahead_start_ &&
-                  position_ + record_size_ <= read_ahead_start_ + read_ahead_.size();
-  if (!buffered) {
-    Status status = SyncDiskOffset();
+  if (!Buffered()) {
+    Status status = ReadAhead();
     if (!status.ok()) return status;
-    std::size_t block = std::max<std::size_t>(1, kReadAheadBytes / record_size_) * record_size_;
-    read_ahead_.resize(block);
-    read_ahead_start_ = position_;
-    std::size_t filled = 0;
-    // A read may deliver less than asked before the end; go on until the
-    // block is full or the file ends.
-    while (filled < block) {
-      auto n = disk_.Read(*handle_, std::span(read_ahead_).subspan(filled));
-      if (!n.ok()) {
-        read_ahead_.clear();
-        disk_offset_ = ~std::uint64_t{0};  // unknown after a failed read
-        return n.status();
-      }
-      if (*n == 0) break;
-      filled += *n;
-    }
-    read_ahead_.resize(filled);
-    disk_offset_ = position_ + filled;
-    if (filled < record_size_) return Status(kDiskReadError);
+    if (read_ahead_.size() < record_size_) return Status(kDiskReadError);
   }
   auto first = read_ahead_.begin() + static_cast<std::ptrdiff_t>(position_ - read_ahead_start_);
   std::copy_n(first, record_size_, record.begin());
   position_ += record_size_;
   return {};
+}
+
+Result<std::span<const std::byte>> RecordFile::ReadRecords() {
+  using Records = Result<std::span<const std::byte>>;
+  if (!handle_) return Records::Error(kFileNotOpen);
+  if (!Buffered()) {
+    Status status = ReadAhead();
+    if (!status.ok()) return status;
+    if (read_ahead_.empty()) return std::span<const std::byte>();
+    if (read_ahead_.size() < record_size_) return Records::Error(kDiskReadError);
+  }
+  std::size_t from = static_cast<std::size_t>(position_ - read_ahead_start_);
+  std::size_t whole = (read_ahead_.size() - from) / record_size_ * record_size_;
+  position_ += whole;
+  return std::span<const std::byte>(read_ahead_).subspan(from, whole);
+}
+
+Result<std::uint64_t> RecordFile::Length() {
+  if (!handle_) return Result<std::uint64_t>::Error(kFileNotOpen);
+  auto size = disk_.Size(*handle_);
+  if (size.ok()) known_length_ = *size;
+  return size;
 }
 
 Status RecordFile::Seek(std::uint64_t number) {

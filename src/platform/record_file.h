@@ -36,6 +36,14 @@ class RecordFile {
   // Reads the record at the position into `record` (record_size bytes) and
   // moves on by one. A record cut short by the end of the file is error 100.
   Status ReadNext(std::span<std::byte> record);
+  // Reads on from the position in whole records, as many as one read-ahead
+  // block holds, and moves past them: their bytes, in place, for a pass over
+  // the file that copies no record. The view holds until the next call on
+  // the file; it is empty at the end of the file. A record cut short by the
+  // end of the file is error 100.
+  Result<std::span<const std::byte>> ReadRecords();
+  // The file's length in bytes.
+  Result<std::uint64_t> Length();
   // Moves to record `number`, counted from 0.
   Status Seek(std::uint64_t number);
   // Writes `record` at the position and moves on by one. When the disk takes
@@ -56,6 +64,11 @@ class RecordFile {
  private:
   Status OpenWith(const std::string& path, OpenMode mode);
   Status SyncDiskOffset();
+  // True when the read-ahead block holds the record at the position.
+  bool Buffered() const;
+  // Fills the read-ahead block from the position on, as far as the file
+  // goes; an empty block at its end.
+  Status ReadAhead();
   // After a short or failed write: cuts the file back to its last whole
   // record and gives the error to report.
   Status CutBack(const Result<std::size_t>& written);

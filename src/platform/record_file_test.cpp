@@ -232,6 +232,8 @@ TEST_P(RecordFileTest, ClosedFileAnswers103) {
     std::vector<std::byte> buffer(kListRecordSize);
     EXPECT_EQ(file.AtEnd().error(), kFileNotOpen);
     EXPECT_EQ(file.ReadNext(buffer).error(), kFileNotOpen);
+    EXPECT_EQ(file.ReadRecords().error(), kFileNotOpen);
+    EXPECT_EQ(file.Length().error(), kFileNotOpen);
     EXPECT_EQ(file.Seek(0).error(), kFileNotOpen);
     EXPECT_EQ(file.Write(buffer).error(), kFileNotOpen);
     EXPECT_EQ(file.Append(buffer).error(), kFileNotOpen);
@@ -339,6 +341,67 @@ TEST_P(RecordFileTest, ManyRecordsReadRightAcrossReadAheadBlocks) {
     EXPECT_EQ(read, test.count);
     EXPECT_TRUE(file.Close().ok());
   }
+}
+
+// A pass over the file in whole records, in place: every record once and in
+// order, across the read-ahead blocks (189 list records each) and reads that
+// deliver less than asked, then the end, or error 100 for a record cut short.
+TEST_P(RecordFileTest, ReadRecordsPassesOverEveryRecordOnce) {
+  struct PassCase {
+    std::size_t records;
+    std::size_t extra_bytes;
+    std::size_t most_per_read;  // 0: as much as asked
+  };
+  const std::vector<PassCase> cases = {
+      {0, 0, 0},   {1, 0, 0},    {188, 0, 0}, {189, 0, 0},   {190, 0, 0}, {1000, 0, 0},
+      {0, 1, 0},   {2, 100, 0},  {189, 1, 0}, {189, 344, 0}, {20, 0, 100}, {20, 50, 100},
+      {400, 0, 4096},
+  };
+  for (const PassCase& test : cases) {
+    SCOPED_TRACE(std::to_string(test.records) + " records, " + std::to_string(test.extra_bytes) +
+                 " bytes more, reads of at most " + std::to_string(test.most_per_read));
+    const std::string content = Records(0, test.records) + Record(test.records).substr(0, test.extra_bytes);
+    Put("list.bbs", content);
+    TricklingDisk trickling(disk(), test.most_per_read ? test.most_per_read : content.size() + 1);
+    RecordFile file(trickling, kListRecordSize);
+    ASSERT_TRUE(file.Open("list.bbs").ok());
+    auto length = file.Length();
+    ASSERT_TRUE(length.ok());
+    EXPECT_EQ(*length, content.size());
+    std::string passed;
+    Result<std::span<const std::byte>> block = file.ReadRecords();
+    for (int calls = 0; block.ok() && !(*block).empty() && calls < 2000; ++calls) {
+      EXPECT_EQ((*block).size() % kListRecordSize, 0u);
+      passed.append(reinterpret_cast<const char*>((*block).data()), (*block).size());
+      block = file.ReadRecords();
+    }
+    EXPECT_EQ(passed, Records(0, test.records));
+    EXPECT_EQ(block.error(), test.extra_bytes ? kDiskReadError : kNoError);
+    EXPECT_TRUE(file.Close().ok());
+  }
+}
+
+// Records read one by one after a pass, from where a seek puts them.
+TEST_P(RecordFileTest, ReadNextAfterAPassReadsFromTheSeekPosition) {
+  Put("list.bbs", Records(0, 400));
+  RecordFile file(disk(), kListRecordSize);
+  ASSERT_TRUE(file.Open("list.bbs").ok());
+  while (true) {
+    auto block = file.ReadRecords();
+    ASSERT_TRUE(block.ok());
+    if ((*block).empty()) break;
+  }
+  EXPECT_TRUE(AtEnd(file));
+  ASSERT_TRUE(file.Seek(399).ok());
+  EXPECT_EQ(ReadRecord(file), Record(399));
+  ASSERT_TRUE(file.Seek(188).ok());
+  EXPECT_EQ(ReadRecord(file), Record(188));
+  EXPECT_EQ(ReadRecord(file), Record(189));
+  ASSERT_TRUE(file.Seek(0).ok());
+  auto block = file.ReadRecords();
+  ASSERT_TRUE(block.ok());
+  ASSERT_GE((*block).size(), kListRecordSize);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>((*block).data()), kListRecordSize), Record(0));
 }
 
 // A read that delivers less than asked is no end of the file: the record is

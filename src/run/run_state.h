@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/record_file.h"
@@ -42,8 +43,10 @@ struct RunState {
   // new record is built here, so it keeps the bytes it does not set from the
   // record read last. Zero bytes until a record has been read.
   shared::BbsListRecord RecordBuffer{};
-  // The phone numbers of every record in the list, counted or appended.
-  shared::PhoneIndex ListedPhones;
+  // The phone numbers of every record in the list: read from the list when
+  // the first duplicate test needs them, and every record appended since
+  // added. Empty until then, so a run that tests no node never reads them.
+  std::optional<shared::PhoneIndex> ListedPhones;
   // Day of the year of the most recent Friday; zero or less when that Friday
   // lies in the previous year.
   int FridayDay = 0;
