@@ -3,7 +3,8 @@
 // The plain run takes every rule in its most literal form: the nodelist's
 // lines taken byte by byte, the records counted one by one into the record
 // buffer, and the duplicate test as a pass over the whole list from its
-// first record for every node line. The program does the same work through
+// first record for every node line. With WHOLENET it reads LF line ends too
+// and walks zones, regions and nets by their fields. The program does the same work through
 // its buffers, views and phone index. Both runs must leave every byte alike:
 // the list, both display lists, the console and the exit code.
 
@@ -53,7 +54,8 @@ constexpr char kCtrlZ = 26;
 // characters.
 class PlainLines {
  public:
-  explicit PlainLines(std::string text) : text_(std::move(text)) {}
+  // With `unix_too`, an LF alone ends a line as well.
+  explicit PlainLines(std::string text, bool unix_too = false) : text_(std::move(text)), unix_too_(unix_too) {}
 
   bool AtEnd() const { return at_ >= text_.size() || text_[at_] == kCtrlZ; }
 
@@ -65,6 +67,7 @@ class PlainLines {
         if (at_ < text_.size() && text_[at_] == '\n') ++at_;
         break;
       }
+      if (c == '\n' && unix_too_) break;
       if (line.size() < 255) line += c;
     }
     return line;
@@ -72,6 +75,7 @@ class PlainLines {
 
  private:
   std::string text_;
+  bool unix_too_;
   std::size_t at_ = 0;
 };
 
@@ -173,6 +177,62 @@ void PlainScan(run::RunContext& run) {
   }
 }
 
+// The comma-separated field `index` (from 0) of a line; empty past its end.
+std::string PlainField(const std::string& line, std::size_t index) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < index; ++i) {
+    start = line.find(',', start);
+    if (start == std::string::npos) return "";
+    ++start;
+  }
+  return line.substr(start, line.find(',', start) - start);
+}
+
+// Two texts that are both numbers of digits alone, with the same value.
+bool PlainSameNumber(std::string a, std::string b) {
+  for (std::string* text : {&a, &b}) {
+    if (text->empty() || text->find_first_not_of("0123456789") != std::string::npos) return false;
+    while (text->size() > 1 && text->front() == '0') text->erase(0, 1);
+  }
+  return a == b;
+}
+
+void PlainWholeNetScan(run::RunContext& run) {
+  PlainLines lines(ReadWhole(run.host.disk, run.state.NodelistPath), true);
+  run.console.WriteLine("Adding systems, this may take a few seconds");
+  bool seen_zone = false;
+  bool in_own_zone = false;
+  bool found = false;
+  while (!found && !lines.AtEnd()) {
+    std::string line = lines.Next();
+    std::string keyword = line.substr(0, line.find(','));
+    if (keyword == "Zone") {
+      if (in_own_zone) return;
+      in_own_zone = PlainSameNumber(PlainField(line, 1), run.settings.MyZone);
+      seen_zone = true;
+    } else if ((keyword == "Host" || keyword == "Region") && (in_own_zone || !seen_zone)) {
+      found = PlainSameNumber(PlainField(line, 1), run.settings.MyNet);
+    }
+  }
+  while (found && !lines.AtEnd()) {
+    std::string line = lines.Next();
+    std::string keyword = line.substr(0, line.find(','));
+    if (keyword == "Zone" || keyword == "Region" || keyword == "Host") return;
+    if (line.starts_with(";") || line.find_first_not_of(" \t") == std::string::npos) continue;
+    shared::NodeEntry node = PlainNode(line, run);
+    bool skipped = node.IsHub || node.IsPrivate || node.IsHold || node.IsDown;
+    if (skipped) {
+      bbslist::AddSystem(run, node);  // only its line
+    } else if (node.PhoneNumber.find_first_of("123456789") == std::string::npos) {
+      run.console.WriteLine("No phone number, skipping              ");
+    } else if (PlainIsDuplicate(run, node.PhoneNumber)) {
+      run.console.WriteLine("Duplicate entry, skipping");
+    } else {
+      bbslist::AddSystem(run, node);
+    }
+  }
+}
+
 // The program's run with the plain count and scan in place of its own.
 int RunPlain(platform::Host& host) {
   run::Console console(host.terminal);
@@ -192,7 +252,11 @@ int RunPlain(platform::Host& host) {
     display::ReportDisplaySettings(run);
     config::CloseConfigFile(run);
     display::CreateDisplayLists(run);
-    PlainScan(run);
+    if (run.settings.WholeNet) {
+      PlainWholeNetScan(run);
+    } else {
+      PlainScan(run);
+    }
     if (run.settings.ListsEnabled) display::FinishDisplayLists(run);
     driver::ShowRecordCount(run);
     driver::ShowFinished(run);
@@ -313,6 +377,82 @@ class Inputs {
     if (Chance(5)) flags += "," + std::string(300 + Below(900), 'F');
     return std::string(kKeywords[Below(std::size(kKeywords))]) + "," + std::to_string(1 + Below(999)) + "," +
            Name(45) + ",Munich," + Name(38) + "," + phone + "," + (Chance(80) ? "9600" : " 2400") + "," + flags;
+  }
+
+  // A line end of today's lists: LF alone as often as CR LF, now and then a
+  // CR alone, or an LF that then ends an empty line.
+  std::string TodaysLineEnd() {
+    switch (Below(10)) {
+      case 0:
+        return "\r";
+      case 1:
+        return "\n\n";
+      case 2:
+        return "\r\n\n";
+      case 3:
+      case 4:
+      case 5:
+        return "\r\n";
+      default:
+        return "\n";
+    }
+  }
+
+  // A zone, region or net number: the operator's own now and then, or one
+  // that only begins or ends like it.
+  std::string Number(std::string_view own) {
+    static constexpr std::string_view kOthers[] = {"5120", "51", "1", "10", "2", "24", "2448", "0512", "512 ", ""};
+    return Chance(25) ? std::string(own) : std::string(kOthers[Below(std::size(kOthers))]);
+  }
+
+  // A node line of today: a dial-up number, a placeholder, a phone from the
+  // list, or a keyword line; or a comment, a blank line, a line of blanks.
+  std::string TodaysNodeLine(std::vector<std::string>& net_phones) {
+    switch (Below(14)) {
+      case 0:
+        return ";S " + Name(20);
+      case 1:
+        return Chance(50) ? "" : "  \t";
+      case 2:
+        return ",7,Internet_Only,Town,Op,-Unpublished-,300,CM,IBN";
+      case 3:
+        return ",8,Internet_Only,Town,Op,00-00-000000,300,CM,INA:example.net";
+      case 4:
+        return ";";
+      default:
+        return NodeLine(net_phones);
+    }
+  }
+
+  // A list of today: zones, regions and nets in any order, the operator's
+  // zone and net (2 and 512) among them, perhaps more than once or not at
+  // all; `across_blocks` makes it long enough to cross the scan's buffer.
+  std::string TodaysNodelist(bool across_blocks) {
+    std::string text = ";A FidoNet Nodelist for Friday, December 18, 2026 -- Day number 352 : 04242" +
+                       TodaysLineEnd();
+    std::vector<std::string> net_phones;
+    std::size_t sections = 1 + Below(across_blocks ? 60 : 8);
+    for (std::size_t i = 0; i < sections; ++i) {
+      switch (Below(6)) {
+        case 0:
+          text += "Zone," + Number(kMyZone) + ",Zone,Somewhere,Coordinator,1-1,9600,CM" + TodaysLineEnd();
+          break;
+        case 1:
+          text += "Region," + Number(kMyNet) + ",Region,Somewhere,Coordinator,1-2,9600,CM" + TodaysLineEnd();
+          break;
+        default:
+          text += "Host," + Number(kMyNet) + ",Net,Somewhere,Coordinator,1-3,9600,CM" + TodaysLineEnd();
+          break;
+      }
+      std::size_t nodes = Below(across_blocks ? 80 : 10);
+      for (std::size_t j = 0; j < nodes; ++j) {
+        std::string line = TodaysNodeLine(net_phones);
+        if (across_blocks && Chance(30)) line += "," + std::string(200 + Below(1200), 'L');
+        text += line + TodaysLineEnd();
+      }
+    }
+    if (Chance(20)) text += ",97,Cut_By_Ctrl_Z,X,Y,49-1" + std::string(1, kCtrlZ) + "9,9600,CM\n";
+    return text;
   }
 
   // Lines of filler that make the text exactly `length` bytes longer.
@@ -452,6 +592,36 @@ std::string Config(Inputs& inputs) {
   if (inputs.Chance(30)) config += "LISTNONCM\r\n";
   if (inputs.Chance(30)) config += "LISTMO\r\n";
   return config;
+}
+
+// Configurations for the whole net, the zone and net as numbers of other
+// spellings now and then.
+std::string WholeNetConfig(Inputs& inputs) {
+  std::string config = "NODELIST " + std::string(kNodelistName) + "\r\nWHOLENET\r\n";
+  config += "MYNET " + std::string(inputs.Chance(10) ? "0512" : kMyNet) + "\r\n";
+  if (!inputs.Chance(10)) config += "MYZONE " + std::string(inputs.Chance(10) ? "02" : kMyZone) + "\r\n";
+  if (inputs.Chance(30)) config += "LISTNONCM\r\n";
+  return config;
+}
+
+TEST(ScanDifferential, TodaysListsWithWholeNet) {
+  Inputs inputs(20261225);
+  for (int i = 0; i < 300; ++i) {
+    std::string list = inputs.List();
+    Files files{WholeNetConfig(inputs), list, inputs.TodaysNodelist(false)};
+    ExpectAlike(files, "case " + std::to_string(i));
+    if (HasFailure()) break;
+  }
+}
+
+TEST(ScanDifferential, TodaysListsAcrossTheReadBuffersEdges) {
+  Inputs inputs(20261226);
+  for (int i = 0; i < 25; ++i) {
+    std::string list = inputs.List();
+    Files files{WholeNetConfig(inputs), list, inputs.TodaysNodelist(true)};
+    ExpectAlike(files, "case " + std::to_string(i));
+    if (HasFailure()) break;
+  }
 }
 
 TEST(ScanDifferential, SmallListsAndNodelists) {
