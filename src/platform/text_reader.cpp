@@ -25,13 +25,16 @@ std::size_t Find(const char* bytes, char c, std::size_t from, std::size_t to) {
 TextReader::TextReader(Disk& disk, std::size_t buffer_size, LineEnds line_ends)
     : disk_(disk), line_ends_(line_ends), buffer_(buffer_size) {}
 
-std::size_t TextReader::FindLineEnd(std::size_t from, std::size_t to) const {
-  std::size_t stop = Find(buffer_.data(), kLineEnd, from, to);
-  if (line_ends_ == LineEnds::kAny) {
-    // Only an LF before the first CR can end the line sooner.
-    stop = Find(buffer_.data(), kTakenAlong, from, stop);
+std::size_t TextReader::FindLineEnd(std::size_t from) {
+  if (line_ends_ == LineEnds::kDos) {
+    return Find(buffer_.data(), kLineEnd, from, end_);
   }
-  return stop;
+  // A CR or an LF found before stays the first one from `from` on as long
+  // as it lies at or after `from`: each part of the buffer is looked
+  // through once for each character, however far apart the two stand.
+  if (next_cr_ == kNotLookedFor || next_cr_ < from) next_cr_ = Find(buffer_.data(), kLineEnd, from, end_);
+  if (next_lf_ == kNotLookedFor || next_lf_ < from) next_lf_ = Find(buffer_.data(), kTakenAlong, from, end_);
+  return std::min(next_cr_, next_lf_);
 }
 
 TextReader::~TextReader() {
@@ -46,6 +49,7 @@ Status TextReader::Open(const std::string& path) {
   begin_ = end_ = 0;
   text_ended_ = false;
   seen_ = {};
+  next_cr_ = next_lf_ = kNotLookedFor;
   return {};
 }
 
@@ -56,6 +60,7 @@ Status TextReader::Fill() {
   begin_ = 0;
   end_ = *n;
   text_ended_ = *n == 0;
+  next_cr_ = next_lf_ = kNotLookedFor;
   // The text ends at the first Ctrl-Z: looked for once per block, it makes
   // the end of the text the end of the buffer, and nothing is read after it.
   if (const void* ctrl_z = std::memchr(buffer_.data(), kCtrlZ, end_)) {
@@ -93,7 +98,7 @@ Result<std::string_view> TextReader::ReadLineView() {
   if (!handle_) return Result<std::string_view>::Error(kFileNotOpen);
   Status status = Fill();
   if (!status.ok()) return status;
-  std::size_t stop = FindLineEnd(begin_, end_);
+  std::size_t stop = FindLineEnd(begin_);
   // The common case: the line and the byte after its line end lie in the
   // buffer, so the line is a view into it.
   if (stop + 1 < end_) {
@@ -119,7 +124,7 @@ Result<std::string_view> TextReader::ReadLineView() {
     status = Fill();
     if (!status.ok()) return status;
     if (begin_ == end_) break;  // the text ended inside the line
-    stop = FindLineEnd(begin_, end_);
+    stop = FindLineEnd(begin_);
   }
   return std::string_view(piece_.data(), piece_length_);
 }

@@ -64,9 +64,9 @@ class TextReader {
   // Keeps the start of a line that runs on past the buffer's end.
   void KeepPiece(std::size_t from, std::size_t to);
 
-  // The first line end in [from, to) of the buffer, or `to` when there is
+  // The first line end in [from, end_) of the buffer, or end_ when there is
   // none.
-  std::size_t FindLineEnd(std::size_t from, std::size_t to) const;
+  std::size_t FindLineEnd(std::size_t from);
 
   Disk& disk_;
   LineEnds line_ends_;
@@ -81,6 +81,12 @@ class TextReader {
   // A line that runs across the end of the buffer, put together here.
   std::array<char, kMaxLineLength> piece_{};
   std::size_t piece_length_ = 0;
+  // Unix text: where the next CR and the next LF of the buffer stand (end_
+  // for none), as last looked for, so that a line end that is far away is
+  // not looked for again on every line.
+  static constexpr std::size_t kNotLookedFor = static_cast<std::size_t>(-1);
+  std::size_t next_cr_ = kNotLookedFor;
+  std::size_t next_lf_ = kNotLookedFor;
 };
 
 }  // namespace platform
