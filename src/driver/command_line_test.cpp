@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/fault_injecting_disk.h"
+#include "platform/memory_disk.h"
+#include "platform/memory_terminal.h"
+
 namespace driver {
 namespace {
 
@@ -67,6 +73,50 @@ TEST(ParseArguments, TheRefusalNamesTheArgumentWithoutControlBytes) {
     EXPECT_EQ(request.problem.find('\n'), std::string::npos);
     EXPECT_EQ(request.problem.find('\x1b'), std::string::npos);
     EXPECT_TRUE(request.problem.starts_with("darudazo: ")) << request.problem;
+  }
+}
+
+// A console whose standard output cannot be written, as on a full disk.
+class FullOutputTerminal : public platform::MemoryTerminal {
+ public:
+  platform::Status WriteStandardOutput(std::string_view) override { return platform::Status(101); }
+};
+
+// The answers come before any step of a run: no console line, no operation
+// on the disk at all; the run itself only without arguments.
+TEST(RunCommandLine, AnswersWithoutARun) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    bool full_output;
+    int exit_code;
+    std::string standard_output;
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, false, 0, std::string(HelpText()), ""},
+      {{"/?"}, false, 0, std::string(HelpText()), ""},
+      {{"--version"}, false, 0, VersionText(), ""},
+      {{"--help"}, true, kOutputFailedExitCode, "", ""},
+      {{"--version"}, true, kOutputFailedExitCode, "", ""},
+      {{"--bogus"}, false, kUsageExitCode, "",
+       "darudazo: unknown argument \"--bogus\"; a run takes no arguments (darudazo --help tells more)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.arguments.front()) + (c.full_output ? ", output full" : ""));
+    platform::MemoryDisk memory;
+    platform::FaultInjectingDisk disk(memory);
+    platform::MemoryTerminal plain;
+    FullOutputTerminal full;
+    platform::MemoryTerminal& terminal = c.full_output ? full : plain;
+    platform::FixedClock clock({1993, 4, 14, 3});
+    platform::MapEnvironment environment;
+    platform::Host host{disk, terminal, clock, environment};
+    EXPECT_EQ(RunCommandLine(c.arguments, host), c.exit_code);
+    EXPECT_EQ(terminal.standard_output(), c.standard_output);
+    EXPECT_EQ(terminal.notes(), c.note);
+    EXPECT_EQ(terminal.text(), "");
+    EXPECT_EQ(terminal.clear_count(), 0);
+    EXPECT_TRUE(disk.operations().empty());
   }
 }
 
