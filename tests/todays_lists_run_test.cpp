@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion_fixture.h"
@@ -331,6 +335,53 @@ TEST(TodaysListsWithWholeNet, ARunAfterABreakAddsWhatTheBrokenRunDidNot) {
   }
   // Some breaks fell between two added systems.
   EXPECT_GT(broken_with_records, 0);
+}
+
+// The same with the program as its own process and a real Ctrl-C (SIGINT),
+// the nodelist on its standard input: the break comes after the net's
+// first three systems, and the run on the whole list afterwards leaves the
+// list that one run alone leaves.
+TEST(TodaysListsWithWholeNet, ARunAfterASigintAddsTheRest) {
+  using namespace std::chrono_literals;
+  const NodelistGenerator list = WorldList(ZoneOrder::kZoneOneFirst);
+  const std::string text = list.Text(LineEnd::kLf);
+  ListBoard single(kWholeNetConfig, list, LineEnd::kLf);
+  ASSERT_EQ(single.Run().exit_code, 0);
+  const std::string whole = single.ListBytes();
+
+  // Without NODELIST the nodelist is the standard input.
+  TempDir dir;
+  WriteFile(dir / "darudazo.cfg", Dos(kWholeNetConfig));
+  WriteFile(dir / "config.bbs", BbsConfigBytes());
+  const std::size_t private_node = text.find("\nPvt,7,") + 1;
+  ASSERT_GT(private_node, 0u);
+  {
+    RunningProgram program{ProgramStart(dir.path())};
+    program.Feed(text.substr(0, private_node));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::error_code error;
+    while (std::filesystem::file_size(dir / "bbslist.bbs", error) != 3 * Board::kRecordSize &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(std::filesystem::file_size(dir / "bbslist.bbs"), 3 * Board::kRecordSize) << program.Console();
+    program.Signal(SIGINT);
+    // The private node's line is the next console line: the break ends the
+    // run there.
+    program.Feed(text.substr(private_node));
+    program.CloseInput();
+    ASSERT_EQ(program.WaitForExit(10s), std::optional<int>(255)) << program.Console();
+    EXPECT_TRUE(program.Console().ends_with("\n^C\n")) << program.Console();
+  }
+  EXPECT_EQ(ReadFile(dir / "bbslist.bbs"), whole.substr(0, 3 * Board::kRecordSize));
+
+  Outcome second = RunProgramBinary(dir.path(), {}, text);
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(ReadFile(dir / "bbslist.bbs"), whole);
+  // Nodes 1 and 2 and 6 are listed now; node 11 is on node 1's line.
+  EXPECT_EQ(ScanLines(second), ScanOutput({kHub, kDuplicate, kDuplicate, kNoPhone, kNoPhone, kNoPhone, kDuplicate,
+                                           kPrivate, kHold, kDown, kDuplicate, kNoPhone},
+                                          6));
 }
 
 }  // namespace
