@@ -8,12 +8,6 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-// The line-end rule, in one place: a line ends at a CR, and a CR takes one LF
-// right after it along (TakeLineEndRest). Reading Unix text, an LF alone
-// ends a line too.
-constexpr char kLineEnd = '\r';
-constexpr char kTakenAlong = '\n';
-
 // The first `c` in [from, to) of `bytes`, or `to` when there is none.
 std::size_t Find(const char* bytes, char c, std::size_t from, std::size_t to) {
   const void* found = std::memchr(bytes + from, c, to - from);
@@ -73,7 +67,7 @@ Status TextReader::Fill() {
   return {};
 }
 
-Result<bool> TextReader::AtEnd() {
+Result<bool> TextReader::AtEndOfBuffer() {
   if (!handle_) return Result<bool>::Error(kFileNotOpen);
   Status status = Fill();
   if (!status.ok()) return status;
@@ -94,7 +88,7 @@ void TextReader::KeepPiece(std::size_t from, std::size_t to) {
   piece_length_ += n;
 }
 
-Result<std::string_view> TextReader::ReadLineView() {
+Result<std::string_view> TextReader::ReadLineViewFromBlocks() {
   if (!handle_) return Result<std::string_view>::Error(kFileNotOpen);
   Status status = Fill();
   if (!status.ok()) return status;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,11 +44,31 @@ class TextReader {
 
   Status Open(const std::string& path);
   // True at the end of the text (Ctrl-Z or the physical end).
-  Result<bool> AtEnd();
+  Result<bool> AtEnd() {
+    // Most calls find unread bytes in the buffer; the others read.
+    if (begin_ < end_ && handle_) return false;
+    return AtEndOfBuffer();
+  }
   // The next line without its line end; an empty line at the end of the text.
   // The view points into the reader and holds until its next call: a line
   // that lies whole in the buffer is not copied.
-  Result<std::string_view> ReadLineView();
+  Result<std::string_view> ReadLineView() {
+    // Here, where a scan of a large file can inline it, the common case: a
+    // DOS line that lies whole in the buffer, with the byte after its CR.
+    if (line_ends_ == LineEnds::kDos && begin_ < end_ && handle_) {
+      const char* from = buffer_.data() + begin_;
+      if (const void* found = std::memchr(from, kLineEnd, end_ - begin_)) {
+        std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
+        if (stop + 1 < end_) {
+          std::string_view line(from, std::min(stop - begin_, kMaxLineLength));
+          begin_ = stop + 1;
+          if (buffer_[begin_] == kTakenAlong) ++begin_;
+          return line;
+        }
+      }
+    }
+    return ReadLineViewFromBlocks();
+  }
   // The same, as a string of its own.
   Result<std::string> ReadLine();
   Status Close();
@@ -57,6 +79,17 @@ class TextReader {
   LineEndsSeen line_ends_seen() const { return seen_; }
 
  private:
+  // The line-end rule, in one place: a line ends at a CR, and a CR takes one
+  // LF right after it along (TakeLineEndRest). Reading Unix text, an LF
+  // alone ends a line too.
+  static constexpr char kLineEnd = '\r';
+  static constexpr char kTakenAlong = '\n';
+
+  // AtEnd when the buffer holds no unread byte, or the file is not open.
+  Result<bool> AtEndOfBuffer();
+  // ReadLineView for every line: also one that runs across the buffer's
+  // end, which is put together in piece_.
+  Result<std::string_view> ReadLineViewFromBlocks();
   // Makes at least one unread byte available unless the text has ended.
   Status Fill();
   // After the CR at begin_ - 1: takes the LF that may follow it along.
