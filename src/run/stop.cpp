@@ -63,11 +63,9 @@ void FileErrorStop(platform::Terminal& terminal, platform::ErrorNumber number, S
   throw Stop(number);
 }
 
-void StopOnError(Console& console, platform::Status status, SourcePlace where) {
+void StopOnFailure(Console& console, platform::Status status, SourcePlace where) {
   StopIfInterrupted(console, status);
-  if (!status.ok()) {
-    FileErrorStop(console.terminal(), status.error(), where);
-  }
+  FileErrorStop(console.terminal(), status.error(), where);
 }
 
 void StopIfInterrupted(Console& console, platform::Status status) {

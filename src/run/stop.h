@@ -69,10 +69,18 @@ class SourcePlace {
 [[noreturn]] void FileErrorStop(platform::Terminal& terminal, platform::ErrorNumber number,
                                 SourcePlace where = SourcePlace::current());
 
+// StopOnError for a status that is not ok: never returns.
+[[noreturn]] void StopOnFailure(Console& console, platform::Status status, SourcePlace where);
 // Ends the run through FileErrorStop unless `status` is ok; a call that a
 // break or stop signal ended ends the run as for the break.
-void StopOnError(Console& console, platform::Status status,
-                 SourcePlace where = SourcePlace::current());
+inline void StopOnError(Console& console, platform::Status status,
+                        SourcePlace where = SourcePlace::current()) {
+  // Inline, since it follows every file operation of a run: an ok status
+  // costs a test.
+  if (!status.ok()) [[unlikely]] {
+    StopOnFailure(console, status, where);
+  }
+}
 // Ends the run as for the break when a break or stop signal ended the call;
 // for the failures that a step handles itself.
 void StopIfInterrupted(Console& console, platform::Status status);
