@@ -36,7 +36,6 @@ binary=$(realpath build-profile/darudazo)
 input=$(generate "$size")
 root=$(work_root)
 trap 'rm -rf "$root"' EXIT
-fresh_copy "$input" "$root/cat"
 
 for ((run = 1; run <= runs; run++)); do
     fresh_copy "$input" "$root/run"
@@ -49,6 +48,8 @@ for ((run = 1; run <= runs; run++)); do
     fresh_copy "$input" "$root/run"
     read -r seconds _ _ < <(python3 bench/measure.py --cwd "$root/run" --set VARN=data -- "$binary")
     walls+=("$seconds")
+    # A fresh copy for cat too, as bench/run.sh does.
+    fresh_copy "$input" "$root/cat"
     # shellcheck disable=SC2046  # input_files yields paths without blanks
     read -r seconds _ _ < <(python3 bench/measure.py -- cat $(input_files "$root/cat"))
     cats+=("$seconds")

@@ -74,9 +74,10 @@ for size in ${sizes//,/ }; do
     echo "bench: $size: $records records, $lines nodelist lines, $added nodes to add" >&2
 
     # The program and the floor, cat of the same input files, take turns, so
-    # that both see the machine in the same state; each run of the program
-    # gets a fresh copy, cat reads a copy of its own.
-    fresh_copy "$input" "$root/cat"
+    # that both see the machine in the same state. Each run of either reads
+    # a fresh, synced copy: the first read of pages just written costs more
+    # than reading them again (the kernel moves them to its active list), so
+    # a copy that cat had read before would make the floor too low.
     times=()
     cat_times=()
     ratios=()
@@ -99,6 +100,7 @@ for size in ${sizes//,/ }; do
         if ((grown != 345 * added)); then
             problems+=("$size: run $run: bbslist.bbs grew by $grown bytes, expected $((345 * added)) ($added records)")
         fi
+        fresh_copy "$input" "$root/cat"
         # shellcheck disable=SC2046  # input_files yields paths without blanks
         read -r cat_seconds _ _ < <(python3 bench/measure.py -- cat $(input_files "$root/cat"))
         echo "bench:   run $run: ${seconds}s (cat ${cat_seconds}s), exit $code, list +$((grown / 345)) records" >&2
