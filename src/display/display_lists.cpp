@@ -1,5 +1,7 @@
 #include "display/display_lists.h"
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,9 +24,35 @@ constexpr char kHorizontalLine = '\xC4';
 constexpr std::size_t kNameWidth = 35;
 constexpr std::size_t kSysopWidth = 21;
 
-std::string Fill(std::string_view text, std::size_t width) {
-  return std::string(text.size() < width ? width - text.size() : 0, ' ');
-}
+// One entry line of a display list, put together without allocating: the
+// record's fields are short, so the longest line fits.
+class EntryLine {
+ public:
+  EntryLine& Append(std::string_view text) {
+    std::memcpy(bytes_.data() + size_, text.data(), text.size());
+    size_ += text.size();
+    return *this;
+  }
+  // `text`, then blanks up to `width` when it is shorter.
+  EntryLine& Padded(std::string_view text, std::size_t width) {
+    Append(text);
+    std::size_t blanks = text.size() < width ? width - text.size() : 0;
+    std::memset(bytes_.data() + size_, ' ', blanks);
+    size_ += blanks;
+    return *this;
+  }
+  std::string_view text() const { return std::string_view(bytes_.data(), size_); }
+
+ private:
+  // Three blanks, two colours of at most 16 bytes, the name and sysop
+  // fields with their padding (at most the sum of field and column), the
+  // phone field and the line end.
+  static constexpr std::size_t kLongest = 3 + 2 * 16 + shared::kName.capacity + kNameWidth +
+                                          shared::kSysop.capacity + kSysopWidth + shared::kPhone.capacity + 2;
+  static_assert(kBrightCyan.size() <= 16 && kNormalCyan.size() <= 16);
+  std::array<char, kLongest> bytes_;
+  std::size_t size_ = 0;
+};
 
 // Writes one piece to a display list. A list that was never created counts
 // as a file that is not open.
@@ -150,10 +178,9 @@ void WriteListEntry(run::Console& console, const shared::Settings& settings, run
   if (flags.IsMailOnly && !settings.ListMailOnly) {
     return;
   }
-  const std::string name = shared::GetField(record, shared::kName);
-  const std::string sysop = shared::GetField(record, shared::kSysop);
-  const std::string phone = shared::GetField(record, shared::kPhone);
-  const std::string_view shown_phone = ShownPhone(phone, settings.MyZip);
+  const std::string_view name = shared::FieldView(record, shared::kName);
+  const std::string_view sysop = shared::FieldView(record, shared::kSysop);
+  const std::string_view shown_phone = ShownPhone(shared::FieldView(record, shared::kPhone), settings.MyZip);
 
   // A run that lists nothing gets no header, so it waits for the first entry.
   if (!lists.HeaderWritten) {
@@ -161,11 +188,15 @@ void WriteListEntry(run::Console& console, const shared::Settings& settings, run
     lists.HeaderWritten = true;
   }
 
-  const std::string columns = name + Fill(name, kNameWidth) + sysop + Fill(sysop, kSysopWidth);
-  WriteTo(console, lists.AnsiList,
-          "   " + std::string(kBrightCyan) + columns + std::string(kNormalCyan) + std::string(shown_phone) +
-              std::string(kLineEnd));
-  WriteTo(console, lists.AsciiList, "   " + columns + std::string(shown_phone) + std::string(kLineEnd));
+  // Both lines are put together in place: the fields are short, and an
+  // entry is written for most systems a run adds.
+  EntryLine ansi;
+  ansi.Append("   ").Append(kBrightCyan).Padded(name, kNameWidth).Padded(sysop, kSysopWidth);
+  ansi.Append(kNormalCyan).Append(shown_phone).Append(kLineEnd);
+  WriteTo(console, lists.AnsiList, ansi.text());
+  EntryLine ascii;
+  ascii.Append("   ").Padded(name, kNameWidth).Padded(sysop, kSysopWidth).Append(shown_phone).Append(kLineEnd);
+  WriteTo(console, lists.AsciiList, ascii.text());
 }
 
 void FinishDisplayLists(run::RunContext& run) {

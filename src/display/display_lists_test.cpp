@@ -102,6 +102,8 @@ TEST(DisplayLists, EntryLineColumnsAndShownPhone) {
       {"N", "S", "1-49-6151-", "49-6151-", "   N" + Spaces(34) + "S" + Spaces(20) + "1-49-6151-"},
       {"N", "S", "49-6", "49-6151-", "   N" + Spaces(34) + "S" + Spaces(20) + "49-6"},
       {"N", "S", "49-6151-1", "49-6152-", "   N" + Spaces(34) + "S" + Spaces(20) + "49-6151-1"},
+      // Every field at its capacity: the longest line there is.
+      {n40, s35, "49-6151-1234567", "", "   " + n40 + s35 + "49-6151-1234567"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

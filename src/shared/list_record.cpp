@@ -4,10 +4,12 @@
 
 namespace shared {
 
-std::string GetField(const BbsListRecord& record, StringField field) {
+std::string GetField(const BbsListRecord& record, StringField field) { return std::string(FieldView(record, field)); }
+
+std::string_view FieldView(const BbsListRecord& record, StringField field) {
   std::size_t length = std::min<std::size_t>(record[field.offset], field.capacity);
   const auto* first = reinterpret_cast<const char*>(record.data() + field.offset + 1);
-  return std::string(first, length);
+  return std::string_view(first, length);
 }
 
 void SetField(BbsListRecord& record, StringField field, std::string_view text) {

@@ -36,6 +36,8 @@ inline constexpr std::size_t kRestOffset = 195;
 // The text of a field. A length byte beyond the capacity, which only a
 // damaged file holds, is read as the capacity.
 std::string GetField(const BbsListRecord& record, StringField field);
+// The same, as a view into the record.
+std::string_view FieldView(const BbsListRecord& record, StringField field);
 // Stores `text`, cut to the capacity: the length byte and the characters
 // only; the field's other bytes keep what they held.
 void SetField(BbsListRecord& record, StringField field, std::string_view text);
