@@ -12,12 +12,13 @@ bool Contains(std::string_view text, std::string_view letters) {
   return text.find(letters) != std::string_view::npos;
 }
 
-// A name as the record shows it. The cut comes first, so an underscore
-// beyond the field's capacity never turns into a blank inside it.
-std::string ShownName(std::string_view name, shared::StringField field) {
-  std::string shown = shared::Counted(name, field.capacity);
-  std::replace(shown.begin(), shown.end(), '_', ' ');
-  return shown;
+// Stores a name as the record shows it. The cut comes first, so an
+// underscore beyond the field's capacity never turns into a blank inside
+// it; the blanks are put in the record's own bytes.
+void SetShownName(shared::BbsListRecord& record, shared::StringField field, std::string_view name) {
+  shared::SetField(record, field, name);
+  auto first = record.begin() + static_cast<std::ptrdiff_t>(field.offset + 1);
+  std::replace(first, first + record[field.offset], '_', ' ');
 }
 
 }  // namespace
@@ -53,8 +54,8 @@ std::string CommentFor(std::string_view flags_text, const shared::Settings& sett
 
 void FillRecord(const shared::NodeEntry& node, const shared::Settings& settings,
                 shared::BbsListRecord& record) {
-  shared::SetField(record, shared::kName, ShownName(node.SystemName, shared::kName));
-  shared::SetField(record, shared::kSysop, ShownName(node.SysopName, shared::kSysop));
+  SetShownName(record, shared::kName, node.SystemName);
+  SetShownName(record, shared::kSysop, node.SysopName);
   shared::SetField(record, shared::kPhone, node.PhoneNumber);
   shared::SetBaud(record, node.BaudRate);
   shared::SetField(record, shared::kHours, Contains(node.FlagsText, "CM") ? settings.CmText : settings.NoCmText);
