@@ -22,17 +22,6 @@ int DigitValue(char c, int base) {
 
 }  // namespace
 
-bool EndsSearch(std::string_view line) { return line.starts_with("Zone,1"); }
-
-bool IsHostLineOf(std::string_view line, std::string_view my_net) {
-  // The line's first eight characters against the whole of "Host," + MyNet:
-  // a net number of any other length than three makes the two differ in
-  // length, so no line can match.
-  constexpr std::string_view kHost = "Host,";
-  return my_net.size() == 8 - kHost.size() && line.size() >= 8 && line.starts_with(kHost) &&
-         line.substr(kHost.size(), my_net.size()) == my_net;
-}
-
 bool EndsSection(std::string_view line) { return line == ";"; }
 
 NodeFlags FlagsOf(std::string_view line) {

@@ -13,13 +13,21 @@ namespace nodelist {
 
 // True when the line ends the search for the operator's net: a Zone line of
 // zone 1, or of any zone whose number begins with 1 ("Zone,10" too).
-bool EndsSearch(std::string_view line);
+inline bool EndsSearch(std::string_view line) { return line.starts_with("Zone,1"); }
 
 // True when the line is the Host line of `my_net`: its first eight characters
 // equal "Host," followed by `my_net`. Exactly eight characters take part, so
 // only a net number of three characters can ever match, and net 512 also
 // matches the Host line of net 5120.
-bool IsHostLineOf(std::string_view line, std::string_view my_net);
+inline bool IsHostLineOf(std::string_view line, std::string_view my_net) {
+  // Here, where the search through every line before the net inlines it.
+  // The line's first eight characters against the whole of "Host," + MyNet:
+  // a net number of any other length than three makes the two differ in
+  // length, so no line can match.
+  constexpr std::string_view kHost = "Host,";
+  return my_net.size() == 8 - kHost.size() && line.size() >= 8 && line.starts_with(kHost) &&
+         line.substr(kHost.size(), my_net.size()) == my_net;
+}
 
 // True when the line ends the operator's section: a ";" alone.
 bool EndsSection(std::string_view line);
