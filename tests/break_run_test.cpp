@@ -26,20 +26,10 @@ using testing_support::ProgramStart;
 using testing_support::ReadFile;
 using testing_support::RunningProgram;
 using testing_support::TempDir;
+using testing_support::WaitForSize;
 using testing_support::WriteFile;
 
 constexpr std::size_t kRecordSize = 345;
-
-// Waits until `file` is `size` bytes long; false when it is not in time.
-bool WaitForSize(const std::filesystem::path& file, std::uintmax_t size, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::error_code error;
-    if (std::filesystem::file_size(file, error) == size) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
 
 TEST(BreakDuringRun, EndsAtTheNextConsoleLineWithTheListWhole) {
   TempDir dir;

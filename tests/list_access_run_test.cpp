@@ -26,6 +26,7 @@ using testing_support::ReadFile;
 using testing_support::RunningProgram;
 using testing_support::RunProgramBinary;
 using testing_support::TempDir;
+using testing_support::WaitForSize;
 using testing_support::WriteFile;
 
 constexpr std::size_t kRecordSize = 345;
@@ -40,17 +41,6 @@ std::string NodeLines(int first, int last) {
 }
 
 const std::string kHostLine = Dos("Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n");
-
-// Waits until `file` is `size` bytes long; false when it is not in time.
-bool WaitForSize(const std::filesystem::path& file, std::uintmax_t size) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::error_code error;
-    if (std::filesystem::file_size(file, error) == size) return true;
-    std::this_thread::sleep_for(2ms);
-  }
-  return false;
-}
 
 // The BBS package takes no lock: a record it appends while a run is busy
 // must stay, and the run's next record goes after it.

@@ -280,4 +280,17 @@ Outcome RunProgramInProcess(const std::filesystem::path& directory, platform::Da
   return outcome;
 }
 
+bool WaitForSize(const std::filesystem::path& file, std::uintmax_t size,
+                 std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    if (std::filesystem::file_size(file, error) == size) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
 }  // namespace testing_support

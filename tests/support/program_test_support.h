@@ -49,6 +49,10 @@ std::string ListRecordBytes(std::string_view name, std::string_view sysop,
                             std::string_view phone, unsigned char fill = 0);
 // The lines of console text (without their "\n").
 std::vector<std::string> SplitLines(std::string_view text);
+// Waits until `file` is `size` bytes long, as a running program writes it;
+// false when it is not so within `timeout`.
+bool WaitForSize(const std::filesystem::path& file, std::uintmax_t size,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // What a run of the program left behind.
 struct Outcome {
