@@ -25,7 +25,8 @@
 namespace {
 
 [[noreturn]] void Violation(const char* what, std::string_view line) {
-  std::fprintf(stderr, "line_parser_fuzzer: %s\nline: %.*s\n", what, static_cast<int>(line.size()), line.data());
+  std::fprintf(stderr, "line_parser_fuzzer: %s\nline: %.*s\n", what, static_cast<int>(line.size()),
+               line.data());
   std::abort();
 }
 
@@ -45,9 +46,12 @@ void CheckConfigLines(const std::vector<std::string_view>& lines) {
     config::ApplyConfigLine(settings, line);
     // Only the first 80 columns of a line count, and the keyword and its
     // separator take at least six of them.
-    for (const std::string* value : {&settings.NodelistName, &settings.MyNet, &settings.MyZip, &settings.MyZone,
-                                     &settings.AnsiListName, &settings.AsciiListName, &settings.HeaderText}) {
-      if (value->size() > 80) Violation("a setting longer than a configuration line", line);
+    for (const std::string* value :
+         {&settings.NodelistName, &settings.MyNet, &settings.MyZip, &settings.MyZone, &settings.AnsiListName,
+          &settings.AsciiListName, &settings.HeaderText}) {
+      if (value->size() > 80) {
+        Violation("a setting longer than a configuration line", line);
+      }
     }
     if (!settings.NodePath.empty() && settings.NodePath.back() != '\\') {
       Violation("NodePath does not end in a backslash", line);
@@ -63,17 +67,23 @@ void CheckConfigLines(const std::vector<std::string_view>& lines) {
 
 // Decimal digits alone: the number they spell, in 16 bits.
 bool PlainNumber(std::string_view field, std::uint32_t& value) {
-  if (field.empty() || field.size() > 9) return false;
+  if (field.empty() || field.size() > 9) {
+    return false;
+  }
   value = 0;
   for (char c : field) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9') {
+      return false;
+    }
     value = value * 10 + static_cast<std::uint32_t>(c - '0');
   }
   return true;
 }
 
 void CheckNodeLines(const std::vector<std::string_view>& lines) {
-  if (lines.empty()) return;
+  if (lines.empty()) {
+    return;
+  }
   std::string_view head = lines[0];
   std::size_t comma = head.find(',');
   std::string zone(head.substr(0, comma));
@@ -83,17 +93,30 @@ void CheckNodeLines(const std::vector<std::string_view>& lines) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     (void)nodelist::EndsSearch(line);
-    if (nodelist::IsHostLineOf(line, net) && !line.starts_with("Host,")) Violation("a Host line without Host", line);
-    shared::NodeEntry parsed = nodelist::ParseNodeLine(line, zone, net);
-    if (!line.ends_with(parsed.FlagsText)) Violation("the flags are not the end of the line", line);
-    for (const std::string* field : {&parsed.NodeNumber, &parsed.SystemName, &parsed.SysopName, &parsed.PhoneNumber}) {
-      if (field->find(',') != std::string::npos) Violation("a field holds a comma", line);
-      if (line.find(*field) == std::string_view::npos) Violation("a field that is not in the line", line);
+    if (nodelist::IsHostLineOf(line, net) && !line.starts_with("Host,")) {
+      Violation("a Host line without Host", line);
     }
-    if (parsed.NodeAddress.size() > 255) Violation("an address beyond the string capacity", line);
+    shared::NodeEntry parsed = nodelist::ParseNodeLine(line, zone, net);
+    if (!line.ends_with(parsed.FlagsText)) {
+      Violation("the flags are not the end of the line", line);
+    }
+    for (const std::string* field :
+         {&parsed.NodeNumber, &parsed.SystemName, &parsed.SysopName, &parsed.PhoneNumber}) {
+      if (field->find(',') != std::string::npos) {
+        Violation("a field holds a comma", line);
+      }
+      if (line.find(*field) == std::string_view::npos) {
+        Violation("a field that is not in the line", line);
+      }
+    }
+    if (parsed.NodeAddress.size() > 255) {
+      Violation("an address beyond the string capacity", line);
+    }
 
     nodelist::FieldSplit split(line);
-    for (int f = 0; f < 5; ++f) split.Next();
+    for (int f = 0; f < 5; ++f) {
+      split.Next();
+    }
     std::uint32_t number = 0;
     if (PlainNumber(split.Next(), number) && parsed.BaudRate != (number & 0xFFFF)) {
       Violation("a plain baud number read wrong", line);
@@ -103,10 +126,14 @@ void CheckNodeLines(const std::vector<std::string_view>& lines) {
     if (shared::GetField(record, shared::kPhone) != parsed.PhoneNumber.substr(0, shared::kPhone.capacity)) {
       Violation("the stored phone number is not the number's first 15 characters", line);
     }
-    if (shared::GetBaud(record) != parsed.BaudRate) Violation("the stored baud rate differs", line);
+    if (shared::GetBaud(record) != parsed.BaudRate) {
+      Violation("the stored baud rate differs", line);
+    }
     for (shared::StringField field : {shared::kName, shared::kSysop, shared::kPhone, shared::kHours,
-                                       shared::kAddress, shared::kSoftware, shared::kComment}) {
-      if (record[field.offset] > field.capacity) Violation("a length byte beyond its field", line);
+                                      shared::kAddress, shared::kSoftware, shared::kComment}) {
+      if (record[field.offset] > field.capacity) {
+        Violation("a length byte beyond its field", line);
+      }
     }
   }
 }
@@ -114,7 +141,9 @@ void CheckNodeLines(const std::vector<std::string_view>& lines) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 1) return 0;
+  if (size < 1) {
+    return 0;
+  }
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   if (data[0] % 2 == 0) {
     CheckConfigLines(Lines(text));

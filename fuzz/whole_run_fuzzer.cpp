@@ -79,7 +79,9 @@ int DaysInMonth(int year, int month) {
 // 0 = Sunday, for a date of the Gregorian calendar.
 int Weekday(int year, int month, int day) {
   static constexpr int kOffsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (month < 3) --year;
+  if (month < 3) {
+    --year;
+  }
   return (year + year / 4 - year / 100 + year / 400 + kOffsets[month - 1] + day) % 7;
 }
 
@@ -92,12 +94,14 @@ std::string TakePart(std::string_view& rest) {
 }
 
 bool Parse(const std::uint8_t* data, std::size_t size, Input& input) {
-  if (size < kHeadSize) return false;
+  if (size < kHeadSize) {
+    return false;
+  }
   int year = 1980 + data[0] % 120;
   int month = data[1] % 12 + 1;
   int day = data[2] % DaysInMonth(year, month) + 1;
-  input.date = {static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day),
-                static_cast<std::uint16_t>(Weekday(year, month, day))};
+  input.date = {static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
+                static_cast<std::uint16_t>(day), static_cast<std::uint16_t>(Weekday(year, month, day))};
   input.bits = data[3];
   input.break_at = data[4];
   input.fail_at = data[5];
@@ -117,12 +121,18 @@ shared::Settings SettingsOf(const std::string& config_text) {
   scratch.AddFile("darudazo.cfg", config_text);
   platform::TextReader reader(scratch, config::kConfigBufferSize);
   shared::Settings settings = shared::DefaultSettings();
-  if (!reader.Open("darudazo.cfg").ok()) return settings;
+  if (!reader.Open("darudazo.cfg").ok()) {
+    return settings;
+  }
   while (true) {
     auto at_end = reader.AtEnd();
-    if (!at_end.ok() || *at_end) break;
+    if (!at_end.ok() || *at_end) {
+      break;
+    }
     auto line = reader.ReadLine();
-    if (!line.ok()) break;
+    if (!line.ok()) {
+      break;
+    }
     config::ApplyConfigLine(settings, *line);
   }
   return settings;
@@ -130,7 +140,9 @@ shared::Settings SettingsOf(const std::string& config_text) {
 
 // The weekly issue's name for a Friday's day count, as the search forms it.
 std::string IssueName(const std::string& name, int friday_day, int year) {
-  if (friday_day <= 0) friday_day += (year - 1) % 4 == 0 ? 366 : 365;
+  if (friday_day <= 0) {
+    friday_day += (year - 1) % 4 == 0 ? 366 : 365;
+  }
   std::size_t dot = name.find('.');
   std::string issue = name;
   issue.erase(dot + 1, 3);
@@ -155,7 +167,9 @@ void PlaceNodelist(platform::MemoryDisk& disk, const Input& input, const shared:
     place(settings.NodePath + name);
     return;
   }
-  if (name.find('.') == std::string::npos) return;
+  if (name.find('.') == std::string::npos) {
+    return;
+  }
   static constexpr int kDaysSinceFriday[] = {2, 3, 4, 5, 6, 0, 1};
   int friday = nodelist::DayOfYear(input.date.year, input.date.month, input.date.day) -
                kDaysSinceFriday[input.date.weekday];
@@ -166,7 +180,8 @@ void PlaceNodelist(platform::MemoryDisk& disk, const Input& input, const shared:
 bool EndsWith(const std::string& text, std::string_view end) { return text.ends_with(end); }
 
 void CheckRun(const Input& input, const shared::Settings& settings, int exit_code,
-              const platform::MemoryTerminal& terminal, platform::MemoryDisk& disk, const std::string& list_path) {
+              const platform::MemoryTerminal& terminal, platform::MemoryDisk& disk,
+              const std::string& list_path) {
   static const std::vector<int> kExitCodes = {0, 2, 3, 4, 5, 100, 101, 103, 255};
   if (std::find(kExitCodes.begin(), kExitCodes.end(), exit_code) == kExitCodes.end()) {
     Violation("undocumented exit code", std::to_string(exit_code));
@@ -174,24 +189,35 @@ void CheckRun(const Input& input, const shared::Settings& settings, int exit_cod
   const std::string& console = terminal.text();
   const std::string& report = terminal.standard_output();
   if (exit_code == 0) {
-    if (!report.empty()) Violation("error report on a run that ended with 0", report);
+    if (!report.empty()) {
+      Violation("error report on a run that ended with 0", report);
+    }
     if (!EndsWith(console, "\nFinished.\n") && !EndsWith(console, "aborting\n")) {
       Violation("exit code 0 without \"Finished.\" or a stop line", console);
     }
   } else if (exit_code == 255) {
-    if (!report.empty()) Violation("error report on a break", report);
-    if (!EndsWith(console, "^C\n")) Violation("break without ^C at the end", console);
+    if (!report.empty()) {
+      Violation("error report on a break", report);
+    }
+    if (!EndsWith(console, "^C\n")) {
+      Violation("break without ^C at the end", console);
+    }
   } else {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03d", exit_code);
     static const std::regex kPlace(" at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
     std::string expected_start = std::string("Runtime error ") + digits;
-    if (!report.starts_with(expected_start) || !std::regex_match(report.substr(expected_start.size()), kPlace)) {
+    if (!report.starts_with(expected_start) ||
+        !std::regex_match(report.substr(expected_start.size()), kPlace)) {
       Violation("error report does not match the exit code", std::to_string(exit_code) + ": " + report);
     }
-    if (EndsWith(console, "\nFinished.\n")) Violation("\"Finished.\" after a run-time error", console);
+    if (EndsWith(console, "\nFinished.\n")) {
+      Violation("\"Finished.\" after a run-time error", console);
+    }
   }
-  if (disk.open_count() != 0) Violation("files left open after the run", std::to_string(disk.open_count()));
+  if (disk.open_count() != 0) {
+    Violation("files left open after the run", std::to_string(disk.open_count()));
+  }
 
   // The list, as the run left it.
   const bool existed = (input.bits & kNoList) == 0;
@@ -202,13 +228,21 @@ void CheckRun(const Input& input, const shared::Settings& settings, int exit_cod
   // written under each display list's name finds out whether it is the list.
   const std::vector<std::string> created = disk.files_written();
   for (const std::string& name : {settings.AnsiListName, settings.AsciiListName}) {
-    if (std::find(created.begin(), created.end(), name) == created.end()) continue;
+    if (std::find(created.begin(), created.end(), name) == created.end()) {
+      continue;
+    }
     disk.AddFile(name, "\x01probe");
-    if (disk.Content(list_path) == "\x01probe") return;
+    if (disk.Content(list_path) == "\x01probe") {
+      return;
+    }
   }
   if (existed) {
-    if (!exists) Violation("the list is gone");
-    if (!after.starts_with(input.list)) Violation("the list's records from before the run were changed");
+    if (!exists) {
+      Violation("the list is gone");
+    }
+    if (!after.starts_with(input.list)) {
+      Violation("the list's records from before the run were changed");
+    }
     if (input.list.size() % kRecordSize == 0 && after.size() % kRecordSize != 0) {
       Violation("the list holds a partial record", std::to_string(after.size()));
     }
@@ -221,18 +255,24 @@ void CheckRun(const Input& input, const shared::Settings& settings, int exit_cod
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input;
-  if (!Parse(data, size, input)) return 0;
+  if (!Parse(data, size, input)) {
+    return 0;
+  }
 
   platform::MemoryDisk disk;
   const std::string data_dir = input.bits & kVarnSet ? "DATA\\" : "";
   const std::string list_path = data_dir + "bbslist.bbs";
   disk.AddFile("darudazo.cfg", input.config);
-  if ((input.bits & kNoList) == 0) disk.AddFile(list_path, input.list, (input.bits & kReadOnlyList) != 0);
+  if ((input.bits & kNoList) == 0) {
+    disk.AddFile(list_path, input.list, (input.bits & kReadOnlyList) != 0);
+  }
   if ((input.bits & kNoBbsConfig) == 0) {
     std::size_t length = kBbsConfigRecordSize + (input.bits & kShortBbsConfig ? 1 : 0);
     disk.AddFile(data_dir + "config.bbs", std::string(length, '\x5A'));
   }
-  if (!data_dir.empty()) disk.AddDirectory("DATA");
+  if (!data_dir.empty()) {
+    disk.AddDirectory("DATA");
+  }
   const shared::Settings settings = SettingsOf(input.config);
   PlaceNodelist(disk, input, settings);
 
@@ -248,7 +288,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   terminal.BreakAtOperation(input.break_at);
   platform::FixedClock clock(input.date);
   platform::MapEnvironment environment;
-  if (input.bits & kVarnSet) environment.Set("VARN", "DATA");
+  if (input.bits & kVarnSet) {
+    environment.Set("VARN", "DATA");
+  }
   platform::Host host{faults, terminal, clock, environment};
 
   const int exit_code = driver::RunProgram(host);

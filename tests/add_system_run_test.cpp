@@ -20,8 +20,8 @@ std::string Existing(std::string_view name, std::string_view phone, unsigned cha
 
 std::string NodeLine(int number, std::string_view flags = "CM") {
   std::string n = std::to_string(number);
-  return "," + n + ",Board_" + n + ",Darmstadt,Sysop_" + n + ",49-6151-" + n + ",9600," +
-         std::string(flags) + "\n";
+  return "," + n + ",Board_" + n + ",Darmstadt,Sysop_" + n + ",49-6151-" + n + ",9600," + std::string(flags) +
+         "\n";
 }
 
 TEST(AddSystemRun, TheRecordsFieldsStandAtTheirOffsets) {
@@ -68,7 +68,9 @@ TEST(AddSystemRun, NewRecordsCarryTheRestOfTheLastExistingRecord) {
   ASSERT_EQ(records.size(), 5u);
   ASSERT_EQ(board.ListBytes().size(), 5 * 345u);
   // The records that were there are never changed.
-  for (std::size_t i = 0; i < existing.size(); ++i) EXPECT_EQ(records[i], existing[i]) << i;
+  for (std::size_t i = 0; i < existing.size(); ++i) {
+    EXPECT_EQ(records[i], existing[i]) << i;
+  }
   // Bytes 195 to 344 and the unused tails of the string fields come from
   // the list's last record when the record is built.
   for (std::size_t i = 3; i < 5; ++i) {
@@ -80,13 +82,14 @@ TEST(AddSystemRun, NewRecordsCarryTheRestOfTheLastExistingRecord) {
 
 TEST(AddSystemRun, TheCountLineCountsTheWholeList) {
   std::vector<std::string> existing;
-  for (int i = 0; i < 12; ++i) existing.push_back(Existing("Old", "30-" + std::to_string(i), 0x40));
+  for (int i = 0; i < 12; ++i) {
+    existing.push_back(Existing("Old", "30-" + std::to_string(i), 0x40));
+  }
   Board board("MYNET 512\n", kHost + NodeLine(1) + NodeLine(2) + NodeLine(3) + ";\n", existing);
   Outcome outcome = board.Run();
   ASSERT_EQ(outcome.exit_code, 0);
   std::vector<std::string> lines = outcome.lines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "12 different systems already listed in bbslist.bbs."),
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "12 different systems already listed in bbslist.bbs."),
             lines.end());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(ScanLines(outcome), ScanOutput({}, 15));
@@ -109,7 +112,9 @@ TEST(AddSystemRun, AListOfMoreThan32767RecordsIsCountedAndAppendedExactly) {
   std::string list = board.ListBytes();
   ASSERT_EQ(list.size(), (kExisting + 2) * 345);
   std::string before;
-  for (const std::string& record : existing) before += record;
+  for (const std::string& record : existing) {
+    before += record;
+  }
   EXPECT_TRUE(list.starts_with(before)) << "the records from before the run were changed";
   std::vector<std::string> records = board.Records();
   EXPECT_EQ(FieldAt(records[kExisting], 0), "Board 1");
@@ -141,25 +146,24 @@ TEST(AddSystemRun, SkippedNodesPrintTheirLinesAndAddNothing) {
                                  "Down,11,Epsilon_BBS,Bonn,Tom_Roe,49-228-888,9600,CM\n;\n");
   Outcome outcome = board.Run();
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(ScanLines(outcome), ScanOutput({"Administrative node (Hub), skipping    ",
-                                            "Private node dedected, skipping        ",
-                                            "Hold node found, skipping              ",
-                                            "Down node found, skipping              "},
-                                           0));
+  EXPECT_EQ(ScanLines(outcome),
+            ScanOutput({"Administrative node (Hub), skipping    ", "Private node dedected, skipping        ",
+                        "Hold node found, skipping              ", "Down node found, skipping              "},
+                       0));
   EXPECT_EQ(board.ListBytes(), "");
   // Nothing went to the display lists either: only the footer.
-  EXPECT_EQ(board.File("varn.asc"),
-            "\r\n" + std::string(22, ' ') + "Press enter to finish view\x01");
+  EXPECT_EQ(board.File("varn.asc"), "\r\n" + std::string(22, ' ') + "Press enter to finish view\x01");
 }
 
 TEST(AddSystemRun, ConfiguredTextsGoIntoTheRecords) {
-  Board board("MYNET 512\n"
-              "CMSTRING Around the clock\n"
-              "NOCMSTRING Nights\n"
-              "MOSTRING Mail only! \n"
-              "FREQSTRING FREQ ok\n"
-              "MYZONE 21\n",
-              std::string(kHost) + NodeLine(1, "CM,V32,XR") + NodeLine(2, "MO,XX,HST") + ";\n");
+  Board board(
+      "MYNET 512\n"
+      "CMSTRING Around the clock\n"
+      "NOCMSTRING Nights\n"
+      "MOSTRING Mail only! \n"
+      "FREQSTRING FREQ ok\n"
+      "MYZONE 21\n",
+      std::string(kHost) + NodeLine(1, "CM,V32,XR") + NodeLine(2, "MO,XX,HST") + ";\n");
   ASSERT_EQ(board.Run().exit_code, 0);
   std::vector<std::string> records = board.Records();
   ASSERT_EQ(records.size(), 2u);
@@ -175,11 +179,12 @@ TEST(AddSystemRun, ConfiguredTextsGoIntoTheRecords) {
 // whatever it is, the value is kept as read, and the keyword is upper-cased
 // through code page 437 before it is compared.
 TEST(AddSystemRun, KeywordLinesAsReadShapeTheRecords) {
-  const std::string nodelist = "Host,240,Net_240,Kiel,Ole_Roe,49-431-1000,9600,CM\n"
-                               ",1,Kiel_One,Kiel,Sysop_K,49-431-1,9600,CM\n;\n"
-                               "Host,2401,Net_2401,Kiel,Ole_Roe,49-431-2000,9600,CM\n"
-                               ",1,Kiel_Two,Kiel,Sysop_L,49-431-2,9600,CM\n;\n" +
-                               std::string(kHost) + NodeLine(1, "CM,MO") + ";\n";
+  const std::string nodelist =
+      "Host,240,Net_240,Kiel,Ole_Roe,49-431-1000,9600,CM\n"
+      ",1,Kiel_One,Kiel,Sysop_K,49-431-1,9600,CM\n;\n"
+      "Host,2401,Net_2401,Kiel,Ole_Roe,49-431-2000,9600,CM\n"
+      ",1,Kiel_Two,Kiel,Sysop_L,49-431-2,9600,CM\n;\n" +
+      std::string(kHost) + NodeLine(1, "CM,MO") + ";\n";
   struct Case {
     std::string config;
     std::vector<std::string> addresses;  // of the records added, in order
@@ -204,7 +209,9 @@ TEST(AddSystemRun, KeywordLinesAsReadShapeTheRecords) {
     EXPECT_EQ(ScanLines(outcome), ScanOutput({}, static_cast<std::int64_t>(c.addresses.size())));
     std::vector<std::string> records = board.Records();
     std::vector<std::string> addresses;
-    for (const std::string& record : records) addresses.push_back(FieldAt(record, 107));
+    for (const std::string& record : records) {
+      addresses.push_back(FieldAt(record, 107));
+    }
     EXPECT_EQ(addresses, c.addresses);
     if (!records.empty()) {
       EXPECT_EQ(FieldAt(records[0], 134), c.comment);
@@ -230,16 +237,14 @@ TEST(AddSystemRun, DisplayListsOfTheWorkedExample) {
   const std::string header = std::string(27, ' ') + "Nodes around here\r\n" + std::string(27, ' ') +
                              std::string(17, '\xC4') + "\r\n\r\n";
   EXPECT_EQ(board.File("varn.asc"),
-            header + "   Alpha Point BBS" + std::string(20, ' ') + "Sysop One" +
-                std::string(12, ' ') + "123456\r\n" + "   The Long Distance Bulletin Board" +
-                std::string(3, ' ') + "Sysop Two" + std::string(12, ' ') + "49-69-765432\r\n" +
-                "\r\n" + footer);
+            header + "   Alpha Point BBS" + std::string(20, ' ') + "Sysop One" + std::string(12, ' ') +
+                "123456\r\n" + "   The Long Distance Bulletin Board" + std::string(3, ' ') + "Sysop Two" +
+                std::string(12, ' ') + "49-69-765432\r\n" + "\r\n" + footer);
   EXPECT_EQ(board.File("varn.ans"),
-            "\x1B[0;0;36m" + header + "   \x1B[1;36;40mAlpha Point BBS" + std::string(20, ' ') +
-                "Sysop One" + std::string(12, ' ') + "\x1B[0;0;36m123456\r\n" +
-                "   \x1B[1;36;40mThe Long Distance Bulletin Board" + std::string(3, ' ') +
-                "Sysop Two" + std::string(12, ' ') + "\x1B[0;0;36m49-69-765432\r\n" + "\r\n" +
-                "\x1B[1;36;40m" + footer);
+            "\x1B[0;0;36m" + header + "   \x1B[1;36;40mAlpha Point BBS" + std::string(20, ' ') + "Sysop One" +
+                std::string(12, ' ') + "\x1B[0;0;36m123456\r\n" +
+                "   \x1B[1;36;40mThe Long Distance Bulletin Board" + std::string(3, ' ') + "Sysop Two" +
+                std::string(12, ' ') + "\x1B[0;0;36m49-69-765432\r\n" + "\r\n" + "\x1B[1;36;40m" + footer);
 }
 
 }  // namespace

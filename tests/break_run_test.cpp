@@ -41,10 +41,11 @@ TEST(BreakDuringRun, EndsAtTheNextConsoleLineWithTheListWhole) {
   WriteFile(dir / "darudazo.cfg", Dos("MYNET 512\n"));
 
   RunningProgram program(ProgramStart(dir.path()));
-  program.Feed(Dos("Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
-                   ",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B\n"
-                   ",7,Night_Owl_BBS,Munich,Ann_Doe,49-89-222222,9600,CM\n"
-                   ",9,Harbour_Light_BBS,Dachau,Anna_Example,49-8131-333333,9600,CM,HST\n"));
+  program.Feed(
+      Dos("Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
+          ",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B\n"
+          ",7,Night_Owl_BBS,Munich,Ann_Doe,49-89-222222,9600,CM\n"
+          ",9,Harbour_Light_BBS,Dachau,Anna_Example,49-8131-333333,9600,CM,HST\n"));
   ASSERT_TRUE(WaitForSize(dir / "bbslist.bbs", original.size() + 3 * kRecordSize, 10s))
       << "the program did not append the three systems";
 

@@ -38,13 +38,23 @@ const std::vector<ArgumentCase>& ArgumentCases() {
       {{"/?"}, 0, "Usage: darudazo\n", ""},
       {{"--version"}, 0, "darudazo " DARUDAZO_VERSION " (Darudazo version v1.00)\n", ""},
       {{"--version", "--help"}, 0, "darudazo " DARUDAZO_VERSION, ""},
-      {{"-h"}, 2, "",
+      {{"-h"},
+       2,
+       "",
        "darudazo: unknown argument \"-h\"; a run takes no arguments (darudazo --help tells more)\n"},
-      {{"NODELIST.099"}, 2, "",
-       "darudazo: unknown argument \"NODELIST.099\"; a run takes no arguments (darudazo --help tells more)\n"},
-      {{"--help", "--bogus"}, 2, "",
+      {{"NODELIST.099"},
+       2,
+       "",
+       "darudazo: unknown argument \"NODELIST.099\"; a run takes no arguments (darudazo --help tells "
+       "more)\n"},
+      {{"--help", "--bogus"},
+       2,
+       "",
        "darudazo: unknown argument \"--bogus\"; a run takes no arguments (darudazo --help tells more)\n"},
-      {{""}, 2, "", "darudazo: unknown argument \"\"; a run takes no arguments (darudazo --help tells more)\n"},
+      {{""},
+       2,
+       "",
+       "darudazo: unknown argument \"\"; a run takes no arguments (darudazo --help tells more)\n"},
   };
   return cases;
 }
@@ -64,8 +74,9 @@ void ExpectAnswer(const ArgumentCase& c, const Outcome& outcome) {
 TEST(CommandLineRun, AnswersWithoutTouchingTheBoardsFiles) {
   for (const ArgumentCase& c : ArgumentCases()) {
     SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments.front());
-    Board board("MYNET 512\n", "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
-                               ",1,First_BBS,Munich,Sysop_One,49-89-1,9600,CM\n;\n");
+    Board board("MYNET 512\n",
+                "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
+                ",1,First_BBS,Munich,Sysop_One,49-89-1,9600,CM\n;\n");
     const auto before = Snapshot(board.dir().path());
     Outcome outcome = RunProgramBinary(board.dir().path(), {}, {}, c.arguments);
     ExpectAnswer(c, outcome);
@@ -82,7 +93,9 @@ TEST(CommandLineRun, AnswersWithoutCreatingAFileInAnEmptyDirectory) {
     Outcome outcome = RunProgramBinary(dir.path(), {{"VARN", "data"}}, {}, c.arguments);
     ExpectAnswer(c, outcome);
     std::vector<std::string> names;
-    for (const auto& [name, content] : Snapshot(dir.path())) names.push_back(name);
+    for (const auto& [name, content] : Snapshot(dir.path())) {
+      names.push_back(name);
+    }
     EXPECT_EQ(names, std::vector<std::string>{"data"});
   }
 }
@@ -102,8 +115,9 @@ TEST(CommandLineRun, TheHelpTellsWhatARunReadsAndWrites) {
 }
 
 TEST(CommandLineRun, WithoutArgumentsTheRunIsAsAlways) {
-  Board board("MYNET 512\n", "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
-                             ",1,First_BBS,Munich,Sysop_One,49-89-1,9600,CM\n;\n");
+  Board board("MYNET 512\n",
+              "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
+              ",1,First_BBS,Munich,Sysop_One,49-89-1,9600,CM\n;\n");
   Outcome outcome = RunProgramBinary(board.dir().path());
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(outcome.error_output, "");

@@ -45,10 +45,13 @@ const std::string kListPath = "DATA/bbslist.bbs";
 // and a hub that is skipped.
 std::string NetSection(int net, int systems) {
   const std::string n = std::to_string(net);
-  std::string text = "Host," + n + ",Net_" + n + ",Town_" + n + ",Host_Sysop," + "49-" + n + "-1000,9600,CM\n";
+  std::string text =
+      "Host," + n + ",Net_" + n + ",Town_" + n + ",Host_Sysop," + "49-" + n + "-1000,9600,CM\n";
   for (int i = 1; i <= systems; ++i) {
     const std::string node = std::to_string(i);
-    if (i == 2) text += "Hub,900,Hub_" + n + ",Town,Hub_Sysop,49-" + n + "-9000,9600,CM\n";
+    if (i == 2) {
+      text += "Hub,900,Hub_" + n + ",Town,Hub_Sysop,49-" + n + "-9000,9600,CM\n";
+    }
     text += "," + node + ",System_" + node + "_of_" + n + ",Town_" + n + ",Sysop_" + node + ",49-" + n + "-" +
             std::to_string(20000 + i) + ",9600," + (i % 3 == 0 ? "XA" : "CM,XA,V32B") + "\n";
   }
@@ -59,7 +62,9 @@ std::string NetSection(int net, int systems) {
 std::string Nodelist(const std::vector<int>& nets, int systems_per_net) {
   std::string text = ";A FidoNet Nodelist for Friday, April 9, 1993 -- Day number 099 : 31337\n";
   text += "Zone,2,Europe,Amsterdam,Piet_Example,31-20-5550000,9600,CM\n";
-  for (int net : nets) text += NetSection(net, systems_per_net);
+  for (int net : nets) {
+    text += NetSection(net, systems_per_net);
+  }
   return Dos(text) + "\x1A";
 }
 
@@ -87,20 +92,28 @@ Files StartingTree(const std::vector<RunSpec>& runs, const std::vector<int>& net
                    bool with_list) {
   Files files;
   files["DATA/config.bbs"] = BbsConfigBytes(1);
-  if (with_list) files[kListPath] = OriginalList();
+  if (with_list) {
+    files[kListPath] = OriginalList();
+  }
   files["NODES/NODELIST.099"] = Nodelist(nets, systems_per_net);
-  for (const RunSpec& run : runs) files[run.directory + "/darudazo.cfg"] = Configuration(run.net);
+  for (const RunSpec& run : runs) {
+    files[run.directory + "/darudazo.cfg"] = Configuration(run.net);
+  }
   return files;
 }
 
 void Write(const std::filesystem::path& root, const Files& files) {
-  for (const auto& [path, bytes] : files) WriteFile(root / path, bytes);
+  for (const auto& [path, bytes] : files) {
+    WriteFile(root / path, bytes);
+  }
 }
 
 Files Snapshot(const std::filesystem::path& root) {
   Files files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[entry.path().lexically_relative(root).string()] = ReadFile(entry.path());
+    if (entry.is_regular_file()) {
+      files[entry.path().lexically_relative(root).string()] = ReadFile(entry.path());
+    }
   }
   return files;
 }
@@ -117,7 +130,9 @@ struct Ended {
 long CountFound(const std::string& console) {
   static const std::regex kCount("(?:^|\n)([0-9]+) different systems already listed in ");
   std::smatch match;
-  if (std::regex_search(console, match, kCount)) return std::stol(match[1]);
+  if (std::regex_search(console, match, kCount)) {
+    return std::stol(match[1]);
+  }
   return 0;
 }
 
@@ -127,7 +142,9 @@ long CountFound(const std::string& console) {
 std::string WithoutCreationLines(const std::string& console) {
   std::string kept;
   for (const std::string& line : testing_support::SplitLines(console)) {
-    if (line.starts_with("BBSLIST.BBS not available in directory, ") || line == "Creating new BBSLIST.BBS") continue;
+    if (line.starts_with("BBSLIST.BBS not available in directory, ") || line == "Creating new BBSLIST.BBS") {
+      continue;
+    }
     kept += line + "\n";
   }
   return kept;
@@ -161,8 +178,9 @@ void RunSideBySideAndCompare(const std::vector<RunSpec>& specs, const Files& sta
 
   // The order in which the runs had the list: the more records a run found,
   // the later it came. Runs that found as many added nothing between them.
-  std::stable_sort(ended.begin(), ended.end(),
-                   [](const Ended& a, const Ended& b) { return CountFound(a.console) < CountFound(b.console); });
+  std::stable_sort(ended.begin(), ended.end(), [](const Ended& a, const Ended& b) {
+    return CountFound(a.console) < CountFound(b.console);
+  });
   TempDir replay;
   Write(replay.path(), start);
   int creations = 0;
@@ -173,10 +191,13 @@ void RunSideBySideAndCompare(const std::vector<RunSpec>& specs, const Files& sta
     EXPECT_EQ(run.exit_code, alone.exit_code);
     EXPECT_EQ(WithoutCreationLines(run.console), WithoutCreationLines(alone.console));
     EXPECT_TRUE(run.console.ends_with("\nFinished.\n")) << run.console;
-    if (run.console.find("Creating new BBSLIST.BBS") != std::string::npos) ++creations;
+    if (run.console.find("Creating new BBSLIST.BBS") != std::string::npos) {
+      ++creations;
+    }
     // The only line a run may add on its standard error is that it waited.
     EXPECT_TRUE(run.error_output.empty() ||
-                run.error_output == "darudazo: waiting for another run to finish with ..\\DATA\\bbslist.bbs\n")
+                run.error_output ==
+                    "darudazo: waiting for another run to finish with ..\\DATA\\bbslist.bbs\n")
         << run.error_output;
   }
   EXPECT_EQ(creations, start.count(kListPath) ? 0 : 1) << "the list was created more than once, or never";
@@ -191,19 +212,24 @@ void RunSideBySideAndCompare(const std::vector<RunSpec>& specs, const Files& sta
     SCOPED_TRACE(path);
     ASSERT_TRUE(side_by_side.count(path)) << "missing after the runs side by side";
     // Compared as truth values: the bytes of whole lists make unreadable reports.
-    EXPECT_TRUE(side_by_side.at(path) == bytes) << "differs from the runs one after the other ("
-                                                 << side_by_side.at(path).size() << " bytes, not " << bytes.size()
-                                                 << ")";
+    EXPECT_TRUE(side_by_side.at(path) == bytes)
+        << "differs from the runs one after the other (" << side_by_side.at(path).size() << " bytes, not "
+        << bytes.size() << ")";
   }
-  EXPECT_EQ(side_by_side.size(), one_after_another.size()) << "files that the runs one after the other do not make";
+  EXPECT_EQ(side_by_side.size(), one_after_another.size())
+      << "files that the runs one after the other do not make";
 }
 
 TEST(RunsSideBySide, DifferentNetsEachAddTheirSystemsOnce) {
   const std::vector<int> nets = {511, 512, 513, 514, 515, 516};
   std::vector<RunSpec> specs;
-  for (int net : nets) specs.push_back({"net" + std::to_string(net), net});
+  for (int net : nets) {
+    specs.push_back({"net" + std::to_string(net), net});
+  }
   const Files start = StartingTree(specs, nets, 60, true);
-  for (std::uint32_t seed : {1u, 2u, 3u}) RunSideBySideAndCompare(specs, start, seed, 2000us);
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    RunSideBySideAndCompare(specs, start, seed, 2000us);
+  }
 }
 
 // The same configuration from one directory, as a cron job and a manual run
@@ -212,15 +238,21 @@ TEST(RunsSideBySide, DifferentNetsEachAddTheirSystemsOnce) {
 TEST(RunsSideBySide, SameNetStartedMillisecondsApartAddsItOnce) {
   const std::vector<RunSpec> specs = {{"node", 512}, {"node", 512}, {"node", 512}};
   const Files start = StartingTree(specs, {511, 512, 513}, 60, true);
-  for (std::uint32_t seed : {11u, 12u, 13u, 14u}) RunSideBySideAndCompare(specs, start, seed, 6000us);
+  for (std::uint32_t seed : {11u, 12u, 13u, 14u}) {
+    RunSideBySideAndCompare(specs, start, seed, 6000us);
+  }
 }
 
 TEST(RunsSideBySide, MissingListIsCreatedByOneRunOnly) {
   const std::vector<int> nets = {511, 512, 513, 514};
   std::vector<RunSpec> specs;
-  for (int net : nets) specs.push_back({"net" + std::to_string(net), net});
+  for (int net : nets) {
+    specs.push_back({"net" + std::to_string(net), net});
+  }
   const Files start = StartingTree(specs, nets, 20, false);
-  for (std::uint32_t seed : {21u, 22u, 23u, 24u}) RunSideBySideAndCompare(specs, start, seed, 500us);
+  for (std::uint32_t seed : {21u, 22u, 23u, 24u}) {
+    RunSideBySideAndCompare(specs, start, seed, 500us);
+  }
 }
 
 // A run that finds the list taken waits for it, says so once, and counts the
@@ -271,9 +303,11 @@ class ListHeldByAnotherRun : public ::testing::Test {
 };
 
 TEST_F(ListHeldByAnotherRun, SecondRunWaitsThenCountsTheListAfresh) {
-  EXPECT_EQ(second_->ErrorOutput(), "darudazo: waiting for another run to finish with ..\\DATA\\bbslist.bbs\n");
+  EXPECT_EQ(second_->ErrorOutput(),
+            "darudazo: waiting for another run to finish with ..\\DATA\\bbslist.bbs\n");
   EXPECT_EQ(second_->Console().find("systems"), std::string::npos)
-      << "the second run counted the list while the first held it:\n" << second_->Console();
+      << "the second run counted the list while the first held it:\n"
+      << second_->Console();
 
   FinishFirst();
   ASSERT_EQ(first_->WaitForExit(10s), std::optional<int>(0)) << first_->Console();
@@ -285,7 +319,8 @@ TEST_F(ListHeldByAnotherRun, SecondRunWaitsThenCountsTheListAfresh) {
       << first_->Console();
   const long found_by_second = CountFound(second_->Console());
   EXPECT_EQ(found_by_second, 3 + 5) << second_->Console();
-  EXPECT_EQ(second_->ErrorOutput(), "darudazo: waiting for another run to finish with ..\\DATA\\bbslist.bbs\n");
+  EXPECT_EQ(second_->ErrorOutput(),
+            "darudazo: waiting for another run to finish with ..\\DATA\\bbslist.bbs\n");
 
   // The same two runs one after the other leave the same files.
   TempDir replay;
@@ -298,7 +333,8 @@ TEST_F(ListHeldByAnotherRun, SecondRunWaitsThenCountsTheListAfresh) {
   testing_support::Outcome second = RunProgramBinary(replay / "second", kSharedData);
   EXPECT_EQ(first_->Console(), first.console);
   EXPECT_EQ(second_->Console(), second.console);
-  EXPECT_TRUE(Snapshot(tree_.path()) == Snapshot(replay.path())) << "the files differ from the runs one after the other";
+  EXPECT_TRUE(Snapshot(tree_.path()) == Snapshot(replay.path()))
+      << "the files differ from the runs one after the other";
 }
 
 // The wait ends on a break or a stop signal, as any other wait does, and
@@ -321,7 +357,8 @@ TEST_F(ListHeldByAnotherRun, WaitEndsOnABreakOrAStopSignal) {
   third.CloseInput();
   ASSERT_TRUE(third.WaitForErrorOutput("waiting", 10s)) << third.Console();
   third.Signal(SIGINT);
-  ASSERT_EQ(third.WaitForExit(1s), std::optional<int>(255)) << "the wait did not end within a second on a break";
+  ASSERT_EQ(third.WaitForExit(1s), std::optional<int>(255))
+      << "the wait did not end within a second on a break";
   EXPECT_TRUE(third.Console().ends_with("\n^C\n")) << third.Console();
   EXPECT_EQ(third.ErrorOutput(), "darudazo: waiting for another run to finish with ..\\DATA\\bbslist.bbs\n");
 

@@ -21,9 +21,15 @@ inline std::vector<std::string> ConfigLines(const Outcome& outcome) {
   std::vector<std::string> lines;
   bool in_config = false;
   for (const std::string& line : outcome.lines()) {
-    if (line == "Checking configfile") in_config = true;
-    if (line.starts_with("Adding systems") || line.ends_with(" different systems listed now.")) break;
-    if (in_config) lines.push_back(line);
+    if (line == "Checking configfile") {
+      in_config = true;
+    }
+    if (line.starts_with("Adding systems") || line.ends_with(" different systems listed now.")) {
+      break;
+    }
+    if (in_config) {
+      lines.push_back(line);
+    }
   }
   return lines;
 }

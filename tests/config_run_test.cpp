@@ -81,8 +81,8 @@ TEST(ConfigRun, KeywordLinesTakeEffect) {
       {"keyword not in column 1",
        " NODELIST NODELIST.123\r\nNODEPATH nodes\r\n",
        {"nodes\\other"},
-       {"Checking configfile", "Nodelist defined in config ", "Direct mode was selected, trying to access nodes\\",
-        "Unable to access: nodes\\ -- aborting"},
+       {"Checking configfile", "Nodelist defined in config ",
+        "Direct mode was selected, trying to access nodes\\", "Unable to access: nodes\\ -- aborting"},
        "-"},
       {"node path gets its backslash",
        "NODEPATH nodes\r\nNODELIST NODELIST.123\r\n",
@@ -109,20 +109,34 @@ TEST(ConfigRun, KeywordLinesTakeEffect) {
        "NODEPATH\r\nNODELIST NODELIST.123\r\n",
        {},
        {"Checking configfile", "Nodelist defined in config NODELIST.123",
-        "Direct mode was selected, trying to access \\NODELIST.123", "Unable to access: \\NODELIST.123 -- aborting"},
+        "Direct mode was selected, trying to access \\NODELIST.123",
+        "Unable to access: \\NODELIST.123 -- aborting"},
        "-"},
-      {"last value wins", "NODELIST NODELIST.999\r\nNODELIST NODELIST.123\r\n", {}, DirectRun(kListsReport), footer},
+      {"last value wins",
+       "NODELIST NODELIST.999\r\nNODELIST NODELIST.123\r\n",
+       {},
+       DirectRun(kListsReport),
+       footer},
       {"switches and their report",
        "LISTNONCM x\r\nLISTMO no\r\nNODELIST NODELIST.123\r\n",
        {},
        DirectRun(Join(kListsReport, {"Mail only systems will be listed", "NonCm systems will be listed"})),
        footer},
-      {"sharp s folds to S", "LI\xE1TMO\r\nNODELIST NODELIST.123\r\n", {},
-       DirectRun(Join(kListsReport, {"Mail only systems will be listed"})), footer},
-      {"no lists", "NOANSISTUFF=off\r\nLISTMO\r\nNODELIST NODELIST.123\r\n", {},
-       DirectRun({"Mail only systems will be listed"}), "-"},
-      {"no lists stays so", "NOANSISTUFF\r\nANSIPATH a.ans\r\nLISTNONCM\r\nNODELIST NODELIST.123\r\n", {},
-       DirectRun({"NonCm systems will be listed"}), "-"},
+      {"sharp s folds to S",
+       "LI\xE1TMO\r\nNODELIST NODELIST.123\r\n",
+       {},
+       DirectRun(Join(kListsReport, {"Mail only systems will be listed"})),
+       footer},
+      {"no lists",
+       "NOANSISTUFF=off\r\nLISTMO\r\nNODELIST NODELIST.123\r\n",
+       {},
+       DirectRun({"Mail only systems will be listed"}),
+       "-"},
+      {"no lists stays so",
+       "NOANSISTUFF\r\nANSIPATH a.ans\r\nLISTNONCM\r\nNODELIST NODELIST.123\r\n",
+       {},
+       DirectRun({"NonCm systems will be listed"}),
+       "-"},
       {"list names",
        "ANSIPATH lists.ans\r\nASCIIPATH varn.asc\r\nNODELIST NODELIST.123\r\n",
        {},
@@ -133,8 +147,10 @@ TEST(ConfigRun, KeywordLinesTakeEffect) {
        {},
        DirectRun(Join(kListsReport, {"Headerline defined", "Footerline defined"})),
        FooterOnlyAscii(std::string(28, ' ') + "Press a key")},
-      {"footer given twice", "FOOTERLINE Systems in our net\r\nFOOTERLINE Press a key\r\nNODELIST NODELIST.123\r\n",
-       {}, DirectRun(Join(kListsReport, {"Footerline defined"})),
+      {"footer given twice",
+       "FOOTERLINE Systems in our net\r\nFOOTERLINE Press a key\r\nNODELIST NODELIST.123\r\n",
+       {},
+       DirectRun(Join(kListsReport, {"Footerline defined"})),
        FooterOnlyAscii(std::string(28, ' ') + "Press a key")},
       {"only 80 columns count",
        "FOOTERLINE " + std::string(69, 'f') + "ignored\r\nNODELIST NODELIST.123\r\n",
@@ -146,8 +162,11 @@ TEST(ConfigRun, KeywordLinesTakeEffect) {
        {},
        DirectRun(Join(kListsReport, {"Mail only systems will be listed"})),
        footer},
-      {"a CR alone ends a line", "NODELIST NODELIST.123\rLISTMO\rLISTNONCM", {},
-       DirectRun(Join(kListsReport, {"Mail only systems will be listed", "NonCm systems will be listed"})), footer},
+      {"a CR alone ends a line",
+       "NODELIST NODELIST.123\rLISTMO\rLISTNONCM",
+       {},
+       DirectRun(Join(kListsReport, {"Mail only systems will be listed", "NonCm systems will be listed"})),
+       footer},
       // An LF without a CR is part of the line: the rest of the file is the
       // value of the first keyword.
       {"bare LF is no line end",
@@ -155,8 +174,11 @@ TEST(ConfigRun, KeywordLinesTakeEffect) {
        {},
        DirectRun(Join(kListsReport, {"Mail only systems will be listed"})),
        footer},
-      {"unknown lines are ignored", "; a comment\r\n\r\nMYZON 2\r\nLIST MO\r\nNODELIST NODELIST.123\r\n", {},
-       DirectRun(kListsReport), footer},
+      {"unknown lines are ignored",
+       "; a comment\r\n\r\nMYZON 2\r\nLIST MO\r\nNODELIST NODELIST.123\r\n",
+       {},
+       DirectRun(kListsReport),
+       footer},
   };
   for (const KeywordCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -185,8 +207,9 @@ TEST(ConfigRun, AnsiListInAMissingDirectory) {
   WriteFile(dir / "NODELIST.123", "");
   Outcome outcome = RunProgramInProcess(dir.path(), kSomeWednesday);
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(ConfigLines(outcome), DirectRun({"ANS/ASC files will be written.", "Files: missing\\varn.ans, varn.asc",
-                                             "Problem creating ANSI files"}));
+  EXPECT_EQ(ConfigLines(outcome),
+            DirectRun({"ANS/ASC files will be written.", "Files: missing\\varn.ans, varn.asc",
+                       "Problem creating ANSI files"}));
   EXPECT_NE(outcome.coloured.find("{11}Problem creating ANSI files\n{3}"), std::string::npos);
   // The ASCII list is created all the same, and stays empty: no list is
   // written in this run, not even its footer.
@@ -198,7 +221,8 @@ TEST(ConfigRun, AnsiListInAMissingDirectory) {
 
 TEST(ConfigRun, NeitherListCanBeCreated) {
   TempDir dir;
-  PrepareRunDirectory(dir, "ASCIIPATH gone\\varn.asc\r\nNODELIST NODELIST.123\r\nANSIPATH gone\\varn.ans\r\n");
+  PrepareRunDirectory(dir,
+                      "ASCIIPATH gone\\varn.asc\r\nNODELIST NODELIST.123\r\nANSIPATH gone\\varn.ans\r\n");
   WriteFile(dir / "NODELIST.123", "");
   Outcome outcome = RunProgramInProcess(dir.path(), kSomeWednesday);
   EXPECT_EQ(outcome.exit_code, 0);

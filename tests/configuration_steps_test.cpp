@@ -129,7 +129,9 @@ TEST(ConfigurationSteps, FileErrorsEndTheRun) {
     ASSERT_EQ(dry.Read(), std::nullopt);
     const auto& operations = dry.faults.operations();
     for (std::size_t i = 0; i < operations.size(); ++i) {
-      if (operations[i].path == run::kConfigFileName && operations[i].kind != "open") points.push_back(i + 1);
+      if (operations[i].path == run::kConfigFileName && operations[i].kind != "open") {
+        points.push_back(i + 1);
+      }
     }
   }
   ASSERT_FALSE(points.empty());
@@ -160,7 +162,9 @@ TEST(ConfigurationSteps, TheConfigurationFileClosesAfterTheLocationAndTheReport)
     ASSERT_EQ(driver::RunProgram(dry.host), 0) << dry.terminal.text();
     const auto& operations = dry.faults.operations();
     for (std::size_t i = 0; i < operations.size(); ++i) {
-      if (operations[i].path == run::kConfigFileName && operations[i].kind == "close") close_point = i + 1;
+      if (operations[i].path == run::kConfigFileName && operations[i].kind == "close") {
+        close_point = i + 1;
+      }
     }
   }
   ASSERT_NE(close_point, 0u);

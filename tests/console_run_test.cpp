@@ -91,10 +91,14 @@ std::string RunOnTerminal(const std::filesystem::path& directory, const char* no
   int master = -1;
   pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
   if (child == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(127);
+    if (chdir(directory.c_str()) != 0) {
+      _exit(127);
+    }
     clearenv();
     setenv("PATH", "/usr/bin:/bin", 1);
-    if (no_color != nullptr) setenv("NO_COLOR", no_color, 1);
+    if (no_color != nullptr) {
+      setenv("NO_COLOR", no_color, 1);
+    }
     int null = open("/dev/null", O_RDONLY);
     dup2(null, STDIN_FILENO);
     execl(DARUDAZO_BINARY, DARUDAZO_BINARY, nullptr);
@@ -104,7 +108,9 @@ std::string RunOnTerminal(const std::filesystem::path& directory, const char* no
   char buffer[4096];
   ssize_t n;
   // The terminal's master side reports EIO once the program has ended.
-  while ((n = read(master, buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(n));
+  while ((n = read(master, buffer, sizeof buffer)) > 0) {
+    output.append(buffer, static_cast<std::size_t>(n));
+  }
   close(master);
   int status = 0;
   waitpid(child, &status, 0);
@@ -119,7 +125,8 @@ TEST(ConsoleRun, OnATerminalColoursAreSgrAndResetAtTheEnd) {
 
   std::string output = RunOnTerminal(dir.path(), nullptr);
 
-  EXPECT_EQ(output.rfind("\x1b[2J\x1b[H\x1b[0;1;36;40mDarudazo version v1.00/80386 release", 0), 0u) << output;
+  EXPECT_EQ(output.rfind("\x1b[2J\x1b[H\x1b[0;1;36;40mDarudazo version v1.00/80386 release", 0), 0u)
+      << output;
   EXPECT_NE(output.find("\x1b[0;36;40mFor converting nodelist"), std::string::npos);
   EXPECT_NE(output.find("\u2500\u2500\u2500"), std::string::npos) << "code page 437 is shown as UTF-8";
   EXPECT_EQ(output.substr(output.size() - 4), "\x1b[0m");

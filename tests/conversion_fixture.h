@@ -22,14 +22,15 @@ class Board {
   // Writes the files. "darudazo.cfg" names NODELIST.TST outright and then
   // holds `config`; `nodelist` gets a Ctrl-Z after it. Both take "\n" line
   // ends, which become CR LF. `records` are the list's records, whole.
-  Board(std::string_view config, std::string_view nodelist,
-        const std::vector<std::string>& records = {}) {
+  Board(std::string_view config, std::string_view nodelist, const std::vector<std::string>& records = {}) {
     WriteFile(dir_ / "darudazo.cfg",
               Dos("NODELIST " + std::string(kNodelistName) + "\n" + std::string(config)));
     WriteNodelistBytes(Dos(nodelist) + '\x1A');
     WriteFile(dir_ / "config.bbs", BbsConfigBytes());
     std::string list;
-    for (const std::string& record : records) list += record;
+    for (const std::string& record : records) {
+      list += record;
+    }
     WriteFile(dir_ / "bbslist.bbs", list);
   }
 
@@ -74,8 +75,7 @@ inline std::vector<std::string> ScanLines(const Outcome& outcome) {
 
 // The scan lines of a run that ends normally: the scan's first line, then
 // `between`, then the count line, an empty line and "Finished.".
-inline std::vector<std::string> ScanOutput(const std::vector<std::string>& between,
-                                           std::int64_t count) {
+inline std::vector<std::string> ScanOutput(const std::vector<std::string>& between, std::int64_t count) {
   std::vector<std::string> lines = {"Adding systems, this may take a few seconds"};
   lines.insert(lines.end(), between.begin(), between.end());
   lines.push_back(std::to_string(count) + " different systems listed now.");
@@ -87,7 +87,9 @@ inline std::vector<std::string> ScanOutput(const std::vector<std::string>& betwe
 // The names in the list's records, in their order.
 inline std::vector<std::string> Names(const Board& board) {
   std::vector<std::string> names;
-  for (const std::string& record : board.Records()) names.push_back(FieldAt(record, 0));
+  for (const std::string& record : board.Records()) {
+    names.push_back(FieldAt(record, 0));
+  }
   return names;
 }
 

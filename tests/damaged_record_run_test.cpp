@@ -23,7 +23,8 @@ TEST(DamagedRecordRun, APhoneLengthBeyondTheFieldMatchesNoNode) {
     damaged[kPhoneOffset] = static_cast<char>(length);
     Board board("MYNET 512\n",
                 "Host,512,Net_512,Darmstadt,Jane_Roe,49-6151-1000,9600,CM\n"
-                ",1,New_Board,Darmstadt,New_Sysop," + phone + ",9600,CM\n;\n",
+                ",1,New_Board,Darmstadt,New_Sysop," +
+                    phone + ",9600,CM\n;\n",
                 {damaged});
     Outcome outcome = board.Run();
     ASSERT_EQ(outcome.exit_code, 0);

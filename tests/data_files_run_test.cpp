@@ -29,7 +29,9 @@ const std::vector<std::string> kBanner = {
     // 60 light horizontal lines, shown in UTF-8
     [] {
       std::string line;
-      for (int i = 0; i < 60; ++i) line += "\u2500";
+      for (int i = 0; i < 60; ++i) {
+        line += "\u2500";
+      }
       return line;
     }(),
     "",
@@ -40,7 +42,9 @@ const std::vector<std::string> kNoVarnLines = {"Varn environment variable =not= 
 
 std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
   std::vector<std::string> all;
-  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  for (auto& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
   return all;
 }
 
@@ -105,10 +109,12 @@ TEST_F(DataFilesRun, VarnSelectsTheDataDirectoryAsConfigured) {
   const std::vector<Case> cases = {
       {"unset", std::nullopt, Join({kNoVarnLines, {"1 different systems already listed in bbslist.bbs."}})},
       {"empty", "", Join({kNoVarnLines, {"1 different systems already listed in bbslist.bbs."}})},
-      {"without backslash", data,
+      {"without backslash",
+       data,
        {"Varn environment variable found", "Datafiles stored in directory: " + data + "\\ will be used.",
         "2 different systems already listed in " + data + "\\bbslist.bbs."}},
-      {"with backslash", data + "\\",
+      {"with backslash",
+       data + "\\",
        {"Varn environment variable found", "Datafiles stored in directory: " + data + "\\ will be used.",
         "2 different systems already listed in " + data + "\\bbslist.bbs."}},
   };
@@ -116,13 +122,16 @@ TEST_F(DataFilesRun, VarnSelectsTheDataDirectoryAsConfigured) {
   // directory tell which was counted.
   WriteFile(dir_ / "bbslist.bbs", ListRecordBytes("Here", "A", "1"));
   WriteFile(dir_ / "config.bbs", BbsConfigBytes());
-  WriteFile(dir_ / "data" / "bbslist.bbs", ListRecordBytes("There", "B", "2") + ListRecordBytes("Too", "C", "3"));
+  WriteFile(dir_ / "data" / "bbslist.bbs",
+            ListRecordBytes("There", "B", "2") + ListRecordBytes("Too", "C", "3"));
   WriteFile(dir_ / "data" / "config.bbs", BbsConfigBytes());
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Variables variables;
-    if (c.varn) variables["VARN"] = *c.varn;
+    if (c.varn) {
+      variables["VARN"] = *c.varn;
+    }
     Outcome outcome = Run(variables);
     EXPECT_EQ(DataFileLines(outcome), c.lines);
     EXPECT_TRUE(EndsNormally(outcome)) << outcome.console;
@@ -177,7 +186,8 @@ TEST_F(DataFilesRun, ListFoundUnderAnotherLetterCaseIsCountedNotRecreated) {
 
   Outcome outcome = Run();
 
-  EXPECT_EQ(DataFileLines(outcome), Join({kNoVarnLines, {"1 different systems already listed in bbslist.bbs."}}));
+  EXPECT_EQ(DataFileLines(outcome),
+            Join({kNoVarnLines, {"1 different systems already listed in bbslist.bbs."}}));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "bbslist.bbs"));
 }
 
@@ -206,7 +216,8 @@ TEST_F(DataFilesRun, ListLengthDecidesTheCountOrTheStop) {
     ASSERT_GT(lines.size(), kBanner.size() + 2);
     EXPECT_EQ(lines[kBanner.size() + 2].substr(0, c.outcome_line.size()), c.outcome_line);
     if (c.exit_code != 0) {
-      EXPECT_TRUE(std::regex_match(lines.back(), std::regex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+      EXPECT_TRUE(
+          std::regex_match(lines.back(), std::regex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
           << lines.back();
       EXPECT_EQ(lines.size(), kBanner.size() + 3) << "nothing may follow the report";
     } else {
@@ -298,7 +309,9 @@ TEST_F(DataFilesRun, BbsConfigFileOutcomes) {
 
 TEST_F(DataFilesRun, CountLineShowsTheWholeListAfterANormalRun) {
   std::string list;
-  for (int i = 0; i < 12; ++i) list += ListRecordBytes("Board", "Sysop", std::to_string(i));
+  for (int i = 0; i < 12; ++i) {
+    list += ListRecordBytes("Board", "Sysop", std::to_string(i));
+  }
   WriteFile(dir_ / "bbslist.bbs", list);
   WriteFile(dir_ / "config.bbs", BbsConfigBytes());
 

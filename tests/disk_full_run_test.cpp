@@ -42,7 +42,9 @@ class FullFileSystem : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (mounted_) umount2(mount_point_.c_str(), MNT_DETACH);
+    if (mounted_) {
+      umount2(mount_point_.c_str(), MNT_DETACH);
+    }
   }
 
   // Writes to a file until the file system takes no more, then gives
@@ -76,7 +78,9 @@ TEST_F(FullFileSystem, AppendThatOnlyPartlyFitsIsCutBackAndEndsWithError101) {
   // more record only; once the rest of the file system is filled, the next
   // append breaks off inside the record.
   std::size_t records = 1;
-  while ((records * kRecordSize) % page_size_ <= page_size_ - kRecordSize) ++records;
+  while ((records * kRecordSize) % page_size_ <= page_size_ - kRecordSize) {
+    ++records;
+  }
   std::string list;
   for (std::size_t i = 0; i < records; ++i) {
     list += ListRecordBytes("Board " + std::to_string(i), "Sysop", "49-89-90" + std::to_string(1000 + i),

@@ -23,13 +23,13 @@ using testing_support::WriteFile;
 
 const testing_support::Variables kVarn = {{"VARN", "DATA"}};
 
-const std::string kNodelist = Dos(
-    ";A FidoNet Nodelist\n"
-    "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
-    ",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B\n"
-    ",7,Night_Owl_BBS,Munich,Ann_Doe,49-89-222222,9600,CM\n"
-    ",9,Harbour_Light_BBS,Dachau,Anna_Example,49-8131-333333,9600,CM,HST\n"
-    ";\n") + "\x1A";
+const std::string kNodelist = Dos(";A FidoNet Nodelist\n"
+                                  "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
+                                  ",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B\n"
+                                  ",7,Night_Owl_BBS,Munich,Ann_Doe,49-89-222222,9600,CM\n"
+                                  ",9,Harbour_Light_BBS,Dachau,Anna_Example,49-8131-333333,9600,CM,HST\n"
+                                  ";\n") +
+                              "\x1A";
 
 // The run's files; `display_line` is added to darudazo.cfg.
 void PrepareTree(const TempDir& dir, const std::string& display_line) {
@@ -41,9 +41,9 @@ void PrepareTree(const TempDir& dir, const std::string& display_line) {
 }
 
 struct NameCase {
-  std::string keyword;    // ANSIPATH or ASCIIPATH
-  std::string name;       // as configured
-  std::string file;       // the file it names, relative to the run's directory
+  std::string keyword;  // ANSIPATH or ASCIIPATH
+  std::string name;     // as configured
+  std::string file;     // the file it names, relative to the run's directory
 };
 
 TEST(DisplayListNamedLikeAFileOfTheRun, IsNotCreatedAndTheFileKeepsEveryByte) {
@@ -79,20 +79,22 @@ TEST(DisplayListNamedLikeAFileOfTheRun, IsNotCreatedAndTheFileKeepsEveryByte) {
 
     const testing_support::Outcome outcome = RunProgramBinary(dir.path(), kVarn);
     EXPECT_EQ(outcome.exit_code, 0) << outcome.console;
-    const std::string files_line =
-        "Files: " + (ansi ? c.name : std::string("varn.ans")) + ", " + (ansi ? std::string("varn.asc") : c.name);
+    const std::string files_line = "Files: " + (ansi ? c.name : std::string("varn.ans")) + ", " +
+                                   (ansi ? std::string("varn.asc") : c.name);
     const std::string problem = ansi ? "Problem creating ANSI files" : "Problem creating ASCII files";
     EXPECT_NE(outcome.console.find("\nANS/ASC files will be written.\n" + files_line + "\n" + problem +
                                    "\nAdding systems, this may take a few seconds\n"),
               std::string::npos)
         << outcome.console;
-    EXPECT_TRUE(outcome.console.ends_with("\n5 different systems listed now.\n\nFinished.\n")) << outcome.console;
+    EXPECT_TRUE(outcome.console.ends_with("\n5 different systems listed now.\n\nFinished.\n"))
+        << outcome.console;
 
     if (c.file == "DATA/bbslist.bbs") {
       EXPECT_TRUE(ReadFile(dir / c.file) == control_list) << "the list differs from the control run's";
     } else {
       EXPECT_TRUE(ReadFile(dir / c.file) == before) << "the file was changed";
-      EXPECT_TRUE(ReadFile(dir / "DATA/bbslist.bbs") == control_list) << "the list differs from the control run's";
+      EXPECT_TRUE(ReadFile(dir / "DATA/bbslist.bbs") == control_list)
+          << "the list differs from the control run's";
     }
     // The other list is created all the same and stays empty: the lists are
     // off for the rest of the run.

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <tuple>
 #include <map>
 #include <optional>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -115,18 +115,19 @@ struct Scenario {
 // A net with three systems to add (one of them without CM, so the display
 // lists leave it out) and a hub that is skipped with a console line; the
 // nets around it must not be touched.
-const std::string kNodelist = Dos(
-    ";A FidoNet Nodelist for Friday, April 9, 1993 -- Day number 099 : 31337\n"
-    "Zone,2,Europe,Amsterdam,Piet_Example,31-20-5550000,9600,CM\n"
-    "Host,511,Net_511,Berlin,Max_Roe,49-30-1000,9600,CM\n"
-    ",1,Spree_BBS,Berlin,Ida_Roe,49-30-555111,2400,CM\n"
-    "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
-    ",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B\n"
-    "Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM\n"
-    ",7,Night_Owl_BBS,Munich,Ann_Doe,49-89-222222,2400,XA\n"
-    ",9,Harbour_Light_BBS,Dachau,Anna_Example,49-8131-333333,9600,CM,XX,HST,V42B\n"
-    ";\n"
-    ",10,Past_The_End_BBS,Munich,Tom_Doe,49-89-444444,9600,CM\n") + "\x1A";
+const std::string kNodelist =
+    Dos(";A FidoNet Nodelist for Friday, April 9, 1993 -- Day number 099 : 31337\n"
+        "Zone,2,Europe,Amsterdam,Piet_Example,31-20-5550000,9600,CM\n"
+        "Host,511,Net_511,Berlin,Max_Roe,49-30-1000,9600,CM\n"
+        ",1,Spree_BBS,Berlin,Ida_Roe,49-30-555111,2400,CM\n"
+        "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
+        ",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B\n"
+        "Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM\n"
+        ",7,Night_Owl_BBS,Munich,Ann_Doe,49-89-222222,2400,XA\n"
+        ",9,Harbour_Light_BBS,Dachau,Anna_Example,49-8131-333333,9600,CM,XX,HST,V42B\n"
+        ";\n"
+        ",10,Past_The_End_BBS,Munich,Tom_Doe,49-89-444444,9600,CM\n") +
+    "\x1A";
 
 std::string ExistingList() {
   return ListRecordBytes("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11) +
@@ -202,13 +203,17 @@ std::filesystem::path HostPath(const std::filesystem::path& directory, std::stri
 }
 
 std::optional<std::string> FileOf(const platform::MemoryDisk& disk, const std::string& path) {
-  if (!disk.Exists(path)) return std::nullopt;
+  if (!disk.Exists(path)) {
+    return std::nullopt;
+  }
   return disk.Content(path);
 }
 
 std::optional<std::string> FileOf(const std::filesystem::path& directory, const std::string& path) {
   const std::filesystem::path file = HostPath(directory, path);
-  if (!std::filesystem::exists(file)) return std::nullopt;
+  if (!std::filesystem::exists(file)) {
+    return std::nullopt;
+  }
   return testing_support::ReadFile(file);
 }
 
@@ -220,10 +225,14 @@ RunResult RunScenario(const Scenario& scenario, DiskKind kind = DiskKind::kMemor
   std::optional<testing_support::TempDir> directory;
   std::optional<platform::RealDisk> real;
   if (kind == DiskKind::kMemory) {
-    for (const auto& [path, bytes] : scenario.files) memory.AddFile(path, bytes);
+    for (const auto& [path, bytes] : scenario.files) {
+      memory.AddFile(path, bytes);
+    }
   } else {
     directory.emplace();
-    for (const auto& [path, bytes] : scenario.files) testing_support::WriteFile(HostPath(directory->path(), path), bytes);
+    for (const auto& [path, bytes] : scenario.files) {
+      testing_support::WriteFile(HostPath(directory->path(), path), bytes);
+    }
     real.emplace(directory->path());
   }
   platform::Disk& disk = real ? static_cast<platform::Disk&>(*real) : memory;
@@ -240,11 +249,15 @@ RunResult RunScenario(const Scenario& scenario, DiskKind kind = DiskKind::kMemor
   result.console = terminal.text();
   result.standard_output = terminal.standard_output();
   result.notes = terminal.notes();
-  auto file_of = [&](const std::string& path) { return real ? FileOf(directory->path(), path) : FileOf(memory, path); };
+  auto file_of = [&](const std::string& path) {
+    return real ? FileOf(directory->path(), path) : FileOf(memory, path);
+  };
   result.list = file_of(scenario.list_path);
   result.ansi = file_of(scenario.ansi_path);
   result.ascii = file_of(scenario.ascii_path);
-  if (!real) result.files_left_open = memory.open_count();
+  if (!real) {
+    result.files_left_open = memory.open_count();
+  }
   result.fault_fired = faults.fault_fired();
   result.operations = faults.operations();
   result.console_marks = marking.marks();
@@ -267,12 +280,22 @@ struct Expectation {
 // The error each kind of operation is failed with: a different number per
 // kind, so that a report shows the number of the failure itself.
 platform::ErrorNumber InjectedError(const std::string& kind) {
-  if (kind == "open" || kind == "samefile") return platform::kAccessDenied;
-  if (kind == "write" || kind == "append" || kind == "truncate") return 29;  // DOS: write fault
-  if (kind == "sync") return platform::kDiskWriteError;  // as the host reports a failed flush
-  if (kind == "lock") return 33;                         // DOS: lock violation
-  if (kind == "close") return 31;                        // DOS: general failure
-  return 30;                                             // DOS: read fault
+  if (kind == "open" || kind == "samefile") {
+    return platform::kAccessDenied;
+  }
+  if (kind == "write" || kind == "append" || kind == "truncate") {
+    return 29;  // DOS: write fault
+  }
+  if (kind == "sync") {
+    return platform::kDiskWriteError;  // as the host reports a failed flush
+  }
+  if (kind == "lock") {
+    return 33;  // DOS: lock violation
+  }
+  if (kind == "close") {
+    return 31;  // DOS: general failure
+  }
+  return 30;  // DOS: read fault
 }
 
 // The outcome the program's rules give when operation `index` (from 0) of
@@ -280,24 +303,33 @@ platform::ErrorNumber InjectedError(const std::string& kind) {
 Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingDisk::Operation>& operations,
                      std::size_t index, platform::ErrorNumber error, bool short_write) {
   const FaultInjectingDisk::Operation& operation = operations[index];
-  if (short_write) return {Ending::kFileErrorStop, platform::kDiskWriteError, ""};
+  if (short_write) {
+    return {Ending::kFileErrorStop, platform::kDiskWriteError, ""};
+  }
   if (operation.kind == "samefile") {
     // A display list that cannot be told apart from the files of the run is
     // not created.
-    if (operation.path == scenario.ansi_path) return {Ending::kGoesOn, 0, "Problem creating ANSI files"};
+    if (operation.path == scenario.ansi_path) {
+      return {Ending::kGoesOn, 0, "Problem creating ANSI files"};
+    }
     return {Ending::kGoesOn, 0, "Problem creating ASCII files"};
   }
-  if (operation.kind != "open") return {Ending::kFileErrorStop, error, ""};
+  if (operation.kind != "open") {
+    return {Ending::kFileErrorStop, error, ""};
+  }
 
   int opening = 0;  // this is the opening-th open of its file in the run
   for (std::size_t i = 0; i <= index; ++i) {
-    if (operations[i].kind == "open" && operations[i].path == operation.path) ++opening;
+    if (operations[i].kind == "open" && operations[i].path == operation.path) {
+      ++opening;
+    }
   }
   const std::string& path = operation.path;
   if (path == "darudazo.cfg") {
     // First the test that it is there, then the reading of it.
     return {Ending::kOwnStop, 0,
-            opening == 1 ? "No Configfile found -- aborting" : "Not found or unable to open: darudazo.cfg aborting"};
+            opening == 1 ? "No Configfile found -- aborting"
+                         : "Not found or unable to open: darudazo.cfg aborting"};
   }
   if (path == scenario.list_path && opening == 1) {
     // Only a list that is missing is created. One that is there but will
@@ -307,12 +339,22 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
   if (path == scenario.list_path && operation.mode == platform::OpenMode::kCreateNewReadWrite) {
     return {Ending::kFileErrorStop, platform::kFileNotOpen, ""};
   }
-  if (path.ends_with("config.bbs")) return {Ending::kOwnStop, 0, "Not found or unable to open: config.bbs, aborting"};
-  if (path == scenario.ansi_path) return {Ending::kGoesOn, 0, "Problem creating ANSI files"};
-  if (path == scenario.ascii_path) return {Ending::kGoesOn, 0, "Problem creating ASCII files"};
+  if (path.ends_with("config.bbs")) {
+    return {Ending::kOwnStop, 0, "Not found or unable to open: config.bbs, aborting"};
+  }
+  if (path == scenario.ansi_path) {
+    return {Ending::kGoesOn, 0, "Problem creating ANSI files"};
+  }
+  if (path == scenario.ascii_path) {
+    return {Ending::kGoesOn, 0, "Problem creating ASCII files"};
+  }
   if (path.starts_with("NODES\\")) {
-    if (opening == 2) return {Ending::kOwnStop, 0, "Not found or unable to open: " + path + ", aborting"};
-    if (scenario.autodetect) return {Ending::kGoesOn, 0, ""};  // last week's issue serves
+    if (opening == 2) {
+      return {Ending::kOwnStop, 0, "Not found or unable to open: " + path + ", aborting"};
+    }
+    if (scenario.autodetect) {
+      return {Ending::kGoesOn, 0, ""};  // last week's issue serves
+    }
     return {Ending::kOwnStop, 0, "Unable to access: " + path + " -- aborting"};
   }
   return {Ending::kFileErrorStop, error, ""};  // the list, opened again to test or append
@@ -343,7 +385,9 @@ void ExpectListIntact(const std::optional<std::string>& list, const std::optiona
 // operation `index`: its footer, for a display list.
 bool FinishedWritingBefore(const RunResult& clean, const std::string& path, std::size_t index) {
   for (std::size_t i = index; i < clean.operations.size(); ++i) {
-    if (clean.operations[i].kind == "write" && clean.operations[i].path == path) return false;
+    if (clean.operations[i].kind == "write" && clean.operations[i].path == path) {
+      return false;
+    }
   }
   return true;
 }
@@ -352,7 +396,9 @@ bool FinishedWritingBefore(const RunResult& clean, const std::string& path, std:
 // then, and no footer unless the stop came after it.
 void ExpectStoppedList(const std::optional<std::string>& list, const std::optional<std::string>& clean,
                        bool footer_written, const char* which) {
-  if (!list) return;
+  if (!list) {
+    return;
+  }
   SCOPED_TRACE(which);
   EXPECT_TRUE(clean.value_or("").starts_with(*list)) << "the list holds what the clean run never wrote";
   if (!footer_written) {
@@ -360,11 +406,13 @@ void ExpectStoppedList(const std::optional<std::string>& list, const std::option
   }
 }
 
-void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t index, const Expectation& expected,
-                  const RunResult& run) {
+void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t index,
+                  const Expectation& expected, const RunResult& run) {
   const std::string console_then = clean.console.substr(0, clean.console_marks[index]);
   std::optional<std::string> original;
-  if (auto it = scenario.files.find(scenario.list_path); it != scenario.files.end()) original = it->second;
+  if (auto it = scenario.files.find(scenario.list_path); it != scenario.files.end()) {
+    original = it->second;
+  }
 
   const bool ansi_footer = FinishedWritingBefore(clean, scenario.ansi_path, index);
   const bool ascii_footer = FinishedWritingBefore(clean, scenario.ascii_path, index);
@@ -417,10 +465,12 @@ TEST(ListThatWillNotOpen, IsLeftAsItIsAndTheRunStops) {
   const Scenario scenario = ListedSystemsInDataDirectory();
   const RunResult clean = RunScenario(scenario);
   std::size_t first_open = 0;
-  while (clean.operations.at(first_open).kind != "open" || clean.operations[first_open].path != scenario.list_path) {
+  while (clean.operations.at(first_open).kind != "open" ||
+         clean.operations[first_open].path != scenario.list_path) {
     ++first_open;
   }
-  for (platform::ErrorNumber error : {platform::kTooManyOpenFiles, platform::kAccessDenied, platform::ErrorNumber{30}}) {
+  for (platform::ErrorNumber error :
+       {platform::kTooManyOpenFiles, platform::kAccessDenied, platform::ErrorNumber{30}}) {
     SCOPED_TRACE(error);
     const RunResult run = RunScenario(scenario, DiskKind::kMemory, first_open + 1, error);
     EXPECT_TRUE(run.list == ExistingList()) << "the list was changed";
@@ -430,7 +480,9 @@ TEST(ListThatWillNotOpen, IsLeftAsItIsAndTheRunStops) {
 }
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
-void PrintTo(DiskKind kind, std::ostream* out) { *out << (kind == DiskKind::kReal ? "real files" : "in memory"); }
+void PrintTo(DiskKind kind, std::ostream* out) {
+  *out << (kind == DiskKind::kReal ? "real files" : "in memory");
+}
 
 class FaultAtEveryOperation : public ::testing::TestWithParam<std::tuple<Scenario, DiskKind>> {};
 
@@ -446,7 +498,8 @@ TEST_P(FaultAtEveryOperation, EndsAsTheRulesSayAndKeepsTheListWhole) {
   ASSERT_NE(clean.ansi.value_or("").find(kFooterText), std::string::npos);
   ASSERT_EQ(clean.operations.size(), clean.console_marks.size());
   // Every kind of operation is among them, the lock and the syncs too.
-  for (std::string_view kind : {"open", "read", "write", "append", "size", "lock", "sync", "samefile", "close"}) {
+  for (std::string_view kind :
+       {"open", "read", "write", "append", "size", "lock", "sync", "samefile", "close"}) {
     ASSERT_TRUE(std::any_of(clean.operations.begin(), clean.operations.end(),
                             [kind](const auto& operation) { return operation.kind == kind; }))
         << "no " << kind << " in the run";
@@ -459,7 +512,9 @@ TEST_P(FaultAtEveryOperation, EndsAsTheRulesSayAndKeepsTheListWhole) {
     if (operation.kind == "write" || operation.kind == "append") {
       faults.push_back(FaultInjectingDisk::Fault::kShortWrite);
     }
-    if (operation.kind == "lock") faults.push_back(FaultInjectingDisk::Fault::kLockHeld);
+    if (operation.kind == "lock") {
+      faults.push_back(FaultInjectingDisk::Fault::kLockHeld);
+    }
     for (FaultInjectingDisk::Fault fault : faults) {
       const bool short_write = fault == FaultInjectingDisk::Fault::kShortWrite;
       const bool held = fault == FaultInjectingDisk::Fault::kLockHeld;
@@ -472,24 +527,27 @@ TEST_P(FaultAtEveryOperation, EndsAsTheRulesSayAndKeepsTheListWhole) {
         ExpectEnding(scenario, clean, index, {Ending::kGoesOn, 0, ""}, run);
         EXPECT_EQ(run.notes, "darudazo: waiting for another run to finish with " + scenario.list_path + "\n");
       } else {
-        ExpectEnding(scenario, clean, index, Expected(scenario, clean.operations, index, error, short_write), run);
+        ExpectEnding(scenario, clean, index, Expected(scenario, clean.operations, index, error, short_write),
+                     run);
         EXPECT_EQ(run.notes, "");
       }
       ++tried;
     }
   }
-  std::cout << "[ fault    ] " << scenario.name << (kind == DiskKind::kReal ? ", real files: " : ", in memory: ")
-            << clean.operations.size() << " operations, " << tried << " fault points tried\n";
+  std::cout << "[ fault    ] " << scenario.name
+            << (kind == DiskKind::kReal ? ", real files: " : ", in memory: ") << clean.operations.size()
+            << " operations, " << tried << " fault points tried\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenarios, FaultAtEveryOperation,
-    ::testing::Combine(::testing::Values(ListedSystemsInDataDirectory(), NewListWeeklyNodelist()),
-                       ::testing::Values(DiskKind::kMemory, DiskKind::kReal)),
-    [](const ::testing::TestParamInfo<std::tuple<Scenario, DiskKind>>& info) {
-      const bool existing = std::get<0>(info.param).name == ListedSystemsInDataDirectory().name;
-      return std::string(existing ? "ExistingList" : "NewList") +
-             (std::get<1>(info.param) == DiskKind::kReal ? "_RealFiles" : "_InMemory");
-    });
+INSTANTIATE_TEST_SUITE_P(Scenarios, FaultAtEveryOperation,
+                         ::testing::Combine(::testing::Values(ListedSystemsInDataDirectory(),
+                                                              NewListWeeklyNodelist()),
+                                            ::testing::Values(DiskKind::kMemory, DiskKind::kReal)),
+                         [](const ::testing::TestParamInfo<std::tuple<Scenario, DiskKind>>& info) {
+                           const bool existing =
+                               std::get<0>(info.param).name == ListedSystemsInDataDirectory().name;
+                           return std::string(existing ? "ExistingList" : "NewList") +
+                                  (std::get<1>(info.param) == DiskKind::kReal ? "_RealFiles" : "_InMemory");
+                         });
 
 }  // namespace

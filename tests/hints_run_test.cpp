@@ -36,25 +36,30 @@ std::vector<HintCase> HintCases() {
       {"a Zone,1 line ends the search", "MYNET 512\n", zone_one_first, LineEnd::kCrLf, 0,
        "darudazo: line " + zone_one_line +
            " of NODELIST.TST, \"Zone,1,Zone_1_Coordination,Lak...\", ended the search for Host,512 before it "
-           "was found; for a list with zone 1 first set WHOLENET in darudazo.cfg, which searches zone MYZONE" +
+           "was found; for a list with zone 1 first set WHOLENET in darudazo.cfg, which searches zone "
+           "MYZONE" +
            kSeeManual + "\n"},
       {"a net of four digits", "MYNET 2448\n", own_zone_first, LineEnd::kCrLf, 0,
-       std::string("darudazo: MYNET \"2448\" has 4 characters, but a Host line is found only for a net number of "
-                   "three; WHOLENET in darudazo.cfg finds a net of any number") +
+       std::string(
+           "darudazo: MYNET \"2448\" has 4 characters, but a Host line is found only for a net number of "
+           "three; WHOLENET in darudazo.cfg finds a net of any number") +
            kSeeManual + "\n"},
       {"a region of two digits", "MYNET 24\n", zone_one_first, LineEnd::kCrLf, 0,
-       std::string("darudazo: MYNET \"24\" has 2 characters, but a Host line is found only for a net number of "
-                   "three; WHOLENET in darudazo.cfg finds a net of any number") +
+       std::string(
+           "darudazo: MYNET \"24\" has 2 characters, but a Host line is found only for a net number of "
+           "three; WHOLENET in darudazo.cfg finds a net of any number") +
            kSeeManual + "\n"},
       {"no Host line of the net", "MYNET 999\n", one_net, LineEnd::kCrLf, 0,
-       std::string("darudazo: no line of NODELIST.TST begins with \"Host,999\", so nothing was added; WHOLENET in "
-                   "darudazo.cfg finds a net or region by its number in zone MYZONE") +
+       std::string(
+           "darudazo: no line of NODELIST.TST begins with \"Host,999\", so nothing was added; WHOLENET in "
+           "darudazo.cfg finds a net or region by its number in zone MYZONE") +
            kSeeManual + "\n"},
       {"no MYNET", "", own_zone_first, LineEnd::kCrLf, 0,
        "darudazo: MYNET is not set in darudazo.cfg, so no net is searched for\n"},
       {"Unix line ends", "MYNET 512\n", own_zone_first, LineEnd::kLf, 0,
-       std::string("darudazo: NODELIST.TST has LF line ends without CR, so its lines run together into one; set "
-                   "WHOLENET in darudazo.cfg, which reads such lists, or convert it with unix2dos") +
+       std::string(
+           "darudazo: NODELIST.TST has LF line ends without CR, so its lines run together into one; set "
+           "WHOLENET in darudazo.cfg, which reads such lists, or convert it with unix2dos") +
            kSeeManual + "\n"},
       // With WHOLENET.
       {"the whole net is found", "MYNET 512\nWHOLENET\n", zone_one_first, LineEnd::kLf, 6, ""},
@@ -102,20 +107,22 @@ TEST(HintsRun, AConfigurationWithUnixLineEnds) {
   WriteFile(board.dir() / "darudazo.cfg", "MYNET 512\nNODELIST NODELIST.TST\n");
   Outcome outcome = board.Run(WorldList(ZoneOrder::kOwnZoneFirst).Text(LineEnd::kCrLf));
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(outcome.error_output,
-            "darudazo: darudazo.cfg has LF line ends without CR, so its lines run together into one and only its "
-            "first keyword counts; convert it with: unix2dos darudazo.cfg (or sed -i 's/$/\\r/' darudazo.cfg)\n"
-            "darudazo: MYNET \"512?NODELIST NODELIST.TST?\" has 26 characters, but a Host line is found only for "
-            "a net number of three; WHOLENET in darudazo.cfg finds a net of any number" +
-                std::string(kSeeManual) + "\n");
+  EXPECT_EQ(
+      outcome.error_output,
+      "darudazo: darudazo.cfg has LF line ends without CR, so its lines run together into one and only its "
+      "first keyword counts; convert it with: unix2dos darudazo.cfg (or sed -i 's/$/\\r/' darudazo.cfg)\n"
+      "darudazo: MYNET \"512?NODELIST NODELIST.TST?\" has 26 characters, but a Host line is found only for "
+      "a net number of three; WHOLENET in darudazo.cfg finds a net of any number" +
+          std::string(kSeeManual) + "\n");
   EXPECT_EQ(ScanLines(outcome), ScanOutput({}, 0));
 }
 
 TEST(HintsRun, DosLineEndsGiveNoHint) {
   // CR alone ends lines too; an LF inside a DOS file is an ordinary
   // character and says nothing of the file.
-  Board board("MYNET 512\n", "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
-                             ",1,First_BBS,Munich,Sysop_One,49-89-1,9600,CM\n;\n");
+  Board board("MYNET 512\n",
+              "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
+              ",1,First_BBS,Munich,Sysop_One,49-89-1,9600,CM\n;\n");
   WriteFile(board.dir() / "darudazo.cfg", "NODELIST NODELIST.TST\rMYNET 512\r; a\nb\r\n");
   Outcome outcome = board.Run();
   EXPECT_EQ(outcome.exit_code, 0);

@@ -67,7 +67,8 @@ TEST(ListAppends, RecordAppendedByAnotherProgramMeanwhileStays) {
   const std::string list = ReadFile(dir / "bbslist.bbs");
   ASSERT_EQ(list.size(), 7 * kRecordSize);
   EXPECT_TRUE(list.substr(0, kRecordSize) == original);
-  EXPECT_TRUE(list.substr(4 * kRecordSize, kRecordSize) == foreign) << "the other program's record was overwritten";
+  EXPECT_TRUE(list.substr(4 * kRecordSize, kRecordSize) == foreign)
+      << "the other program's record was overwritten";
   // The run's own records around it are those of a run without it.
   TempDir alone;
   WriteFile(alone / "bbslist.bbs", original);
@@ -80,7 +81,8 @@ TEST(ListAppends, RecordAppendedByAnotherProgramMeanwhileStays) {
   // record the run read, so only the fields are compared after the foreign one.
   for (std::size_t record = 4; record < 6; ++record) {
     SCOPED_TRACE(record);
-    EXPECT_EQ(list.substr((record + 1) * kRecordSize + 77, 16), alone_list.substr(record * kRecordSize + 77, 16));
+    EXPECT_EQ(list.substr((record + 1) * kRecordSize + 77, 16),
+              alone_list.substr(record * kRecordSize + 77, 16));
   }
 }
 
@@ -89,7 +91,8 @@ TEST(ListAppends, RecordAppendedByAnotherProgramMeanwhileStays) {
 // last characters and the backslash, and the files would be looked for and
 // created somewhere else.
 TEST(LongVarn, IsUsedWhole) {
-  const std::string varn = std::string(100, 'd') + "\\" + std::string(100, 'e') + "\\" + std::string(100, 'f');
+  const std::string varn =
+      std::string(100, 'd') + "\\" + std::string(100, 'e') + "\\" + std::string(100, 'f');
   const std::string host = std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(100, 'f');
   ASSERT_GT(varn.size(), 255u);
   for (bool list_there : {true, false}) {
@@ -97,7 +100,9 @@ TEST(LongVarn, IsUsedWhole) {
     TempDir dir;
     WriteFile(dir / "darudazo.cfg", Dos("MYNET 512\n"));
     WriteFile(dir / host / "config.bbs", BbsConfigBytes());
-    if (list_there) WriteFile(dir / host / "bbslist.bbs", ListRecordBytes("Old Mill BBS", "Otto Miller", "49-1"));
+    if (list_there) {
+      WriteFile(dir / host / "bbslist.bbs", ListRecordBytes("Old Mill BBS", "Otto Miller", "49-1"));
+    }
 
     const testing_support::Outcome outcome =
         RunProgramBinary(dir.path(), {{"VARN", varn}}, kHostLine + NodeLines(1, 2) + Dos(";\n"));
@@ -109,7 +114,8 @@ TEST(LongVarn, IsUsedWhole) {
       EXPECT_NE(outcome.console.find("\n1 different systems already listed in " + varn + "\\bbslist.bbs.\n"),
                 std::string::npos);
     } else {
-      EXPECT_NE(outcome.console.find("\nBBSLIST.BBS not available in directory, " + varn + "\\\n"), std::string::npos);
+      EXPECT_NE(outcome.console.find("\nBBSLIST.BBS not available in directory, " + varn + "\\\n"),
+                std::string::npos);
     }
     EXPECT_EQ(ReadFile(dir / host / "bbslist.bbs").size(), ((list_there ? 1 : 0) + 2) * kRecordSize);
     // Nothing beside the data directory: no list under a cut name.
@@ -154,7 +160,8 @@ TEST(OutOfMemory, IsRunTimeError203AndTheListIsUntouched) {
   small_start.memory_limit = kLimit;
   RunningProgram small_run(small_start);
   small_run.CloseInput();
-  ASSERT_EQ(small_run.WaitForExit(30s), std::optional<int>(0)) << small_run.Console() << small_run.ErrorOutput();
+  ASSERT_EQ(small_run.WaitForExit(30s), std::optional<int>(0))
+      << small_run.Console() << small_run.ErrorOutput();
 
   TempDir large;
   const std::string list = prepare(large, 200000);

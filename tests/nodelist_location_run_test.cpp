@@ -45,7 +45,9 @@ Outcome RunWithIssues(const IssueCase& c, const std::vector<std::string>& issues
   TempDir dir;
   PrepareRunDirectory(dir, "NODEPATH nodes\r\nNODELIST " + c.name + "\r\n");
   std::filesystem::create_directory(dir / "nodes");
-  for (const std::string& issue : issues) WriteFile(dir / "nodes" / issue, "\x1A");
+  for (const std::string& issue : issues) {
+    WriteFile(dir / "nodes" / issue, "\x1A");
+  }
   return RunProgramInProcess(dir.path(), c.today);
 }
 
@@ -55,9 +57,9 @@ TEST(NodelistLocationRun, FindsThisWeeksOrLastWeeksIssue) {
       SCOPED_TRACE(Trace(c) + " with " + issue);
       Outcome outcome = RunWithIssues(c, {issue});
       EXPECT_EQ(outcome.exit_code, 0);
-      EXPECT_EQ(ConfigLines(outcome),
-                (Lines{"Checking configfile", "Nodelist defined in config " + c.name, "Found nodelist (autodedect)",
-                       "ANS/ASC files will be written.", "Files: varn.ans, varn.asc"}));
+      EXPECT_EQ(ConfigLines(outcome), (Lines{"Checking configfile", "Nodelist defined in config " + c.name,
+                                             "Found nodelist (autodedect)", "ANS/ASC files will be written.",
+                                             "Files: varn.ans, varn.asc"}));
       EXPECT_EQ(outcome.lines().back(), "Finished.");
     }
   }
@@ -110,20 +112,28 @@ TEST(NodelistLocationRun, StopsOfTheSearch) {
     Lines lines;
   };
   const Case cases[] = {
-      {"NODELIST NODELIST.123\r\n", false,
+      {"NODELIST NODELIST.123\r\n",
+       false,
        {"Checking configfile", "Nodelist defined in config NODELIST.123",
-        "Direct mode was selected, trying to access NODELIST.123", "Unable to access: NODELIST.123 -- aborting"}},
-      {"NODELIST NODELIST.123\r\n", true,
+        "Direct mode was selected, trying to access NODELIST.123",
+        "Unable to access: NODELIST.123 -- aborting"}},
+      {"NODELIST NODELIST.123\r\n",
+       true,
        {"Checking configfile", "Nodelist defined in config NODELIST.123",
-        "Direct mode was selected, trying to access NODELIST.123", "Unable to access: NODELIST.123 -- aborting"}},
-      {"NODELIST NODE???\r\n", false,
-       {"Checking configfile", "Nodelist defined in config NODE???", "Invalid nodelistname: NODE??? -- aborting"}},
+        "Direct mode was selected, trying to access NODELIST.123",
+        "Unable to access: NODELIST.123 -- aborting"}},
+      {"NODELIST NODE???\r\n",
+       false,
+       {"Checking configfile", "Nodelist defined in config NODE???",
+        "Invalid nodelistname: NODE??? -- aborting"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines.back());
     TempDir dir;
     PrepareRunDirectory(dir, c.config);
-    if (c.nodelist_is_a_directory) std::filesystem::create_directory(dir / "NODELIST.123");
+    if (c.nodelist_is_a_directory) {
+      std::filesystem::create_directory(dir / "NODELIST.123");
+    }
     Outcome outcome = RunProgramInProcess(dir.path(), kSomeWednesday);
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(ConfigLines(outcome), c.lines);

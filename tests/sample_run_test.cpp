@@ -16,8 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSample = fs::path(DARUDAZO_SOURCE_DIR) / "sample";
-const std::vector<std::string> kSampleFiles = {"darudazo.cfg", "nodes/NODELIST.099",
-                                               "data/config.bbs", "data/bbslist.bbs"};
+const std::vector<std::string> kSampleFiles = {"darudazo.cfg", "nodes/NODELIST.099", "data/config.bbs",
+                                               "data/bbslist.bbs"};
 
 TEST(SampleBoard, TheGeneratorMakesTheCommittedFiles) {
   if (std::system("command -v python3 >/dev/null 2>&1") != 0) {
@@ -79,9 +79,9 @@ TEST(SampleBoard, ACopyConvertsAndASecondRunFindsTheFirstNewSystemListed) {
   EXPECT_EQ(FieldAt(first_new, 0), "Alpha Point BBS");
   Outcome second = RunProgramBinary(board.path(), {{"VARN", "data"}});
   EXPECT_EQ(second.exit_code, 0);
-  EXPECT_EQ(ScanLines(second), ScanOutput({"Administrative node (Hub), skipping    ",
-                                           "Duplicate entry, skipping"},
-                                          static_cast<std::int64_t>(after)));
+  EXPECT_EQ(ScanLines(second),
+            ScanOutput({"Administrative node (Hub), skipping    ", "Duplicate entry, skipping"},
+                       static_cast<std::int64_t>(after)));
   EXPECT_EQ(ReadFile(board / "data/bbslist.bbs"), after_first);
 }
 

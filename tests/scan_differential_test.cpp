@@ -55,7 +55,8 @@ constexpr char kCtrlZ = 26;
 class PlainLines {
  public:
   // With `unix_too`, an LF alone ends a line as well.
-  explicit PlainLines(std::string text, bool unix_too = false) : text_(std::move(text)), unix_too_(unix_too) {}
+  explicit PlainLines(std::string text, bool unix_too = false)
+      : text_(std::move(text)), unix_too_(unix_too) {}
 
   bool AtEnd() const { return at_ >= text_.size() || text_[at_] == kCtrlZ; }
 
@@ -64,11 +65,17 @@ class PlainLines {
     while (!AtEnd()) {
       char c = text_[at_++];
       if (c == '\r') {
-        if (at_ < text_.size() && text_[at_] == '\n') ++at_;
+        if (at_ < text_.size() && text_[at_] == '\n') {
+          ++at_;
+        }
         break;
       }
-      if (c == '\n' && unix_too_) break;
-      if (line.size() < 255) line += c;
+      if (c == '\n' && unix_too_) {
+        break;
+      }
+      if (line.size() < 255) {
+        line += c;
+      }
     }
     return line;
   }
@@ -88,10 +95,14 @@ std::string ReadWhole(platform::Disk& disk, const std::string& path) {
   while (handle.ok()) {
     auto n = disk.Read(*handle, block);
     EXPECT_TRUE(n.ok());
-    if (!n.ok() || *n == 0) break;
+    if (!n.ok() || *n == 0) {
+      break;
+    }
     content.append(reinterpret_cast<const char*>(block.data()), *n);
   }
-  if (handle.ok()) (void)disk.Close(*handle);
+  if (handle.ok()) {
+    (void)disk.Close(*handle);
+  }
   return content;
 }
 
@@ -139,7 +150,9 @@ shared::NodeEntry PlainNode(const std::string& line, const run::RunContext& run)
   std::string rest = line.empty() ? "" : line.substr(1);
   auto next = [&rest] {
     std::size_t comma = rest.find(',');
-    if (comma == std::string::npos) return std::string();
+    if (comma == std::string::npos) {
+      return std::string();
+    }
     std::string field = rest.substr(0, comma);
     rest.erase(0, comma + 1);
     return field;
@@ -162,12 +175,16 @@ void PlainScan(run::RunContext& run) {
   bool found = false;
   while (!found && !lines.AtEnd()) {
     std::string line = lines.Next();
-    if (line.substr(0, 6) == "Zone,1") return;
+    if (line.substr(0, 6) == "Zone,1") {
+      return;
+    }
     found = line.size() >= 8 && line.substr(0, 8) == host_line;
   }
   while (found && !lines.AtEnd()) {
     std::string line = lines.Next();
-    if (line == ";") return;
+    if (line == ";") {
+      return;
+    }
     shared::NodeEntry node = PlainNode(line, run);
     if (PlainIsDuplicate(run, node.PhoneNumber)) {
       run.console.WriteLine("Duplicate entry, skipping");
@@ -182,7 +199,9 @@ std::string PlainField(const std::string& line, std::size_t index) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < index; ++i) {
     start = line.find(',', start);
-    if (start == std::string::npos) return "";
+    if (start == std::string::npos) {
+      return "";
+    }
     ++start;
   }
   return line.substr(start, line.find(',', start) - start);
@@ -191,8 +210,12 @@ std::string PlainField(const std::string& line, std::size_t index) {
 // Two texts that are both numbers of digits alone, with the same value.
 bool PlainSameNumber(std::string a, std::string b) {
   for (std::string* text : {&a, &b}) {
-    if (text->empty() || text->find_first_not_of("0123456789") != std::string::npos) return false;
-    while (text->size() > 1 && text->front() == '0') text->erase(0, 1);
+    if (text->empty() || text->find_first_not_of("0123456789") != std::string::npos) {
+      return false;
+    }
+    while (text->size() > 1 && text->front() == '0') {
+      text->erase(0, 1);
+    }
   }
   return a == b;
 }
@@ -207,7 +230,9 @@ void PlainWholeNetScan(run::RunContext& run) {
     std::string line = lines.Next();
     std::string keyword = line.substr(0, line.find(','));
     if (keyword == "Zone") {
-      if (in_own_zone) return;
+      if (in_own_zone) {
+        return;
+      }
       in_own_zone = PlainSameNumber(PlainField(line, 1), run.settings.MyZone);
       seen_zone = true;
     } else if ((keyword == "Host" || keyword == "Region") && (in_own_zone || !seen_zone)) {
@@ -217,8 +242,12 @@ void PlainWholeNetScan(run::RunContext& run) {
   while (found && !lines.AtEnd()) {
     std::string line = lines.Next();
     std::string keyword = line.substr(0, line.find(','));
-    if (keyword == "Zone" || keyword == "Region" || keyword == "Host") return;
-    if (line.starts_with(";") || line.find_first_not_of(" \t") == std::string::npos) continue;
+    if (keyword == "Zone" || keyword == "Region" || keyword == "Host") {
+      return;
+    }
+    if (line.starts_with(";") || line.find_first_not_of(" \t") == std::string::npos) {
+      continue;
+    }
     shared::NodeEntry node = PlainNode(line, run);
     bool skipped = node.IsHub || node.IsPrivate || node.IsHold || node.IsDown;
     if (skipped) {
@@ -257,7 +286,9 @@ int RunPlain(platform::Host& host) {
     } else {
       PlainScan(run);
     }
-    if (run.settings.ListsEnabled) display::FinishDisplayLists(run);
+    if (run.settings.ListsEnabled) {
+      display::FinishDisplayLists(run);
+    }
     driver::ShowRecordCount(run);
     driver::ShowFinished(run);
     return 0;
@@ -280,14 +311,18 @@ class Inputs {
   std::string Phone() {
     std::string phone = "49-";
     std::size_t digits = 1 + Below(Chance(10) ? 15 : 4);
-    for (std::size_t i = 0; i < digits; ++i) phone += "0123-"[Below(5)];
+    for (std::size_t i = 0; i < digits; ++i) {
+      phone += "0123-"[Below(5)];
+    }
     return phone;
   }
 
   std::string Name(std::size_t longest) {
     std::string name;
     std::size_t length = Below(longest + 1);
-    for (std::size_t i = 0; i < length; ++i) name += "Ab_c x\x84\xe1"[Below(8)];
+    for (std::size_t i = 0; i < length; ++i) {
+      name += "Ab_c x\x84\xe1"[Below(8)];
+    }
     return name;
   }
 
@@ -301,15 +336,21 @@ class Inputs {
     phones_.clear();
     for (std::size_t i = 0; i < records; ++i) {
       shared::BbsListRecord record;
-      for (auto& byte : record) byte = static_cast<unsigned char>(Below(256));
+      for (auto& byte : record) {
+        byte = static_cast<unsigned char>(Below(256));
+      }
       shared::SetField(record, shared::kName, Name(40));
       std::string phone = Phone();
       shared::SetField(record, shared::kPhone, phone);
-      if (Chance(5)) record[shared::kPhone.offset] = static_cast<unsigned char>(16 + Below(240));
+      if (Chance(5)) {
+        record[shared::kPhone.offset] = static_cast<unsigned char>(16 + Below(240));
+      }
       phones_.push_back(phone.substr(0, shared::kPhone.capacity));
       list.append(reinterpret_cast<const char*>(record.data()), record.size());
     }
-    if (Chance(3)) list += std::string(1 + Below(shared::kRecordSize - 1), '\x41');
+    if (Chance(3)) {
+      list += std::string(1 + Below(shared::kRecordSize - 1), '\x41');
+    }
     return list;
   }
 
@@ -372,11 +413,15 @@ class Inputs {
       phone = "49-89-" + std::to_string(serial_++);
     }
     net_phones.push_back(phone);
-    static constexpr std::string_view kKeywords[] = {"", "", "", "", "", "", "Hub", "Pvt", "Hold", "Down", "hub"};
+    static constexpr std::string_view kKeywords[] = {"",    "",    "",     "",     "",   "",
+                                                     "Hub", "Pvt", "Hold", "Down", "hub"};
     std::string flags = std::string(Chance(70) ? "CM," : "") + (Chance(20) ? "XA,V32B" : "MO,XR");
-    if (Chance(5)) flags += "," + std::string(300 + Below(900), 'F');
+    if (Chance(5)) {
+      flags += "," + std::string(300 + Below(900), 'F');
+    }
     return std::string(kKeywords[Below(std::size(kKeywords))]) + "," + std::to_string(1 + Below(999)) + "," +
-           Name(45) + ",Munich," + Name(38) + "," + phone + "," + (Chance(80) ? "9600" : " 2400") + "," + flags;
+           Name(45) + ",Munich," + Name(38) + "," + phone + "," + (Chance(80) ? "9600" : " 2400") + "," +
+           flags;
   }
 
   // A line end of today's lists: LF alone as often as CR LF, now and then a
@@ -401,7 +446,8 @@ class Inputs {
   // A zone, region or net number: the operator's own now and then, or one
   // that only begins or ends like it.
   std::string Number(std::string_view own) {
-    static constexpr std::string_view kOthers[] = {"5120", "51", "1", "10", "2", "24", "2448", "0512", "512 ", ""};
+    static constexpr std::string_view kOthers[] = {"5120", "51",   "1",    "10",   "2",
+                                                   "24",   "2448", "0512", "512 ", ""};
     return Chance(25) ? std::string(own) : std::string(kOthers[Below(std::size(kOthers))]);
   }
 
@@ -428,8 +474,8 @@ class Inputs {
   // zone and net (2 and 512) among them, perhaps more than once or not at
   // all; `across_blocks` makes it long enough to cross the scan's buffer.
   std::string TodaysNodelist(bool across_blocks) {
-    std::string text = ";A FidoNet Nodelist for Friday, December 18, 2026 -- Day number 352 : 04242" +
-                       TodaysLineEnd();
+    std::string text =
+        ";A FidoNet Nodelist for Friday, December 18, 2026 -- Day number 352 : 04242" + TodaysLineEnd();
     std::vector<std::string> net_phones;
     std::size_t sections = 1 + Below(across_blocks ? 60 : 8);
     for (std::size_t i = 0; i < sections; ++i) {
@@ -447,11 +493,15 @@ class Inputs {
       std::size_t nodes = Below(across_blocks ? 80 : 10);
       for (std::size_t j = 0; j < nodes; ++j) {
         std::string line = TodaysNodeLine(net_phones);
-        if (across_blocks && Chance(30)) line += "," + std::string(200 + Below(1200), 'L');
+        if (across_blocks && Chance(30)) {
+          line += "," + std::string(200 + Below(1200), 'L');
+        }
         text += line + TodaysLineEnd();
       }
     }
-    if (Chance(20)) text += ",97,Cut_By_Ctrl_Z,X,Y,49-1" + std::string(1, kCtrlZ) + "9,9600,CM\n";
+    if (Chance(20)) {
+      text += ",97,Cut_By_Ctrl_Z,X,Y,49-1" + std::string(1, kCtrlZ) + "9,9600,CM\n";
+    }
     return text;
   }
 
@@ -471,19 +521,28 @@ class Inputs {
   std::string Nodelist(bool across_blocks) {
     std::string text;
     std::size_t before = Below(8);
-    for (std::size_t i = 0; i < before; ++i) text += SearchLine() + LineEnd();
-    if (Chance(3)) text += "Zone,1,North_America" + LineEnd();
+    for (std::size_t i = 0; i < before; ++i) {
+      text += SearchLine() + LineEnd();
+    }
+    if (Chance(3)) {
+      text += "Zone,1,North_America" + LineEnd();
+    }
     if (across_blocks) {
       std::size_t edge = nodelist::kNodelistBufferSize;
       std::size_t start = edge - Below(10);
-      if (text.size() + 610 < start) Fill(text, start - text.size());
+      if (text.size() + 610 < start) {
+        Fill(text, start - text.size());
+      }
     }
-    text += std::string(Chance(10) ? "Host,5120" : "Host,512") + ",Net_512,Munich,Host,49-89-1,9600,CM" + LineEnd();
+    text += std::string(Chance(10) ? "Host,5120" : "Host,512") + ",Net_512,Munich,Host,49-89-1,9600,CM" +
+            LineEnd();
     std::vector<std::string> net_phones;
     std::size_t nodes = Below(12);
     for (std::size_t i = 0; i < nodes; ++i) {
       text += NodeLine(net_phones) + LineEnd();
-      if (Chance(5)) text += ";S a comment in the net" + LineEnd();
+      if (Chance(5)) {
+        text += ";S a comment in the net" + LineEnd();
+      }
     }
     if (across_blocks) {
       // Long node lines up to a little before the second edge, then more
@@ -494,7 +553,9 @@ class Inputs {
         line += "," + std::string(std::min<std::size_t>(1500, edge - text.size()), 'L');
         text += line + "\r\n";
       }
-      for (int i = 0; i < 4; ++i) text += NodeLine(net_phones) + LineEnd();
+      for (int i = 0; i < 4; ++i) {
+        text += NodeLine(net_phones) + LineEnd();
+      }
     }
     switch (Below(5)) {
       case 0:
@@ -542,7 +603,9 @@ struct Outcome {
 };
 
 std::optional<std::string> FileOn(const platform::MemoryDisk& disk, const std::string& path) {
-  if (!disk.Exists(path)) return std::nullopt;
+  if (!disk.Exists(path)) {
+    return std::nullopt;
+  }
   return disk.Content(path);
 }
 
@@ -568,10 +631,12 @@ Outcome RunOn(const Files& files, int (*program)(platform::Host&)) {
 
 // Where two byte strings first differ, for the failure message.
 std::string FirstDifference(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-  if (!a || !b) return a ? "only the program's run left the file" : "only the plain run left the file";
+  if (!a || !b) {
+    return a ? "only the program's run left the file" : "only the plain run left the file";
+  }
   auto [ia, ib] = std::mismatch(a->begin(), a->end(), b->begin(), b->end());
-  return "sizes " + std::to_string(a->size()) + " and " + std::to_string(b->size()) + ", first difference at byte " +
-         std::to_string(ia - a->begin());
+  return "sizes " + std::to_string(a->size()) + " and " + std::to_string(b->size()) +
+         ", first difference at byte " + std::to_string(ia - a->begin());
 }
 
 void ExpectAlike(const Files& files, const std::string& label) {
@@ -589,8 +654,12 @@ void ExpectAlike(const Files& files, const std::string& label) {
 std::string Config(Inputs& inputs) {
   std::string config = "NODELIST " + std::string(kNodelistName) + "\r\nMYNET " + std::string(kMyNet) +
                        "\r\nMYZONE " + std::string(kMyZone) + "\r\n";
-  if (inputs.Chance(30)) config += "LISTNONCM\r\n";
-  if (inputs.Chance(30)) config += "LISTMO\r\n";
+  if (inputs.Chance(30)) {
+    config += "LISTNONCM\r\n";
+  }
+  if (inputs.Chance(30)) {
+    config += "LISTMO\r\n";
+  }
   return config;
 }
 
@@ -599,8 +668,12 @@ std::string Config(Inputs& inputs) {
 std::string WholeNetConfig(Inputs& inputs) {
   std::string config = "NODELIST " + std::string(kNodelistName) + "\r\nWHOLENET\r\n";
   config += "MYNET " + std::string(inputs.Chance(10) ? "0512" : kMyNet) + "\r\n";
-  if (!inputs.Chance(10)) config += "MYZONE " + std::string(inputs.Chance(10) ? "02" : kMyZone) + "\r\n";
-  if (inputs.Chance(30)) config += "LISTNONCM\r\n";
+  if (!inputs.Chance(10)) {
+    config += "MYZONE " + std::string(inputs.Chance(10) ? "02" : kMyZone) + "\r\n";
+  }
+  if (inputs.Chance(30)) {
+    config += "LISTNONCM\r\n";
+  }
   return config;
 }
 
@@ -610,7 +683,9 @@ TEST(ScanDifferential, TodaysListsWithWholeNet) {
     std::string list = inputs.List();
     Files files{WholeNetConfig(inputs), list, inputs.TodaysNodelist(false)};
     ExpectAlike(files, "case " + std::to_string(i));
-    if (HasFailure()) break;
+    if (HasFailure()) {
+      break;
+    }
   }
 }
 
@@ -620,7 +695,9 @@ TEST(ScanDifferential, TodaysListsAcrossTheReadBuffersEdges) {
     std::string list = inputs.List();
     Files files{WholeNetConfig(inputs), list, inputs.TodaysNodelist(true)};
     ExpectAlike(files, "case " + std::to_string(i));
-    if (HasFailure()) break;
+    if (HasFailure()) {
+      break;
+    }
   }
 }
 
@@ -629,7 +706,9 @@ TEST(ScanDifferential, SmallListsAndNodelists) {
   for (int i = 0; i < 300; ++i) {
     Files files{Config(inputs), inputs.List(), inputs.Nodelist(false)};
     ExpectAlike(files, "case " + std::to_string(i));
-    if (HasFailure()) break;
+    if (HasFailure()) {
+      break;
+    }
   }
 }
 
@@ -638,7 +717,9 @@ TEST(ScanDifferential, LinesAcrossTheReadBuffersEdges) {
   for (int i = 0; i < 25; ++i) {
     Files files{Config(inputs), inputs.List(), inputs.Nodelist(true)};
     ExpectAlike(files, "case " + std::to_string(i));
-    if (HasFailure()) break;
+    if (HasFailure()) {
+      break;
+    }
   }
 }
 

@@ -57,37 +57,36 @@ void ExpectRecords(const Board& board, const std::vector<ExpectedRecord>& expect
 // Every kind of line the section of net 512 can hold, and what the run
 // makes of it: a record with the fields it lists, or its skip line.
 TEST(ScanRun, EachLineOfTheSectionGivesItsFieldsAndOutcome) {
-  Board board("MYNET 512\n",
-              std::string(kHeading) +
-                  "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
-                  ",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B\n"
-                  "Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM\n"
-                  "Pvt,7,Beta_BBS,Bonn,Max_Roe,-Unpublished-,300\n"
-                  ",8,Gamma_BBS,Bonn,Ann_Doe,49-228-555,2400\n"
-                  ";S Net 512 news\n"
-                  "Host,513,Net_513,Bonn,Max_Roe,49-228-1000,9600,CM\n"
-                  "hub,101,Hub_Beta,Bonn,Ann_Doe,49-228-2000,9600,CM\n"
-                  "Hold,9,Delta_BBS,Bonn,Eva_Roe,49-228-777,2400,XA\n"
-                  "Down,11,Epsilon_BBS,Bonn,Tom_Roe,49-228-888,9600,CM\n"
-                  ",12,Zeta_BBS,Munich,Ute_Roe,49-89-12, 14400,XX,HST,MO\n"
-                  ";\n"
-                  ",13,After_The_End,Munich,Nobody,49-89-999,9600,CM\n");
+  Board board("MYNET 512\n", std::string(kHeading) +
+                                 "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
+                                 ",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B\n"
+                                 "Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM\n"
+                                 "Pvt,7,Beta_BBS,Bonn,Max_Roe,-Unpublished-,300\n"
+                                 ",8,Gamma_BBS,Bonn,Ann_Doe,49-228-555,2400\n"
+                                 ";S Net 512 news\n"
+                                 "Host,513,Net_513,Bonn,Max_Roe,49-228-1000,9600,CM\n"
+                                 "hub,101,Hub_Beta,Bonn,Ann_Doe,49-228-2000,9600,CM\n"
+                                 "Hold,9,Delta_BBS,Bonn,Eva_Roe,49-228-777,2400,XA\n"
+                                 "Down,11,Epsilon_BBS,Bonn,Tom_Roe,49-228-888,9600,CM\n"
+                                 ",12,Zeta_BBS,Munich,Ute_Roe,49-89-12, 14400,XX,HST,MO\n"
+                                 ";\n"
+                                 ",13,After_The_End,Munich,Nobody,49-89-999,9600,CM\n");
   Outcome outcome = board.Run();
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(ScanLines(outcome), ScanOutput({kHub, kPrivate, kHold, kDown}, 6));
-  ExpectRecords(board, {
-                           {"Alpha Point BBS", "John Doe", "49-89-123456", 9600, "24 hrs.",
-                            "2:512/5", "V32 V32B "},
-                           {"Gamma BBS", "Ann Doe", "49-228-555", 0, "=NOT= 24h.", "2:512/8", ""},
-                           // A comment line has no comma: every field empty.
-                           {"", "", "", 0, "=NOT= 24h.", "2:512/", ""},
-                           // Keyword lines shift every field by one place.
-                           {"513", "Bonn", "Max_Roe", 0, "24 hrs.", "2:512/ost", ""},
-                           {"101", "Bonn", "Ann_Doe", 0, "24 hrs.", "2:512/ub", ""},
-                           // Blanks before the baud are skipped.
-                           {"Zeta BBS", "Ute Roe", "49-89-12", 14400, "=NOT= 24h.", "2:512/12",
-                            "HST =NO= BBSoffers Freq"},
-                       });
+  ExpectRecords(
+      board,
+      {
+          {"Alpha Point BBS", "John Doe", "49-89-123456", 9600, "24 hrs.", "2:512/5", "V32 V32B "},
+          {"Gamma BBS", "Ann Doe", "49-228-555", 0, "=NOT= 24h.", "2:512/8", ""},
+          // A comment line has no comma: every field empty.
+          {"", "", "", 0, "=NOT= 24h.", "2:512/", ""},
+          // Keyword lines shift every field by one place.
+          {"513", "Bonn", "Max_Roe", 0, "24 hrs.", "2:512/ost", ""},
+          {"101", "Bonn", "Ann_Doe", 0, "24 hrs.", "2:512/ub", ""},
+          // Blanks before the baud are skipped.
+          {"Zeta BBS", "Ute Roe", "49-89-12", 14400, "=NOT= 24h.", "2:512/12", "HST =NO= BBSoffers Freq"},
+      });
 }
 
 struct SearchCase {
@@ -102,44 +101,56 @@ TEST(ScanRun, WhereTheSectionStartsAndEnds) {
   const std::string kNode2 = ",2,Second_BBS,Munich,Sysop_Two,49-89-2,9600,CM\n";
   const std::string kHost = "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
   const std::vector<SearchCase> cases = {
-      {"Host line of the net", "512", kHeading + kHost + kNode1 + kNode2 + ";\n",
+      {"Host line of the net",
+       "512",
+       kHeading + kHost + kNode1 + kNode2 + ";\n",
        {"First BBS", "Second BBS"}},
-      {"Zone 1 before the net", "512",
+      {"Zone 1 before the net",
+       "512",
        "Zone,1,North_America,Somewhere,Coordinator,1-555-1000,9600,CM\n" + kHost + kNode1 + ";\n",
        {}},
-      {"Zone 10 before the net", "512",
+      {"Zone 10 before the net",
+       "512",
        "Zone,10,Other_Zone,Somewhere,Coordinator,1-555-1000,9600,CM\n" + kHost + kNode1 + ";\n",
        {}},
-      {"Zone 2 before the net", "512",
+      {"Zone 2 before the net",
+       "512",
        "Zone,2,Europe,Brussels,Coordinator,32-2-1000,9600,CM\n" + kHost + kNode1 + ";\n",
        {"First BBS"}},
       // Inside the section a Zone line is a node line like any other.
-      {"Zone 1 inside the section", "512",
+      {"Zone 1 inside the section",
+       "512",
        kHost + kNode1 + "Zone,1,North_America,Somewhere,Coordinator,1-555-1000,9600,CM\n" + kNode2,
        {"First BBS", "1", "Second BBS"}},
       // Host,5120 begins with the same eight characters; the first such
       // line starts the section, and the later Host line of 512 is a node
       // line of it.
-      {"Host line of net 5120 first", "512",
+      {"Host line of net 5120 first",
+       "512",
        "Host,5120,Net_5120,Munich,Joe_Roe,49-89-5000,9600,CM\n" + kNode1 + kHost + kNode2,
        {"First BBS", "512", "Second BBS"}},
-      {"four-character net", "2410",
-       "Host,2410,Net_2410,Berlin,Sam_Roe,49-30-1000,9600,CM\n" + kNode1 + ";\n", {}},
-      {"two-character net", "24",
-       "Host,24,Net_24,Berlin,Sam_Roe,49-30-1000,9600,CM\n" + kNode1 + ";\n", {}},
-      {"no net configured", "",
-       "Host,,Net,Berlin,Sam_Roe,49-30-1000,9600,CM\n" + kNode1 + ";\n", {}},
-      {"no Host line of the net", "512",
-       "Host,513,Net_513,Bonn,Max_Roe,49-228-1000,9600,CM\n" + kNode1 + ";\n", {}},
+      {"four-character net",
+       "2410",
+       "Host,2410,Net_2410,Berlin,Sam_Roe,49-30-1000,9600,CM\n" + kNode1 + ";\n",
+       {}},
+      {"two-character net", "24", "Host,24,Net_24,Berlin,Sam_Roe,49-30-1000,9600,CM\n" + kNode1 + ";\n", {}},
+      {"no net configured", "", "Host,,Net,Berlin,Sam_Roe,49-30-1000,9600,CM\n" + kNode1 + ";\n", {}},
+      {"no Host line of the net",
+       "512",
+       "Host,513,Net_513,Bonn,Max_Roe,49-228-1000,9600,CM\n" + kNode1 + ";\n",
+       {}},
       {"Host line is the last line", "512", kHeading + kHost, {}},
       {"nodelist ends inside the section", "512", kHost + kNode1 + kNode2, {"First BBS", "Second BBS"}},
       // Lines of other nets after the operator's: node lines until the ";".
-      {"the net's section runs on to the next net", "512",
+      {"the net's section runs on to the next net",
+       "512",
        kHost + kNode1 + "Host,513,Net_513,Bonn,Max_Roe,49-228-1000,9600,CM\n" + kNode2 + ";\n" +
            ",3,Third_BBS,Munich,Sysop_Three,49-89-3,9600,CM\n",
        {"First BBS", "513", "Second BBS"}},
       // A blank line has no comma: an empty record, like a comment.
-      {"blank line in the section", "512", kHost + kNode1 + "\n" + kNode2 + ";\n",
+      {"blank line in the section",
+       "512",
+       kHost + kNode1 + "\n" + kNode2 + ";\n",
        {"First BBS", "", "Second BBS"}},
   };
   for (const SearchCase& c : cases) {
@@ -160,13 +171,16 @@ TEST(ScanRun, TheNodelistTextEndsAtCtrlZOrItsLastLine) {
   };
   const std::string kHost = "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\r\n";
   const std::vector<Case> cases = {
-      {"Ctrl-Z ends the text", kHost + ",1,First,M,S,1,9600,CM\r\n\x1A,2,Second,M,S,2,9600,CM\r\n",
+      {"Ctrl-Z ends the text",
+       kHost + ",1,First,M,S,1,9600,CM\r\n\x1A,2,Second,M,S,2,9600,CM\r\n",
        {"First"}},
-      {"last line without line end", kHost + ",1,First,M,S,1,9600,CM\r\n,2,Second,M,S,2,9600,CM",
+      {"last line without line end",
+       kHost + ",1,First,M,S,1,9600,CM\r\n,2,Second,M,S,2,9600,CM",
        {"First", "Second"}},
       // An LF alone is an ordinary character of the line; a CR alone ends it.
       {"LF alone inside a line", kHost + ",1,Fir\nst,M,S,1,9600,CM\r\n", {"Fir\nst"}},
-      {"CR alone ends a line", kHost + ",1,First,M,S,1,9600,CM\r,2,Second,M,S,2,9600,CM\r",
+      {"CR alone ends a line",
+       kHost + ",1,First,M,S,1,9600,CM\r,2,Second,M,S,2,9600,CM\r",
        {"First", "Second"}},
   };
   for (const Case& c : cases) {
@@ -258,23 +272,23 @@ TEST(ScanRun, ADuplicatePhoneEndsTheScan) {
     for (const std::string& phone : c.existing) {
       records.push_back(ListRecordBytes("Listed", "Someone", phone, 0x20));
     }
-    Board board("MYNET 512\n",
-                "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n" + c.section, records);
+    Board board("MYNET 512\n", "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n" + c.section, records);
     Outcome outcome = board.Run();
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(ScanLines(outcome),
               ScanOutput(c.between, static_cast<std::int64_t>(c.existing.size() + c.names.size())));
     std::vector<std::string> names = Names(board);
     ASSERT_EQ(names.size(), c.existing.size() + c.names.size());
-    EXPECT_EQ(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(c.existing.size()),
-                                       names.end()),
-              c.names);
+    EXPECT_EQ(
+        std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(c.existing.size()), names.end()),
+        c.names);
   }
 }
 
 TEST(ScanRun, PhoneCutTo15IsStoredThatWay) {
-  Board board("MYNET 512\n", "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
-                             ",1,First_BBS,Munich,Sysop_One,49-6151-123456789,9600,CM\n;\n");
+  Board board("MYNET 512\n",
+              "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
+              ",1,First_BBS,Munich,Sysop_One,49-6151-123456789,9600,CM\n;\n");
   ASSERT_EQ(board.Run().exit_code, 0);
   ASSERT_EQ(board.Records().size(), 1u);
   EXPECT_EQ(FieldAt(board.Records()[0], 77), "49-6151-1234567");

@@ -41,8 +41,8 @@ constexpr std::string_view kFooterText = "Press enter to finish view";
 std::string OriginalList(int count) {
   std::string list;
   for (int i = 0; i < count; ++i) {
-    list += ListRecordBytes("Old BBS " + std::to_string(i), "Old Sysop", "49-89-9" + std::to_string(10000 + i),
-                            static_cast<unsigned char>(0x40 + i));
+    list += ListRecordBytes("Old BBS " + std::to_string(i), "Old Sysop",
+                            "49-89-9" + std::to_string(10000 + i), static_cast<unsigned char>(0x40 + i));
   }
   return list;
 }
@@ -50,12 +50,13 @@ std::string OriginalList(int count) {
 // Net 512 with `systems` systems to add; without its closing ";" when
 // `open_ended`, so that a run reading it from a pipe waits for more.
 std::string NetNodelist(int systems, bool open_ended = false) {
-  std::string text = ";A FidoNet Nodelist\nZone,2,Europe,Amsterdam,Piet_Example,31-20-5550000,9600,CM\n"
-                     "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
+  std::string text =
+      ";A FidoNet Nodelist\nZone,2,Europe,Amsterdam,Piet_Example,31-20-5550000,9600,CM\n"
+      "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
   for (int i = 1; i <= systems; ++i) {
     const std::string node = std::to_string(i);
-    text += "," + node + ",System_" + node + ",Munich,Sysop_" + node + ",49-89-" + std::to_string(100000 + i) +
-            ",9600," + (i % 4 == 0 ? "XA" : "CM,XA,V32B") + "\n";
+    text += "," + node + ",System_" + node + ",Munich,Sysop_" + node + ",49-89-" +
+            std::to_string(100000 + i) + ",9600," + (i % 4 == 0 ? "XA" : "CM,XA,V32B") + "\n";
   }
   return open_ended ? Dos(text) : Dos(text + ";\n") + "\x1A";
 }
@@ -80,7 +81,9 @@ void ExpectWholeRecordsOnly(const std::string& list, const std::string& original
 // A display list of a stopped run: what the whole run wrote up to then,
 // without the footer.
 void ExpectStoppedDisplayList(const std::filesystem::path& file, const std::string& clean) {
-  if (!std::filesystem::exists(file)) return;
+  if (!std::filesystem::exists(file)) {
+    return;
+  }
   SCOPED_TRACE(file.filename().string());
   const std::string list = ReadFile(file);
   EXPECT_TRUE(clean.starts_with(list)) << "the display list holds what a whole run never wrote";
@@ -109,7 +112,8 @@ TEST(StopSignalAtAnyMoment, LeavesWholeRecordsAndEndsWith128PlusTheSignal) {
   // Up to about the time a whole run of this size takes, in microseconds.
   std::uniform_int_distribution<int> moment(0, 40000);
   int stopped_while_appending = 0;
-  for (const SignalCase& c : {SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"}, SignalCase{SIGQUIT, "SIGQUIT"}}) {
+  for (const SignalCase& c :
+       {SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"}, SignalCase{SIGQUIT, "SIGQUIT"}}) {
     for (int trial = 0; trial < 8; ++trial) {
       const int delay = moment(random);
       SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(delay) + " us");
@@ -137,7 +141,9 @@ TEST(StopSignalAtAnyMoment, LeavesWholeRecordsAndEndsWith128PlusTheSignal) {
       EXPECT_EQ(console.find("Finished."), std::string::npos);
       const std::string list = ReadFile(dir / "bbslist.bbs");
       ExpectWholeRecordsOnly(list, original, clean_list);
-      if (list.size() > original.size() && list.size() < clean_list.size()) ++stopped_while_appending;
+      if (list.size() > original.size() && list.size() < clean_list.size()) {
+        ++stopped_while_appending;
+      }
       ExpectStoppedDisplayList(dir / "varn.ans", ReadFile(clean_dir / "varn.ans"));
       ExpectStoppedDisplayList(dir / "varn.asc", ReadFile(clean_dir / "varn.asc"));
     }
@@ -194,9 +200,9 @@ TEST(FileSizeLimit, EndsWithError101AndWholeRecords) {
 
 // Where a nodelist can keep a run waiting.
 enum class Source {
-  kSilentPipe,        // the standard input, open and silent
+  kSilentPipe,         // the standard input, open and silent
   kFifoWithoutWriter,  // the open waits for a writer
-  kSilentFifo,        // a writer that writes nothing
+  kSilentFifo,         // a writer that writes nothing
 };
 
 struct WaitCase {
@@ -215,10 +221,12 @@ TEST(StopWhileTheNodelistWaits, EndsTheRunWithinASecond) {
       {"break, silent pipe", Source::kSilentPipe, SIGINT, 255, "\n^C\n", ""},
       {"break, FIFO without writer", Source::kFifoWithoutWriter, SIGINT, 255, "\n^C\n", ""},
       {"break, silent FIFO", Source::kSilentFifo, SIGINT, 255, "\n^C\n", ""},
-      {"SIGTERM, silent pipe", Source::kSilentPipe, SIGTERM, 128 + SIGTERM, "\n", "darudazo: stopped by SIGTERM\n"},
+      {"SIGTERM, silent pipe", Source::kSilentPipe, SIGTERM, 128 + SIGTERM, "\n",
+       "darudazo: stopped by SIGTERM\n"},
       {"SIGTERM, FIFO without writer", Source::kFifoWithoutWriter, SIGTERM, 128 + SIGTERM, "\n",
        "darudazo: stopped by SIGTERM\n"},
-      {"SIGHUP, silent FIFO", Source::kSilentFifo, SIGHUP, 128 + SIGHUP, "\n", "darudazo: stopped by SIGHUP\n"},
+      {"SIGHUP, silent FIFO", Source::kSilentFifo, SIGHUP, 128 + SIGHUP, "\n",
+       "darudazo: stopped by SIGHUP\n"},
   };
   for (const WaitCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -230,19 +238,23 @@ TEST(StopWhileTheNodelistWaits, EndsTheRunWithinASecond) {
       ASSERT_EQ(mkfifo((dir / "NODES.FIF").c_str(), 0644), 0);
       // Opened for reading and writing, the test's end never waits and
       // never reads.
-      if (c.source == Source::kSilentFifo) writer = open((dir / "NODES.FIF").c_str(), O_RDWR | O_CLOEXEC);
+      if (c.source == Source::kSilentFifo) {
+        writer = open((dir / "NODES.FIF").c_str(), O_RDWR | O_CLOEXEC);
+      }
     }
     RunningProgram program{ProgramStart(dir.path())};
     // The console line before the wait, whole: the nodelist's first
     // opening, or the scan that reads it. A signal that came before its
     // line end would put the "^C" on that line.
-    const char* before_wait =
-        c.source == Source::kFifoWithoutWriter ? "trying to access NODES.FIF\n" : "this may take a few seconds\n";
+    const char* before_wait = c.source == Source::kFifoWithoutWriter ? "trying to access NODES.FIF\n"
+                                                                     : "this may take a few seconds\n";
     ASSERT_TRUE(program.WaitForConsole(before_wait, 10s)) << program.Console();
     program.Signal(c.signal);
     const auto sent = std::chrono::steady_clock::now();
     const std::optional<int> exit_code = program.WaitForExit(1s);
-    if (writer >= 0) close(writer);
+    if (writer >= 0) {
+      close(writer);
+    }
     ASSERT_TRUE(exit_code.has_value()) << "still waiting a second after the signal";
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
     EXPECT_EQ(*exit_code, c.exit_code);

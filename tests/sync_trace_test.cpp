@@ -51,7 +51,9 @@ std::vector<Call> ParseTrace(const std::string& trace) {
   std::vector<Call> calls;
   for (const std::string& line : testing_support::SplitLines(trace)) {
     std::smatch match;
-    if (!std::regex_match(line, match, kLine)) continue;
+    if (!std::regex_match(line, match, kLine)) {
+      continue;
+    }
     Call call{match[1], -1, "", match[2]};
     // The end of the process returns nothing: "= ?".
     const long result = match[3] == "?" ? -1 : std::stol(match[3]);
@@ -63,7 +65,9 @@ std::vector<Call> ParseTrace(const std::string& trace) {
     } else if (call.name != "exit_group") {
       call.fd = std::stoi(call.arguments);
       call.path = open_files[call.fd];
-      if (call.name == "close") open_files.erase(call.fd);
+      if (call.name == "close") {
+        open_files.erase(call.fd);
+      }
     }
     calls.push_back(call);
   }
@@ -71,14 +75,17 @@ std::vector<Call> ParseTrace(const std::string& trace) {
 }
 
 bool WritesTo(const Call& call, std::string_view file) {
-  return (call.name == "write" || call.name == "pwrite64" || call.name == "writev") && call.path.ends_with(file);
+  return (call.name == "write" || call.name == "pwrite64" || call.name == "writev") &&
+         call.path.ends_with(file);
 }
 
 // The index of the last call that `pick` accepts; nothing when none does.
 template <typename Pick>
 std::optional<std::size_t> Last(const std::vector<Call>& calls, Pick pick) {
   for (std::size_t i = calls.size(); i-- > 0;) {
-    if (pick(calls[i])) return i;
+    if (pick(calls[i])) {
+      return i;
+    }
   }
   return std::nullopt;
 }
@@ -86,7 +93,9 @@ std::optional<std::size_t> Last(const std::vector<Call>& calls, Pick pick) {
 template <typename Pick>
 std::optional<std::size_t> First(const std::vector<Call>& calls, Pick pick) {
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (pick(calls[i])) return i;
+    if (pick(calls[i])) {
+      return i;
+    }
   }
   return std::nullopt;
 }
@@ -105,8 +114,11 @@ void ExpectSyncedBetween(const std::vector<Call>& calls, std::string_view file, 
 class TracedRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed, so the system calls cannot be traced";
-    WriteFile(dir_ / "DATA/bbslist.bbs", ListRecordBytes("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11));
+    if (access(kStrace, X_OK) != 0) {
+      GTEST_SKIP() << "strace is not installed, so the system calls cannot be traced";
+    }
+    WriteFile(dir_ / "DATA/bbslist.bbs",
+              ListRecordBytes("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11));
     WriteFile(dir_ / "DATA/config.bbs", BbsConfigBytes(1));
   }
 
@@ -114,7 +126,8 @@ class TracedRun : public ::testing::Test {
   // it with `signal` once the list holds `records` new records when a
   // signal is given, and returns the calls. Tracing may not be allowed
   // here: then the reason is noted for the test to skip.
-  std::vector<Call> Trace(const std::string& input, std::optional<int> signal = std::nullopt, std::size_t records = 0) {
+  std::vector<Call> Trace(const std::string& input, std::optional<int> signal = std::nullopt,
+                          std::size_t records = 0) {
     ProgramStart start(dir_.path());
     start.variables = {{"VARN", "DATA"},
                        // The leak check stops the process's threads the way a
@@ -122,8 +135,10 @@ class TracedRun : public ::testing::Test {
                        {"ASAN_OPTIONS", "detect_leaks=0"}};
     // The tracer runs as a grandchild, so that the process started here is
     // the program itself: the signal goes to it, and its end is the run's.
-    start.wrapper = {kStrace, "-D", "-f", "-q", "-o", (trace_dir_ / "trace").string(),
-                     "-e", "trace=openat,write,pwrite64,writev,fdatasync,fsync,close,exit_group"};
+    start.wrapper = {kStrace, "-D",
+                     "-f",    "-q",
+                     "-o",    (trace_dir_ / "trace").string(),
+                     "-e",    "trace=openat,write,pwrite64,writev,fdatasync,fsync,close,exit_group"};
     RunningProgram program(start);
     program.Feed(input);
     if (signal) {
@@ -149,7 +164,9 @@ class TracedRun : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     do {
       trace = ReadFile(trace_dir_ / "trace");
-      if (trace.find(" +++ ") == std::string::npos) std::this_thread::sleep_for(2ms);
+      if (trace.find(" +++ ") == std::string::npos) {
+        std::this_thread::sleep_for(2ms);
+      }
     } while (trace.find(" +++ ") == std::string::npos && std::chrono::steady_clock::now() < deadline);
     return ParseTrace(trace);
   }
@@ -173,7 +190,9 @@ std::string NetInput(int systems, bool open_ended) {
 TEST_F(TracedRun, FinishedComesAfterTheListIsSynced) {
   WriteFile(dir_ / "darudazo.cfg", Dos("MYNET 512\n"));
   const std::vector<Call> calls = Trace(NetInput(40, false));
-  if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
+  if (!skip_reason_.empty()) {
+    GTEST_SKIP() << skip_reason_;
+  }
   ASSERT_EQ(exit_code_, std::optional<int>(0)) << console_;
   ASSERT_EQ(ReadFile(dir_ / "DATA/bbslist.bbs").size(), 41 * kRecordSize);
 
@@ -185,9 +204,14 @@ TEST_F(TracedRun, FinishedComesAfterTheListIsSynced) {
   // The list is opened once for the whole run, and every record is one
   // write of its own.
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                          [](const Call& c) { return c.name == "openat" && c.arguments.find("bbslist.bbs\"") != std::string::npos; }),
+                          [](const Call& c) {
+                            return c.name == "openat" &&
+                                   c.arguments.find("bbslist.bbs\"") != std::string::npos;
+                          }),
             1);
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const Call& c) { return WritesTo(c, "bbslist.bbs"); }), 40);
+  EXPECT_EQ(
+      std::count_if(calls.begin(), calls.end(), [](const Call& c) { return WritesTo(c, "bbslist.bbs"); }),
+      40);
   // The display lists are synced before they are closed.
   for (std::string_view list : {"varn.ans", "varn.asc"}) {
     auto closed = Last(calls, [&](const Call& c) { return c.name == "close" && c.path.ends_with(list); });
@@ -202,7 +226,9 @@ TEST_F(TracedRun, NewListIsSyncedWithItsName) {
   std::filesystem::remove(dir_ / "DATA/bbslist.bbs");
   WriteFile(dir_ / "darudazo.cfg", Dos("MYNET 512\n"));
   const std::vector<Call> calls = Trace(NetInput(3, false));
-  if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
+  if (!skip_reason_.empty()) {
+    GTEST_SKIP() << skip_reason_;
+  }
   ASSERT_EQ(exit_code_, std::optional<int>(0)) << console_;
   ASSERT_EQ(ReadFile(dir_ / "DATA/bbslist.bbs").size(), 3 * kRecordSize);
 
@@ -210,8 +236,10 @@ TEST_F(TracedRun, NewListIsSyncedWithItsName) {
     return c.name == "write" && c.fd == 1 && c.arguments.find("\"Finished.") != std::string::npos;
   });
   ASSERT_TRUE(finished.has_value());
-  auto list_sync = Last(calls, [](const Call& c) { return c.name == "fdatasync" && c.path.ends_with("bbslist.bbs"); });
-  auto directory_sync = Last(calls, [](const Call& c) { return c.name == "fsync" && c.path.ends_with("/DATA"); });
+  auto list_sync =
+      Last(calls, [](const Call& c) { return c.name == "fdatasync" && c.path.ends_with("bbslist.bbs"); });
+  auto directory_sync =
+      Last(calls, [](const Call& c) { return c.name == "fsync" && c.path.ends_with("/DATA"); });
   ASSERT_TRUE(list_sync.has_value());
   ASSERT_TRUE(directory_sync.has_value()) << "the data directory is never synced";
   EXPECT_LT(*list_sync, *directory_sync);
@@ -223,7 +251,9 @@ TEST_F(TracedRun, NewListIsSyncedWithItsName) {
 TEST_F(TracedRun, StopAfterAppendsSyncsTheListBeforeTheEnd) {
   WriteFile(dir_ / "darudazo.cfg", Dos("MYNET 512\n"));
   const std::vector<Call> calls = Trace(NetInput(5, true), SIGTERM, 5);
-  if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
+  if (!skip_reason_.empty()) {
+    GTEST_SKIP() << skip_reason_;
+  }
   ASSERT_EQ(exit_code_, std::optional<int>(128 + SIGTERM)) << console_;
   ASSERT_EQ(ReadFile(dir_ / "DATA/bbslist.bbs").size(), 6 * kRecordSize);
   auto end = Last(calls, [](const Call& c) { return c.name == "exit_group"; });

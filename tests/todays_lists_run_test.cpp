@@ -41,7 +41,9 @@ class ListBoard : public Board {
 std::string RecordName(const GeneratedLine& line) {
   std::string name = line.name.substr(0, 40);
   for (char& c : name) {
-    if (c == '_') c = ' ';
+    if (c == '_') {
+      c = ' ';
+    }
   }
   return name;
 }
@@ -49,7 +51,8 @@ std::string RecordName(const GeneratedLine& line) {
 // The line of node `number` in `section` of `zone`.
 const GeneratedLine& NodeLine(const NodelistGenerator& list, int zone, int section, int number) {
   for (const GeneratedLine& line : list.lines()) {
-    if (line.kind == LineKind::kNode && line.zone == zone && line.section == section && line.number == number) {
+    if (line.kind == LineKind::kNode && line.zone == zone && line.section == section &&
+        line.number == number) {
       return line;
     }
   }
@@ -106,8 +109,9 @@ TEST(TodaysListsWithoutWholeNet, OwnZoneFirstEndsAtTheSecondSharedPlaceholder) {
   };
   for (std::size_t i = 0; i < records.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ((std::vector<std::string>{FieldAt(records[i], 0), FieldAt(records[i], 77), FieldAt(records[i], 107)}),
-              expected[i]);
+    EXPECT_EQ(
+        (std::vector<std::string>{FieldAt(records[i], 0), FieldAt(records[i], 77), FieldAt(records[i], 107)}),
+        expected[i]);
   }
 }
 
@@ -117,7 +121,9 @@ TEST(TodaysListsWithoutWholeNet, OwnZoneFirstEndsAtTheSecondSharedPlaceholder) {
 std::string Blanked(std::string text, std::size_t capacity) {
   text = text.substr(0, capacity);
   for (char& c : text) {
-    if (c == '_') c = ' ';
+    if (c == '_') {
+      c = ' ';
+    }
   }
   return text;
 }
@@ -135,7 +141,8 @@ void ExpectSystems(const Board& board, const std::vector<GeneratedLine>& systems
     EXPECT_EQ(FieldAt(record, 0), Blanked(node.name, 40));
     EXPECT_EQ(FieldAt(record, 41), Blanked(node.sysop, 35));
     EXPECT_EQ(FieldAt(record, 77), node.phone.substr(0, 15));
-    EXPECT_EQ(static_cast<unsigned char>(record[93]) | static_cast<unsigned char>(record[94]) << 8, node.baud);
+    EXPECT_EQ(static_cast<unsigned char>(record[93]) | static_cast<unsigned char>(record[94]) << 8,
+              node.baud);
     EXPECT_EQ(FieldAt(record, 95), node.flags.find("CM") != std::string::npos ? "24 hrs." : "=NOT= 24h.");
     EXPECT_EQ(FieldAt(record, 107), zone + ":" + net + "/" + std::to_string(node.number));
     EXPECT_EQ(FieldAt(record, 123), "varnholt?");
@@ -148,7 +155,9 @@ std::string AsciiEntry(const GeneratedLine& node, std::string_view zip) {
   std::string name = Blanked(node.name, 40);
   std::string sysop = Blanked(node.sysop, 35);
   std::string phone = node.phone.substr(0, 15);
-  if (!zip.empty() && phone.starts_with(zip)) phone = phone.substr(zip.size());
+  if (!zip.empty() && phone.starts_with(zip)) {
+    phone = phone.substr(zip.size());
+  }
   std::string line = "   " + name + std::string(name.size() <= 34 ? 35 - name.size() : 0, ' ');
   line += sysop + std::string(sysop.size() <= 20 ? 21 - sysop.size() : 0, ' ');
   return line + phone + "\r\n";
@@ -167,7 +176,9 @@ TEST(TodaysListsWithWholeNet, EveryCallableSystemOfTheNetOnce) {
   EXPECT_EQ(outcome.error_output, "");
   const std::vector<GeneratedLine> systems = list.SystemsOf(2, 512);
   std::vector<int> numbers;
-  for (const GeneratedLine& node : systems) numbers.push_back(node.number);
+  for (const GeneratedLine& node : systems) {
+    numbers.push_back(node.number);
+  }
   // Node 11 shares node 1's phone line.
   EXPECT_EQ(numbers, (std::vector<int>{1, 2, 6, 8, 12, 14}));
   ExpectSystems(board, systems, "2", "512");
@@ -175,8 +186,9 @@ TEST(TodaysListsWithWholeNet, EveryCallableSystemOfTheNetOnce) {
   // Internet-only nodes; node 6; the private node; ";" alone; node 8; the
   // held and the down node; the blank line; node 11 on node 1's line;
   // node 12; one more Internet-only node; node 14. Net 2448 ends it.
-  EXPECT_EQ(ScanLines(outcome),
-            ScanOutput({kHub, kNoPhone, kNoPhone, kNoPhone, kPrivate, kHold, kDown, kDuplicate, kNoPhone}, 6));
+  EXPECT_EQ(
+      ScanLines(outcome),
+      ScanOutput({kHub, kNoPhone, kNoPhone, kNoPhone, kPrivate, kHold, kDown, kDuplicate, kNoPhone}, 6));
   std::vector<std::string> lines = outcome.lines();
   auto scan = std::find(lines.begin(), lines.end(), "Adding systems, this may take a few seconds");
   ASSERT_NE(scan, lines.begin());
@@ -187,7 +199,9 @@ TEST(TodaysListsWithWholeNet, EveryCallableSystemOfTheNetOnce) {
   std::string ascii = std::string(27, ' ') + "Nodes around here\r\n" + std::string(27, ' ') +
                       std::string(17, '\xC4') + "\r\n\r\n";
   for (const GeneratedLine& node : systems) {
-    if (node.flags.find("CM") != std::string::npos) ascii += AsciiEntry(node, "49-512-");
+    if (node.flags.find("CM") != std::string::npos) {
+      ascii += AsciiEntry(node, "49-512-");
+    }
   }
   ascii += "\r\n" + kDefaultFooter;
   EXPECT_EQ(board.File("varn.asc"), ascii);
@@ -270,8 +284,8 @@ TEST(TodaysListsWithWholeNet, SystemsListedBeforeArePassedOver) {
   ListBoard board(kWholeNetConfig, list, LineEnd::kCrLf, listed);
   Outcome outcome = board.Run();
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(ScanLines(outcome), ScanOutput({kHub, kNoPhone, kNoPhone, kNoPhone, kDuplicate, kPrivate, kHold, kDown,
-                                            kDuplicate, kDuplicate, kNoPhone},
+  EXPECT_EQ(ScanLines(outcome), ScanOutput({kHub, kNoPhone, kNoPhone, kNoPhone, kDuplicate, kPrivate, kHold,
+                                            kDown, kDuplicate, kDuplicate, kNoPhone},
                                            6));
   const std::vector<GeneratedLine> systems = list.SystemsOf(2, 512, {"49-512-555006", "49-512-555012"});
   ASSERT_EQ(systems.size(), 4u);
@@ -319,13 +333,17 @@ TEST(TodaysListsWithWholeNet, ARunAfterABreakAddsWhatTheBrokenRunDidNot) {
     ListBoard board(kWholeNetConfig, list, LineEnd::kLf, listed);
     Outcome first = RunProgramInProcess(board.dir().path(), kSomeWednesday, {}, break_at);
     const std::string after_first = board.ListBytes();
-    if (first.exit_code == 0) break;  // the break came after the run's end
+    if (first.exit_code == 0) {
+      break;  // the break came after the run's end
+    }
     ASSERT_EQ(first.exit_code, 255);
     EXPECT_TRUE(first.console.ends_with("^C\n"));
     // Whole records, the earlier ones untouched, those of the run in order.
     ASSERT_EQ(after_first.size() % Board::kRecordSize, 0u);
     EXPECT_EQ(after_first, whole.substr(0, after_first.size()));
-    if (after_first.size() > listed[0].size() && after_first.size() < whole.size()) ++broken_with_records;
+    if (after_first.size() > listed[0].size() && after_first.size() < whole.size()) {
+      ++broken_with_records;
+    }
 
     Outcome second = RunProgramInProcess(board.dir().path(), kSomeWednesday);
     EXPECT_EQ(second.exit_code, 0);
@@ -379,8 +397,8 @@ TEST(TodaysListsWithWholeNet, ARunAfterASigintAddsTheRest) {
   EXPECT_EQ(second.exit_code, 0);
   EXPECT_EQ(ReadFile(dir / "bbslist.bbs"), whole);
   // Nodes 1 and 2 and 6 are listed now; node 11 is on node 1's line.
-  EXPECT_EQ(ScanLines(second), ScanOutput({kHub, kDuplicate, kDuplicate, kNoPhone, kNoPhone, kNoPhone, kDuplicate,
-                                           kPrivate, kHold, kDown, kDuplicate, kNoPhone},
+  EXPECT_EQ(ScanLines(second), ScanOutput({kHub, kDuplicate, kDuplicate, kNoPhone, kNoPhone, kNoPhone,
+                                           kDuplicate, kPrivate, kHold, kDown, kDuplicate, kNoPhone},
                                           6));
 }
 

@@ -40,7 +40,8 @@ void ReadPhones(run::RunContext& run, shared::PhoneIndex& index) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
     index.AddFields(bytes + shared::kPhone.offset, block.size() / shared::kRecordSize, shared::kRecordSize);
     // Copied now, before the next read reuses the block.
-    std::copy_n(bytes + block.size() - shared::kRecordSize, shared::kRecordSize, run.state.RecordBuffer.begin());
+    std::copy_n(bytes + block.size() - shared::kRecordSize, shared::kRecordSize,
+                run.state.RecordBuffer.begin());
   }
 }
 
@@ -101,8 +102,8 @@ void AddSystem(run::RunContext& run, const shared::NodeEntry& node) {
   shared::ListingFlags flags = ListingFlagsOf(node.FlagsText);
   // The list stays open and locked for the whole run; the record goes to
   // its end as the file is now, which under the lock is record RecordCount.
-  platform::Status appended =
-      state.List ? state.List->Append(shared::AsBytes(state.RecordBuffer)) : platform::Status(platform::kFileNotOpen);
+  platform::Status appended = state.List ? state.List->Append(shared::AsBytes(state.RecordBuffer))
+                                         : platform::Status(platform::kFileNotOpen);
   run::StopOnError(run.console, appended);
   ++state.RecordCount;
   state.RecordsAppended = true;

@@ -104,16 +104,9 @@ TEST(HasPhoneNumber, ADigitOtherThanZero) {
     bool has_number;
   };
   const std::vector<Case> cases = {
-      {"49-89-123456", true},
-      {"1-555-0100", true},
-      {"000-0-0001", true},
-      {"-Unpublished-", false},
-      {"00-00-000000", false},
-      {"000-000-0000", false},
-      {"0", false},
-      {"", false},
-      {"Max_Roe", false},
-      {"unlisted 0", false},
+      {"49-89-123456", true},  {"1-555-0100", true},    {"000-0-0001", true}, {"-Unpublished-", false},
+      {"00-00-000000", false}, {"000-000-0000", false}, {"0", false},         {"", false},
+      {"Max_Roe", false},      {"unlisted 0", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phone);
@@ -223,16 +216,21 @@ TEST_F(ListTest, IndexAgreesWithAPassOverTheWholeList) {
   auto phone = [&] {
     std::string text;
     std::size_t length = random() % 19;
-    for (std::size_t i = 0; i < length; ++i) text += "12-"[random() % 3];
+    for (std::size_t i = 0; i < length; ++i) {
+      text += "12-"[random() % 3];
+    }
     return text;
   };
   std::vector<std::string> records;
-  for (int i = 0; i < 40; ++i) records.push_back(Record("Old", phone(), static_cast<unsigned char>(i)));
+  for (int i = 0; i < 40; ++i) {
+    records.push_back(Record("Old", phone(), static_cast<unsigned char>(i)));
+  }
   GivenList(records);
   for (int step = 0; step < 400; ++step) {
     GivenNode(phone());
     FullPass pass = SearchWholeList(List(), node_.PhoneNumber);
-    ASSERT_EQ(IsDuplicate(ListedPhones(run_), node_.PhoneNumber), pass.duplicate) << "phone " << node_.PhoneNumber;
+    ASSERT_EQ(IsDuplicate(ListedPhones(run_), node_.PhoneNumber), pass.duplicate)
+        << "phone " << node_.PhoneNumber;
     if (!pass.duplicate) {
       if (pass.last_read) {
         ASSERT_EQ(run_.state.RecordBuffer, *pass.last_read);
@@ -278,8 +276,7 @@ TEST_F(ListTest, SkippedNodesPrintTheirLineAndTouchNothing) {
 }
 
 TEST_F(ListTest, AppendsAtRecordCountAndLeavesEarlierRecordsAlone) {
-  std::vector<std::string> records = {Record("A", "1", 0x11), Record("B", "2", 0x22),
-                                      Record("C", "3", 0x33)};
+  std::vector<std::string> records = {Record("A", "1", 0x11), Record("B", "2", 0x22), Record("C", "3", 0x33)};
   GivenList(records);
   GivenNode("49-89-5");
   ASSERT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
@@ -343,7 +340,9 @@ TEST_F(FailingListTest, FailuresOfTheAppendEndTheRunAndKeepTheListWhole) {
     AddSystem(run_, node_);
     const auto& made = failing_disk_.operations();
     std::size_t offset = 0;
-    while (first + offset < made.size() && made[first + offset].kind != c.operation) ++offset;
+    while (first + offset < made.size() && made[first + offset].kind != c.operation) {
+      ++offset;
+    }
     ASSERT_LT(first + offset, made.size());
 
     GivenList({Record("A", "1", 0x11), Record("B", "2", 0x22)});
@@ -422,7 +421,9 @@ TEST_F(FailingListTest, AFailedReadOfThePhoneNumbersEndsTheRunWithItsError) {
     const auto& made = failing_disk_.operations();
     std::size_t offset = 0;
     for (int seen = 0; first + offset < made.size(); ++offset) {
-      if (made[first + offset].kind == c.kind && ++seen == c.occurrence) break;
+      if (made[first + offset].kind == c.kind && ++seen == c.occurrence) {
+        break;
+      }
     }
     ASSERT_LT(first + offset, made.size());
 

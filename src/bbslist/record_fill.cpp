@@ -58,7 +58,8 @@ void FillRecord(const shared::NodeEntry& node, const shared::Settings& settings,
   SetShownName(record, shared::kSysop, node.SysopName);
   shared::SetField(record, shared::kPhone, node.PhoneNumber);
   shared::SetBaud(record, node.BaudRate);
-  shared::SetField(record, shared::kHours, Contains(node.FlagsText, "CM") ? settings.CmText : settings.NoCmText);
+  shared::SetField(record, shared::kHours,
+                   Contains(node.FlagsText, "CM") ? settings.CmText : settings.NoCmText);
   shared::SetField(record, shared::kAddress, node.NodeAddress);
   shared::SetField(record, shared::kSoftware, "varnholt?");
   shared::SetField(record, shared::kComment, CommentFor(node.FlagsText, settings));

@@ -56,8 +56,7 @@ TEST(FillRecord, FlagsGiveHoursCommentAndListing) {
 
 TEST(FillRecord, FieldsAtTheirPlaces) {
   shared::BbsListRecord record{};
-  FillRecord(Node("Alpha_Point_BBS", "John_Doe", "CM,XA,V32B"), shared::DefaultSettings(),
-             record);
+  FillRecord(Node("Alpha_Point_BBS", "John_Doe", "CM,XA,V32B"), shared::DefaultSettings(), record);
   EXPECT_EQ(shared::GetField(record, shared::kName), "Alpha Point BBS");
   EXPECT_EQ(shared::GetField(record, shared::kSysop), "John Doe");
   EXPECT_EQ(shared::GetField(record, shared::kPhone), "49-89-123456");
@@ -113,7 +112,8 @@ TEST(FillRecord, EmptyNodeStoresEmptyFields) {
   shared::BbsListRecord record;
   record.fill(0x33);
   FillRecord(shared::NodeEntry{}, shared::DefaultSettings(), record);
-  for (shared::StringField field : {shared::kName, shared::kSysop, shared::kPhone, shared::kAddress, shared::kComment}) {
+  for (shared::StringField field :
+       {shared::kName, shared::kSysop, shared::kPhone, shared::kAddress, shared::kComment}) {
     EXPECT_EQ(record[field.offset], 0) << "field at " << field.offset;
   }
   EXPECT_EQ(shared::GetBaud(record), 0);

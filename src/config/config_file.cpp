@@ -79,7 +79,9 @@ constexpr Keyword kKeywords[] = {
 
 std::vector<std::string_view> KeywordTable() {
   std::vector<std::string_view> words;
-  for (const Keyword& keyword : kKeywords) words.push_back(keyword.word);
+  for (const Keyword& keyword : kKeywords) {
+    words.push_back(keyword.word);
+  }
   return words;
 }
 

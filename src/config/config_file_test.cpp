@@ -41,7 +41,9 @@ void ExpectSameSettings(const shared::Settings& actual, const shared::Settings& 
 
 shared::Settings Applied(const std::vector<std::string>& lines) {
   shared::Settings settings = shared::DefaultSettings();
-  for (const std::string& line : lines) ApplyConfigLine(settings, line);
+  for (const std::string& line : lines) {
+    ApplyConfigLine(settings, line);
+  }
   return settings;
 }
 
@@ -55,7 +57,9 @@ struct LineCase {
 void ExpectEffects(const std::vector<LineCase>& cases) {
   for (const LineCase& c : cases) {
     std::string trace;
-    for (const std::string& line : c.lines) trace += "[" + line + "]";
+    for (const std::string& line : c.lines) {
+      trace += "[" + line + "]";
+    }
     SCOPED_TRACE(trace);
     shared::Settings expected = shared::DefaultSettings();
     c.effect(expected);
@@ -179,14 +183,9 @@ TEST(ApplyConfigLine, HeaderAndFooterAreCentred) {
     std::size_t footer_spaces;
   };
   const Case cases[] = {
-      {"Systems in our net", 26, 25},
-      {"Press a key", 29, 28},
-      {"", 35, 34},
-      {"Trailing  ", 30, 29},
-      {std::string(66, 'h'), 2, 1},
-      {std::string(67, 'h'), 1, 0},
-      {std::string(68, 'h'), 1, 0},
-      {std::string(69, 'h'), 0, 0},
+      {"Systems in our net", 26, 25}, {"Press a key", 29, 28},      {"", 35, 34},
+      {"Trailing  ", 30, 29},         {std::string(66, 'h'), 2, 1}, {std::string(67, 'h'), 1, 0},
+      {std::string(68, 'h'), 1, 0},   {std::string(69, 'h'), 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.size());
@@ -198,7 +197,8 @@ TEST(ApplyConfigLine, HeaderAndFooterAreCentred) {
     EXPECT_EQ(settings.FooterLine, Spaces(c.footer_spaces) + c.value);
   }
   // Past column 80 nothing counts, so the longest value is 69 characters.
-  shared::Settings cut = Applied({"HEADERLINE " + std::string(69, 'h') + "tail", "FOOTERLINE " + std::string(75, 'f')});
+  shared::Settings cut =
+      Applied({"HEADERLINE " + std::string(69, 'h') + "tail", "FOOTERLINE " + std::string(75, 'f')});
   EXPECT_EQ(cut.HeaderLine, std::string(69, 'h'));
   EXPECT_EQ(cut.HeaderText, std::string(69, 'h'));
   EXPECT_EQ(cut.FooterLine, std::string(69, 'f'));

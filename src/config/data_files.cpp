@@ -102,8 +102,8 @@ void CountListRecords(platform::Host& host, run::Console& console, run::RunState
   }
 
   if (state.RecordCount > 0) {
-    console.WriteLine({std::to_string(state.RecordCount), " different systems already listed in ", state.DataDir,
-                       "bbslist.bbs."});
+    console.WriteLine({std::to_string(state.RecordCount), " different systems already listed in ",
+                       state.DataDir, "bbslist.bbs."});
   } else {
     console.WriteLine("No systems are listed in BBSLIST.BBS");
   }

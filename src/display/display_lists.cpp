@@ -93,8 +93,9 @@ void WriteListHeader(run::Console& console, const shared::Settings& settings, ru
 // that cannot be told apart counts as one of them.
 bool NamesAFileOfTheRun(platform::Disk& disk, run::Console& console, const run::RunState& state,
                         const std::string& name) {
-  for (std::string_view kept : {std::string_view(state.ListPath), std::string_view(state.BbsConfigPath),
-                                std::string_view(run::kConfigFileName), std::string_view(state.NodelistPath)}) {
+  for (std::string_view kept :
+       {std::string_view(state.ListPath), std::string_view(state.BbsConfigPath),
+        std::string_view(run::kConfigFileName), std::string_view(state.NodelistPath)}) {
     auto same = disk.SameFile(name, kept);
     run::StopIfInterrupted(console, same.status());
     if (!same.ok() || *same) {
@@ -195,7 +196,11 @@ void WriteListEntry(run::Console& console, const shared::Settings& settings, run
   ansi.Append(kNormalCyan).Append(shown_phone).Append(kLineEnd);
   WriteTo(console, lists.AnsiList, ansi.text());
   EntryLine ascii;
-  ascii.Append("   ").Padded(name, kNameWidth).Padded(sysop, kSysopWidth).Append(shown_phone).Append(kLineEnd);
+  ascii.Append("   ")
+      .Padded(name, kNameWidth)
+      .Padded(sysop, kSysopWidth)
+      .Append(shown_phone)
+      .Append(kLineEnd);
   WriteTo(console, lists.AsciiList, ascii.text());
 }
 
@@ -205,7 +210,8 @@ void FinishDisplayLists(run::RunContext& run) {
   }
   run::DisplayListFiles& lists = run.state.DisplayLists;
   // The footer ends the file: no line end after it.
-  WriteTo(run.console, lists.AnsiList, std::string(kLineEnd) + std::string(kBrightCyan) + run.settings.FooterLine);
+  WriteTo(run.console, lists.AnsiList,
+          std::string(kLineEnd) + std::string(kBrightCyan) + run.settings.FooterLine);
   WriteTo(run.console, lists.AsciiList, std::string(kLineEnd) + run.settings.FooterLine);
   CloseList(run.console, lists.AnsiList);
   CloseList(run.console, lists.AsciiList);

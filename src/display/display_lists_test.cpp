@@ -57,23 +57,23 @@ TEST(DisplayLists, WorkedExampleByteForByte) {
   FinishDisplayLists(lists.run);
 
   EXPECT_EQ(lists.Ascii(),
-            Spaces(27) + "Nodes around here\r\n" +                        //
-                Spaces(27) + std::string(17, '\xC4') + "\r\n" +           //
-                "\r\n" +                                                  //
+            Spaces(27) + "Nodes around here\r\n" +               //
+                Spaces(27) + std::string(17, '\xC4') + "\r\n" +  //
+                "\r\n" +                                         //
                 "   Alpha Point BBS" + Spaces(20) + "Sysop One" + Spaces(12) + "123456\r\n" +
                 "   The Long Distance Bulletin Board" + Spaces(3) + "Sysop Two" + Spaces(12) +
-                "49-69-765432\r\n" +                                      //
-                "\r\n" +                                                  //
+                "49-69-765432\r\n" +  //
+                "\r\n" +              //
                 Spaces(22) + "Press enter to finish view\x01");
   EXPECT_EQ(lists.Ansi(),
-            "\x1B[0;0;36m" + Spaces(27) + "Nodes around here\r\n" +       //
-                Spaces(27) + std::string(17, '\xC4') + "\r\n" +           //
-                "\r\n" +                                                  //
+            "\x1B[0;0;36m" + Spaces(27) + "Nodes around here\r\n" +  //
+                Spaces(27) + std::string(17, '\xC4') + "\r\n" +      //
+                "\r\n" +                                             //
                 "   \x1B[1;36;40mAlpha Point BBS" + Spaces(20) + "Sysop One" + Spaces(12) +
-                "\x1B[0;0;36m123456\r\n" +                                //
-                "   \x1B[1;36;40mThe Long Distance Bulletin Board" + Spaces(3) + "Sysop Two" +
-                Spaces(12) + "\x1B[0;0;36m49-69-765432\r\n" +             //
-                "\r\n" +                                                  //
+                "\x1B[0;0;36m123456\r\n" +  //
+                "   \x1B[1;36;40mThe Long Distance Bulletin Board" + Spaces(3) + "Sysop Two" + Spaces(12) +
+                "\x1B[0;0;36m49-69-765432\r\n" +  //
+                "\r\n" +                          //
                 "\x1B[1;36;40m" + Spaces(22) + "Press enter to finish view\x01");
   EXPECT_EQ(lists.disk.open_count(), 0u);
   // The record itself keeps the whole number.
@@ -120,9 +120,8 @@ TEST(DisplayLists, FiltersLeaveSystemsOut) {
     bool is_non_cm, is_mail_only, list_non_cm, list_mail_only, listed;
   };
   const Case cases[] = {
-      {false, false, false, false, true}, {true, false, false, true, false},
-      {true, false, true, false, true},   {false, true, true, false, false},
-      {false, true, false, true, true},   {true, true, true, false, false},
+      {false, false, false, false, true}, {true, false, false, true, false}, {true, false, true, false, true},
+      {false, true, true, false, false},  {false, true, false, true, true},  {true, true, true, false, false},
       {true, true, false, true, false},   {true, true, true, true, true},
   };
   for (const Case& c : cases) {
@@ -215,7 +214,8 @@ TEST(DisplayLists, EveryFailingWriteSyncOrCloseEndsTheRun) {
   // close for each list, after the two creations.
   ASSERT_EQ(operations, 2u + 4 + 4 + 2 + 2 + 2);
   for (std::uint64_t point = 3; point <= operations; ++point) {
-    for (auto fault : {platform::FaultInjectingDisk::Fault::kError, platform::FaultInjectingDisk::Fault::kShortWrite}) {
+    for (auto fault :
+         {platform::FaultInjectingDisk::Fault::kError, platform::FaultInjectingDisk::Fault::kShortWrite}) {
       ListsRun lists;
       lists.faults.FailAt(point, platform::kAccessDenied, fault);
       std::optional<int> code = StopCodeOf([&] { whole_run(lists); });

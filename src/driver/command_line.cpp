@@ -41,7 +41,9 @@ Request ParseArguments(std::span<const std::string_view> arguments) {
       return Request{Action::kRefuse, "darudazo: unknown argument \"" + Shown(argument) +
                                           "\"; a run takes no arguments (darudazo --help tells more)"};
     }
-    if (request.action == Action::kRun) request.action = action;
+    if (request.action == Action::kRun) {
+      request.action = action;
+    }
   }
   return request;
 }

@@ -41,7 +41,9 @@ TEST(ParseArguments, OnlyTheThreeOptionsAreTaken) {
   };
   for (const Case& c : cases) {
     std::string shown;
-    for (std::string_view argument : c.arguments) shown += "[" + std::string(argument) + "]";
+    for (std::string_view argument : c.arguments) {
+      shown += "[" + std::string(argument) + "]";
+    }
     SCOPED_TRACE(shown);
     Request request = ParseArguments(c.arguments);
     EXPECT_EQ(request.action, c.action);
@@ -62,7 +64,9 @@ TEST(ParseArguments, TheRefusalNamesTheArgumentWithoutControlBytes) {
       {"\x1b[2J", "\"\\x1B[2J\""},
       {"two\nlines", "\"two\\x0Alines\""},
       {"C:\\NODES", "\"C:\\x5CNODES\""},
-      {"Gr\xC3\xBC\xC3\x9F" "e", "\"Gr\\xC3\\xBC\\xC3\\x9Fe\""},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e",
+       "\"Gr\\xC3\\xBC\\xC3\\x9Fe\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.shown));
@@ -98,7 +102,10 @@ TEST(RunCommandLine, AnswersWithoutARun) {
       {{"--version"}, false, 0, VersionText(), ""},
       {{"--help"}, true, kOutputFailedExitCode, "", ""},
       {{"--version"}, true, kOutputFailedExitCode, "", ""},
-      {{"--bogus"}, false, kUsageExitCode, "",
+      {{"--bogus"},
+       false,
+       kUsageExitCode,
+       "",
        "darudazo: unknown argument \"--bogus\"; a run takes no arguments (darudazo --help tells more)\n"},
   };
   for (const Case& c : cases) {

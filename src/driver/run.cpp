@@ -45,7 +45,8 @@ int RunProgram(platform::Host& host) {
   } catch (const std::bad_alloc&) {
     // Out of memory is Turbo Pascal's heap overflow, never an abort.
     bbslist::SyncListAfterStop(run);
-    (void)host.terminal.WriteStandardOutput(run::RuntimeErrorReport(run::kHeapOverflow, run::SourcePlace::current()));
+    (void)host.terminal.WriteStandardOutput(
+        run::RuntimeErrorReport(run::kHeapOverflow, run::SourcePlace::current()));
     return run::kHeapOverflow;
   }
 }

@@ -45,7 +45,7 @@ std::string CandidateName(std::string_view name, std::size_t dot, int day_number
 // The nodelist at `path`, open, or nothing when it does not open for
 // reading: a directory or an unreadable file counts as missing.
 std::unique_ptr<platform::TextReader> OpenNodelist(platform::Disk& disk, run::Console& console,
-                                                    const std::string& path) {
+                                                   const std::string& path) {
   auto reader = std::make_unique<platform::TextReader>(disk, kProbeBufferSize);
   platform::Status opened = reader->Open(path);
   run::StopIfInterrupted(console, opened);

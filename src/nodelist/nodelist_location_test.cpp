@@ -75,7 +75,8 @@ TEST(LocateNodelist, TakesThisWeeksIssueWhenItIsThere) {
     EXPECT_EQ(location.Locate(), std::nullopt);
     EXPECT_EQ(location.run.state.NodelistPath, "nodes\\" + c.first);
     EXPECT_EQ(location.run.state.FridayDay, friday_day);
-    EXPECT_EQ(location.terminal.Lines(), (Lines{"Nodelist defined in config " + c.name, "Found nodelist (autodedect)"}));
+    EXPECT_EQ(location.terminal.Lines(),
+              (Lines{"Nodelist defined in config " + c.name, "Found nodelist (autodedect)"}));
     EXPECT_EQ(location.disk.open_count(), 0u);
   }
 }
@@ -92,7 +93,8 @@ TEST(LocateNodelist, FallsBackToLastWeeksIssue) {
     EXPECT_EQ(location.run.state.NodelistPath, "nodes\\" + c.second);
     // Last week's Friday is worked out, not stored: the run's Friday stays.
     EXPECT_EQ(location.run.state.FridayDay, friday_day);
-    EXPECT_EQ(location.terminal.Lines(), (Lines{"Nodelist defined in config " + c.name, "Found nodelist (autodedect)"}));
+    EXPECT_EQ(location.terminal.Lines(),
+              (Lines{"Nodelist defined in config " + c.name, "Found nodelist (autodedect)"}));
     EXPECT_EQ(location.disk.open_count(), 0u);
   }
 }
@@ -136,15 +138,24 @@ TEST(LocateNodelist, DirectModeOpensTheNameAsWritten) {
       // An empty path is the standard input, which always opens.
       {"", "", {}, {}, std::nullopt, "Found nodelist"},
       {"", "NODELIST.123", {"NODELIST.124"}, {}, 0, "Unable to access: NODELIST.123 -- aborting"},
-      {"nodes\\", "NODELIST.123", {"NODELIST.123"}, {}, 0, "Unable to access: nodes\\NODELIST.123 -- aborting"},
+      {"nodes\\",
+       "NODELIST.123",
+       {"NODELIST.123"},
+       {},
+       0,
+       "Unable to access: nodes\\NODELIST.123 -- aborting"},
       {"", "NODELIST.123", {}, {"NODELIST.123"}, 0, "Unable to access: NODELIST.123 -- aborting"},
       {"nodes\\", "", {}, {"nodes"}, 0, "Unable to access: nodes\\ -- aborting"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.node_path + c.name);
     LocationRun location({1993, 4, 14, 3}, c.node_path, c.name);
-    for (const std::string& file : c.files) location.disk.AddFile(file, "");
-    for (const std::string& directory : c.directories) location.disk.AddDirectory(directory);
+    for (const std::string& file : c.files) {
+      location.disk.AddFile(file, "");
+    }
+    for (const std::string& directory : c.directories) {
+      location.disk.AddDirectory(directory);
+    }
     EXPECT_EQ(location.Locate(), c.stop);
     EXPECT_EQ(location.run.state.NodelistPath, c.node_path + c.name);
     EXPECT_EQ(location.run.state.FridayDay, 99);

@@ -139,9 +139,13 @@ std::string Shown(std::string_view text, std::size_t longest = 60) {
   std::string shown(text.substr(0, longest));
   for (char& c : shown) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
+    if (byte < 0x20 || byte == 0x7F) {
+      c = '?';
+    }
   }
-  if (text.size() > longest) shown += "...";
+  if (text.size() > longest) {
+    shown += "...";
+  }
   return shown;
 }
 
@@ -162,31 +166,37 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
     if (settings.MyNet.size() != 3) {
       return "darudazo: MYNET \"" + net + "\" has " + std::to_string(settings.MyNet.size()) +
              " characters, but a Host line is found only for a net number of three; WHOLENET in "
-             "darudazo.cfg finds a net of any number" + std::string(kSeeManual);
+             "darudazo.cfg finds a net of any number" +
+             std::string(kSeeManual);
     }
     if (end.line_number > 0) {
-      return "darudazo: line " + std::to_string(end.line_number) + " of " + nodelist + ", \"" + Shown(end.line, 30) +
-             "\", ended the search for Host," + net + " before it was found; for a list with zone 1 first set "
-             "WHOLENET in darudazo.cfg, which searches zone MYZONE" + std::string(kSeeManual);
+      return "darudazo: line " + std::to_string(end.line_number) + " of " + nodelist + ", \"" +
+             Shown(end.line, 30) + "\", ended the search for Host," + net +
+             " before it was found; for a list with zone 1 first set "
+             "WHOLENET in darudazo.cfg, which searches zone MYZONE" +
+             std::string(kSeeManual);
     }
     return "darudazo: no line of " + nodelist + " begins with \"Host," + net +
            "\", so nothing was added; WHOLENET in darudazo.cfg finds a net or region by its number in zone "
-           "MYZONE" + std::string(kSeeManual);
+           "MYZONE" +
+           std::string(kSeeManual);
   }
   if (!IsDecimalNumber(settings.MyNet)) {
-    return "darudazo: MYNET \"" + net + "\" is not a net number (digits alone, no blanks), so no net is found";
+    return "darudazo: MYNET \"" + net +
+           "\" is not a net number (digits alone, no blanks), so no net is found";
   }
   if (end.saw_zone && end.own_zone_line == 0) {
     if (!IsDecimalNumber(settings.MyZone)) {
-      return "darudazo: MYZONE \"" + zone + "\" is not a zone number (digits alone, no blanks), so no zone is found";
+      return "darudazo: MYZONE \"" + zone +
+             "\" is not a zone number (digits alone, no blanks), so no zone is found";
     }
     return "darudazo: " + nodelist + " has no Zone line of zone " + zone + " (MYZONE), so net " + net +
            " is not found";
   }
   if (end.own_zone_line > 0) {
     std::string last = end.line_number > 0 ? std::to_string(end.line_number - 1) : std::string("the end");
-    return "darudazo: zone " + zone + " of " + nodelist + " (lines " + std::to_string(end.own_zone_line) + " to " +
-           last + ") has no Host or Region line of net " + net + " (MYNET)";
+    return "darudazo: zone " + zone + " of " + nodelist + " (lines " + std::to_string(end.own_zone_line) +
+           " to " + last + ") has no Host or Region line of net " + net + " (MYNET)";
   }
   return "darudazo: " + nodelist + " has no Host or Region line of net " + net + " (MYNET)";
 }

@@ -55,7 +55,9 @@ class ScanTest : public ::testing::Test {
   std::size_t NodelistReads() const {
     std::size_t reads = 0;
     for (const auto& operation : disk_.operations()) {
-      if (operation.kind == "read" && operation.path == kNodelistPath) ++reads;
+      if (operation.kind == "read" && operation.path == kNodelistPath) {
+        ++reads;
+      }
     }
     return reads;
   }
@@ -85,8 +87,7 @@ class ScanTest : public ::testing::Test {
 TEST_F(ScanTest, ANodelistThatNoLongerOpensEndsTheRun) {
   memory_disk_.AddDirectory("C:\\NODES");
   EXPECT_EQ(Scan(), 0);
-  EXPECT_EQ(terminal_.text(), std::string("Not found or unable to open: ") + kNodelistPath +
-                                  ", aborting\n");
+  EXPECT_EQ(terminal_.text(), std::string("Not found or unable to open: ") + kNodelistPath + ", aborting\n");
   EXPECT_EQ(ListRecords(), 0u);
 }
 
@@ -94,7 +95,9 @@ TEST_F(ScanTest, ANodelistThatNoLongerOpensEndsTheRun) {
 // large rest of the file costs nothing.
 TEST_F(ScanTest, ReadingStopsWhereTheScanEnds) {
   std::string rest;
-  while (rest.size() < 3 * kNodelistBufferSize) rest += Node(static_cast<int>(rest.size()));
+  while (rest.size() < 3 * kNodelistBufferSize) {
+    rest += Node(static_cast<int>(rest.size()));
+  }
   struct Case {
     std::string what;
     std::string head;  // the nodelist up to the line that ends the scan
@@ -121,7 +124,9 @@ TEST_F(ScanTest, AReadErrorInTheSectionEndsTheRunAndKeepsWhatWasAdded) {
   std::string nodelist = "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
   // Beyond one buffer, so that the section needs a second read.
   const int nodes = static_cast<int>(2 * kNodelistBufferSize / Node(1).size());
-  for (int i = 1; i <= nodes; ++i) nodelist += Node(i);
+  for (int i = 1; i <= nodes; ++i) {
+    nodelist += Node(i);
+  }
   memory_disk_.AddFile(kNodelistPath, Dos(nodelist + ";\n") + '\x1A');
   // The second read of the nodelist fails: find its number in a scan that
   // does not fail.
@@ -132,7 +137,9 @@ TEST_F(ScanTest, AReadErrorInTheSectionEndsTheRunAndKeepsWhatWasAdded) {
   std::size_t first_of_scan = 0;
   const auto& made = disk_.operations();
   for (std::size_t i = 0; i < made.size(); ++i) {
-    if (made[i].kind == "open" && made[i].path == kNodelistPath) first_of_scan = i;
+    if (made[i].kind == "open" && made[i].path == kNodelistPath) {
+      first_of_scan = i;
+    }
   }
   for (std::size_t i = first_of_scan; i < made.size(); ++i) {
     if (made[i].kind == "read" && made[i].path == kNodelistPath && ++reads == 2) {

@@ -45,7 +45,9 @@ TEST(Cp437ToUtf8, KnownCharacters) {
 TEST(Cp437ToUtf8, LowerHalfStaysAsItIs) {
   testing_support::TempDir temp;
   std::string lower_half;
-  for (int byte = 0; byte < 0x80; ++byte) lower_half.push_back(static_cast<char>(byte));
+  for (int byte = 0; byte < 0x80; ++byte) {
+    lower_half.push_back(static_cast<char>(byte));
+  }
   EXPECT_EQ(Cp437ToUtf8(lower_half), lower_half);
   EXPECT_EQ(Cp437ToUtf8("\x1b[0m a\r\n"), "\x1b[0m a\r\n");
   EXPECT_EQ(Cp437ToUtf8("  \xC4\xC4 Nodes \x01"), "  \u2500\u2500 Nodes \x01");
@@ -55,19 +57,29 @@ TEST(Cp437ToUtf8, LowerHalfStaysAsItIs) {
 // The code point of `text` if it is exactly one well-formed UTF-8 sequence
 // of a character from U+0080 on.
 std::optional<std::uint32_t> SingleUtf8Character(const std::string& text) {
-  if (text.empty()) return std::nullopt;
+  if (text.empty()) {
+    return std::nullopt;
+  }
   auto lead = static_cast<unsigned char>(text[0]);
   std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || text.size() != length || lead >= 0xF8) return std::nullopt;
+  if (length == 0 || text.size() != length || lead >= 0xF8) {
+    return std::nullopt;
+  }
   std::uint32_t code_point = lead & (0x7F >> length);
   for (std::size_t i = 1; i < length; ++i) {
     auto continuation = static_cast<unsigned char>(text[i]);
-    if ((continuation & 0xC0) != 0x80) return std::nullopt;
+    if ((continuation & 0xC0) != 0x80) {
+      return std::nullopt;
+    }
     code_point = code_point << 6 | (continuation & 0x3F);
   }
   const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code_point < smallest[length]) return std::nullopt;  // overlong
-  if (code_point >= 0xD800 && code_point <= 0xDFFF) return std::nullopt;
+  if (code_point < smallest[length]) {
+    return std::nullopt;  // overlong
+  }
+  if (code_point >= 0xD800 && code_point <= 0xDFFF) {
+    return std::nullopt;
+  }
   return code_point;
 }
 

@@ -13,31 +13,42 @@ void FaultInjectingDisk::FailAt(std::uint64_t index, ErrorNumber error, Fault fa
 
 bool FaultInjectingDisk::Count(std::string kind, std::string path, OpenMode mode) {
   operations_.push_back({std::move(kind), std::move(path), mode});
-  if (operations_.size() != fail_at_) return false;
+  if (operations_.size() != fail_at_) {
+    return false;
+  }
   fired_ = true;
   return true;
 }
 
 std::string FaultInjectingDisk::PathOf(FileHandle file) const {
-  auto it = std::find_if(paths_.begin(), paths_.end(), [file](const auto& entry) { return entry.first == file; });
+  auto it =
+      std::find_if(paths_.begin(), paths_.end(), [file](const auto& entry) { return entry.first == file; });
   return it == paths_.end() ? std::string() : it->second;
 }
 
 Result<FileHandle> FaultInjectingDisk::Open(std::string_view path, OpenMode mode) {
-  if (Count("open", std::string(path), mode)) return Result<FileHandle>::Error(error_);
+  if (Count("open", std::string(path), mode)) {
+    return Result<FileHandle>::Error(error_);
+  }
   auto handle = inner_.Open(path, mode);
-  if (handle.ok()) paths_.emplace_back(*handle, std::string(path));
+  if (handle.ok()) {
+    paths_.emplace_back(*handle, std::string(path));
+  }
   return handle;
 }
 
 Result<std::size_t> FaultInjectingDisk::Read(FileHandle file, std::span<std::byte> buffer) {
-  if (Count("read", PathOf(file))) return Result<std::size_t>::Error(error_);
+  if (Count("read", PathOf(file))) {
+    return Result<std::size_t>::Error(error_);
+  }
   return inner_.Read(file, buffer);
 }
 
 Result<std::size_t> FaultInjectingDisk::Write(FileHandle file, std::span<const std::byte> data) {
   if (Count("write", PathOf(file))) {
-    if (fault_ == Fault::kShortWrite) return inner_.Write(file, data.first(data.size() / 2));
+    if (fault_ == Fault::kShortWrite) {
+      return inner_.Write(file, data.first(data.size() / 2));
+    }
     return Result<std::size_t>::Error(error_);
   }
   return inner_.Write(file, data);
@@ -45,24 +56,32 @@ Result<std::size_t> FaultInjectingDisk::Write(FileHandle file, std::span<const s
 
 Result<std::size_t> FaultInjectingDisk::Append(FileHandle file, std::span<const std::byte> data) {
   if (Count("append", PathOf(file))) {
-    if (fault_ == Fault::kShortWrite) return inner_.Append(file, data.first(data.size() / 2));
+    if (fault_ == Fault::kShortWrite) {
+      return inner_.Append(file, data.first(data.size() / 2));
+    }
     return Result<std::size_t>::Error(error_);
   }
   return inner_.Append(file, data);
 }
 
 Status FaultInjectingDisk::Seek(FileHandle file, std::uint64_t offset) {
-  if (Count("seek", PathOf(file))) return Status(error_);
+  if (Count("seek", PathOf(file))) {
+    return Status(error_);
+  }
   return inner_.Seek(file, offset);
 }
 
 Result<std::uint64_t> FaultInjectingDisk::Size(FileHandle file) {
-  if (Count("size", PathOf(file))) return Result<std::uint64_t>::Error(error_);
+  if (Count("size", PathOf(file))) {
+    return Result<std::uint64_t>::Error(error_);
+  }
   return inner_.Size(file);
 }
 
 Status FaultInjectingDisk::Truncate(FileHandle file, std::uint64_t size) {
-  if (Count("truncate", PathOf(file))) return Status(error_);
+  if (Count("truncate", PathOf(file))) {
+    return Status(error_);
+  }
   return inner_.Truncate(file, size);
 }
 
@@ -70,20 +89,26 @@ Result<bool> FaultInjectingDisk::Lock(FileHandle file, LockWait wait) {
   if (Count("lock", PathOf(file))) {
     // Held by someone else: a lock that waits would wait for it, and is
     // then taken from the disk inside, as when the other let it go.
-    if (fault_ == Fault::kLockHeld) return wait == LockWait::kNoWait ? Result<bool>(false) : inner_.Lock(file, wait);
+    if (fault_ == Fault::kLockHeld) {
+      return wait == LockWait::kNoWait ? Result<bool>(false) : inner_.Lock(file, wait);
+    }
     return Result<bool>::Error(error_);
   }
   return inner_.Lock(file, wait);
 }
 
 Status FaultInjectingDisk::Sync(FileHandle file) {
-  if (Count("sync", PathOf(file))) return Status(error_);
+  if (Count("sync", PathOf(file))) {
+    return Status(error_);
+  }
   return inner_.Sync(file);
 }
 
 // Named by the first path: the file that is about to be created.
 Result<bool> FaultInjectingDisk::SameFile(std::string_view path, std::string_view other) {
-  if (Count("samefile", std::string(path))) return Result<bool>::Error(error_);
+  if (Count("samefile", std::string(path))) {
+    return Result<bool>::Error(error_);
+  }
   return inner_.SameFile(path, other);
 }
 

@@ -18,7 +18,9 @@ std::vector<ErrorNumber> RunEveryOperation(Disk& disk) {
   std::vector<ErrorNumber> errors;
   auto handle = disk.Open("DATA\\LIST.BBS", OpenMode::kReadWrite);
   errors.push_back(handle.error());
-  if (!handle.ok()) return errors;
+  if (!handle.ok()) {
+    return errors;
+  }
   std::byte buffer[4];
   errors.push_back(disk.Read(*handle, buffer).error());
   errors.push_back(disk.Write(*handle, AsBytes("xy")).error());
@@ -43,7 +45,7 @@ TEST(FaultInjectingDisk, OperationsAreNamedByKindAndPath) {
   EXPECT_EQ(RunEveryOperation(disk), std::vector<ErrorNumber>(kOperationCount, kNoError));
   EXPECT_FALSE(disk.fault_fired());
 
-  const std::vector<std::string> kinds = {"open", "read",   "write", "seek", "size",    "truncate",
+  const std::vector<std::string> kinds = {"open",   "read", "write", "seek",     "size", "truncate",
                                           "append", "lock", "sync",  "samefile", "close"};
   ASSERT_EQ(disk.operations().size(), kinds.size());
   for (std::size_t i = 0; i < kinds.size(); ++i) {

@@ -17,8 +17,12 @@ MemoryDisk::MemoryDisk() { directories_.insert(""); }
 std::string MemoryDisk::Key(std::string_view path) const {
   std::string folded(path);
   for (char& c : folded) {
-    if (c == '\\') c = '/';
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c == '\\') {
+      c = '/';
+    }
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
   }
   std::string key;
   bool started = false;  // whether key holds a component, even an empty one
@@ -29,7 +33,9 @@ std::string MemoryDisk::Key(std::string_view path) const {
     // After an existing directory "." stays in it and ".." goes up, as on
     // the host; anywhere else they are plain names that nothing matches.
     bool in_directory = directories_.count(key) != 0;
-    if (in_directory && component == ".") continue;
+    if (in_directory && component == ".") {
+      continue;
+    }
     if (in_directory && component == ".." && !key.empty()) {
       key = ParentKey(key);
       started = !key.empty();
@@ -71,14 +77,26 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
     return handle;
   }
   std::string key = Key(path);
-  if (path.find('\0') != std::string_view::npos) return Result<FileHandle>::Error(kFileNotFound);
-  if (directories_.count(key) != 0) return Result<FileHandle>::Error(kAccessDenied);
-  if (directories_.count(ParentKey(key)) == 0) return Result<FileHandle>::Error(kPathNotFound);
+  if (path.find('\0') != std::string_view::npos) {
+    return Result<FileHandle>::Error(kFileNotFound);
+  }
+  if (directories_.count(key) != 0) {
+    return Result<FileHandle>::Error(kAccessDenied);
+  }
+  if (directories_.count(ParentKey(key)) == 0) {
+    return Result<FileHandle>::Error(kPathNotFound);
+  }
   auto it = files_.find(key);
   bool creates = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateWrite;
-  if (it == files_.end() && !creates) return Result<FileHandle>::Error(kFileNotFound);
-  if (it != files_.end() && writable && it->second.read_only) return Result<FileHandle>::Error(kAccessDenied);
-  if (it != files_.end() && mode == OpenMode::kCreateNewReadWrite) return Result<FileHandle>::Error(kFileExists);
+  if (it == files_.end() && !creates) {
+    return Result<FileHandle>::Error(kFileNotFound);
+  }
+  if (it != files_.end() && writable && it->second.read_only) {
+    return Result<FileHandle>::Error(kAccessDenied);
+  }
+  if (it != files_.end() && mode == OpenMode::kCreateNewReadWrite) {
+    return Result<FileHandle>::Error(kFileExists);
+  }
   if (creates) {
     files_[key].content.clear();
     files_written_.emplace_back(path);
@@ -97,11 +115,17 @@ std::string* MemoryDisk::ContentOf(const OpenFile& file) {
 
 Result<std::size_t> MemoryDisk::Read(FileHandle file, std::span<std::byte> buffer) {
   auto it = open_.find(file);
-  if (it == open_.end()) return Result<std::size_t>::Error(kFileNotOpen);
+  if (it == open_.end()) {
+    return Result<std::size_t>::Error(kFileNotOpen);
+  }
   OpenFile& open_file = it->second;
   const std::string* content = open_file.key.empty() ? &standard_input_ : ContentOf(open_file);
-  if (content == nullptr) return Result<std::size_t>::Error(kAccessDenied);
-  if (open_file.position >= content->size()) return std::size_t{0};
+  if (content == nullptr) {
+    return Result<std::size_t>::Error(kAccessDenied);
+  }
+  if (open_file.position >= content->size()) {
+    return std::size_t{0};
+  }
   std::size_t n = std::min<std::size_t>(buffer.size(), content->size() - open_file.position);
   std::copy_n(reinterpret_cast<const std::byte*>(content->data()) + open_file.position, n, buffer.data());
   open_file.position += n;
@@ -110,18 +134,26 @@ Result<std::size_t> MemoryDisk::Read(FileHandle file, std::span<std::byte> buffe
 
 Result<std::size_t> MemoryDisk::Write(FileHandle file, std::span<const std::byte> data) {
   auto it = open_.find(file);
-  if (it == open_.end()) return Result<std::size_t>::Error(kFileNotOpen);
+  if (it == open_.end()) {
+    return Result<std::size_t>::Error(kFileNotOpen);
+  }
   OpenFile& open_file = it->second;
-  if (!open_file.writable) return Result<std::size_t>::Error(kAccessDenied);
+  if (!open_file.writable) {
+    return Result<std::size_t>::Error(kAccessDenied);
+  }
   const char* bytes = reinterpret_cast<const char*>(data.data());
   if (open_file.key.empty()) {
     standard_output_.append(bytes, data.size());
     return data.size();
   }
   std::string* content = ContentOf(open_file);
-  if (content == nullptr) return Result<std::size_t>::Error(kAccessDenied);
+  if (content == nullptr) {
+    return Result<std::size_t>::Error(kAccessDenied);
+  }
   NoteWritten(open_file);
-  if (content->size() < open_file.position + data.size()) content->resize(open_file.position + data.size());
+  if (content->size() < open_file.position + data.size()) {
+    content->resize(open_file.position + data.size());
+  }
   std::copy_n(bytes, data.size(), content->begin() + static_cast<std::ptrdiff_t>(open_file.position));
   open_file.position += data.size();
   return data.size();
@@ -135,11 +167,19 @@ void MemoryDisk::NoteWritten(const OpenFile& file) {
 
 Result<std::size_t> MemoryDisk::Append(FileHandle file, std::span<const std::byte> data) {
   auto it = open_.find(file);
-  if (it == open_.end()) return Result<std::size_t>::Error(kFileNotOpen);
-  if (it->second.key.empty()) return Write(file, data);
-  if (!it->second.writable) return Result<std::size_t>::Error(kAccessDenied);
+  if (it == open_.end()) {
+    return Result<std::size_t>::Error(kFileNotOpen);
+  }
+  if (it->second.key.empty()) {
+    return Write(file, data);
+  }
+  if (!it->second.writable) {
+    return Result<std::size_t>::Error(kAccessDenied);
+  }
   std::string* content = ContentOf(it->second);
-  if (content == nullptr) return Result<std::size_t>::Error(kAccessDenied);
+  if (content == nullptr) {
+    return Result<std::size_t>::Error(kAccessDenied);
+  }
   NoteWritten(it->second);
   content->append(reinterpret_cast<const char*>(data.data()), data.size());
   return data.size();
@@ -147,17 +187,25 @@ Result<std::size_t> MemoryDisk::Append(FileHandle file, std::span<const std::byt
 
 Result<bool> MemoryDisk::Lock(FileHandle file, LockWait wait) {
   auto it = open_.find(file);
-  if (it == open_.end()) return Result<bool>::Error(kFileNotOpen);
+  if (it == open_.end()) {
+    return Result<bool>::Error(kFileNotOpen);
+  }
   const std::string& key = it->second.key;
-  if (key.empty()) return true;
+  if (key.empty()) {
+    return true;
+  }
   if (held_elsewhere_.count(key) != 0) {
-    if (wait == LockWait::kNoWait) return false;
+    if (wait == LockWait::kNoWait) {
+      return false;
+    }
     held_elsewhere_.erase(key);  // the other process has finished
   }
   auto holder = locks_.find(key);
   if (holder != locks_.end() && holder->second != file) {
     // Two handles of one disk are one process: waiting would never end.
-    if (wait == LockWait::kNoWait) return false;
+    if (wait == LockWait::kNoWait) {
+      return false;
+    }
     return Result<bool>::Error(kAccessDenied);
   }
   locks_[key] = file;
@@ -166,8 +214,12 @@ Result<bool> MemoryDisk::Lock(FileHandle file, LockWait wait) {
 
 Status MemoryDisk::Sync(FileHandle file) {
   auto it = open_.find(file);
-  if (it == open_.end()) return Status(kFileNotOpen);
-  if (!it->second.key.empty()) ++syncs_[it->second.key];
+  if (it == open_.end()) {
+    return Status(kFileNotOpen);
+  }
+  if (!it->second.key.empty()) {
+    ++syncs_[it->second.key];
+  }
   return {};
 }
 
@@ -177,32 +229,48 @@ int MemoryDisk::sync_count(const std::string& path) const {
 }
 
 Result<bool> MemoryDisk::SameFile(std::string_view path, std::string_view other) {
-  if (path.empty() || other.empty()) return false;
-  if (path.find('\0') != std::string_view::npos || other.find('\0') != std::string_view::npos) return false;
+  if (path.empty() || other.empty()) {
+    return false;
+  }
+  if (path.find('\0') != std::string_view::npos || other.find('\0') != std::string_view::npos) {
+    return false;
+  }
   std::string key = Key(path);
   return key == Key(other) && files_.count(key) != 0;
 }
 
 Status MemoryDisk::Seek(FileHandle file, std::uint64_t offset) {
   auto it = open_.find(file);
-  if (it == open_.end()) return Status(kFileNotOpen);
+  if (it == open_.end()) {
+    return Status(kFileNotOpen);
+  }
   it->second.position = offset;
   return {};
 }
 
 Result<std::uint64_t> MemoryDisk::Size(FileHandle file) {
   auto it = open_.find(file);
-  if (it == open_.end()) return Result<std::uint64_t>::Error(kFileNotOpen);
-  if (it->second.key.empty()) return std::uint64_t{0};
+  if (it == open_.end()) {
+    return Result<std::uint64_t>::Error(kFileNotOpen);
+  }
+  if (it->second.key.empty()) {
+    return std::uint64_t{0};
+  }
   std::string* content = ContentOf(it->second);
   return content == nullptr ? std::uint64_t{0} : std::uint64_t{content->size()};
 }
 
 Status MemoryDisk::Truncate(FileHandle file, std::uint64_t size) {
   auto it = open_.find(file);
-  if (it == open_.end()) return Status(kFileNotOpen);
-  if (!it->second.writable) return Status(kAccessDenied);
-  if (std::string* content = ContentOf(it->second)) content->resize(size);
+  if (it == open_.end()) {
+    return Status(kFileNotOpen);
+  }
+  if (!it->second.writable) {
+    return Status(kAccessDenied);
+  }
+  if (std::string* content = ContentOf(it->second)) {
+    content->resize(size);
+  }
   return {};
 }
 

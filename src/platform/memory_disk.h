@@ -73,9 +73,9 @@ class MemoryDisk : public Disk {
   std::string standard_output_;
   std::vector<std::string> files_read_;
   std::vector<std::string> files_written_;
-  std::map<std::string, int> syncs_;            // by key
-  std::map<std::string, FileHandle> locks_;     // by key: the handle holding it
-  std::set<std::string> held_elsewhere_;        // keys
+  std::map<std::string, int> syncs_;         // by key
+  std::map<std::string, FileHandle> locks_;  // by key: the handle holding it
+  std::set<std::string> held_elsewhere_;     // keys
 };
 
 }  // namespace platform

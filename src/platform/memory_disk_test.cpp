@@ -38,12 +38,16 @@ struct Scenario {
 
 std::string ContentThrough(Disk& disk, const std::string& path) {
   auto handle = disk.Open(path, OpenMode::kRead);
-  if (!handle.ok()) return "<error " + std::to_string(handle.error()) + ">";
+  if (!handle.ok()) {
+    return "<error " + std::to_string(handle.error()) + ">";
+  }
   std::string content;
   std::byte buffer[64];
   while (true) {
     auto n = disk.Read(*handle, buffer);
-    if (!n.ok() || *n == 0) break;
+    if (!n.ok() || *n == 0) {
+      break;
+    }
     content.append(reinterpret_cast<const char*>(buffer), *n);
   }
   (void)disk.Close(*handle);
@@ -71,7 +75,8 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
       {"missing file", list, "data\\config.bbs", OpenMode::kRead, kFileNotFound},
       {"missing file, read-write", list, "data\\config.bbs", OpenMode::kReadWrite, kFileNotFound},
       {"missing directory", list, "nodata\\bbslist.bbs", OpenMode::kReadWrite, kPathNotFound},
-      {"create in a missing directory", list, "nodata\\bbslist.bbs", OpenMode::kCreateNewReadWrite, kPathNotFound},
+      {"create in a missing directory", list, "nodata\\bbslist.bbs", OpenMode::kCreateNewReadWrite,
+       kPathNotFound},
       {"file as a directory", plain_file, "plain.txt\\x", OpenMode::kRead, kPathNotFound},
       {"create under a file", plain_file, "plain.txt\\x", OpenMode::kCreateWrite, kPathNotFound},
       {"read-only for read-write", read_only, "data\\config.bbs", OpenMode::kReadWrite, kAccessDenied},
@@ -82,16 +87,20 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
       {"directory for read-write", with_dir, "data\\sub", OpenMode::kReadWrite, kAccessDenied},
       {"directory for create", with_dir, "data", OpenMode::kCreateWrite, kAccessDenied},
       {"create new, name taken", list, "data\\bbslist.bbs", OpenMode::kCreateNewReadWrite, kFileExists},
-      {"create new, name taken in another case", list, "DATA\\BbsList.bbs", OpenMode::kCreateNewReadWrite, kFileExists},
+      {"create new, name taken in another case", list, "DATA\\BbsList.bbs", OpenMode::kCreateNewReadWrite,
+       kFileExists},
       {"create new", list, "data\\new.bbs", OpenMode::kCreateNewReadWrite, kNoError, ""},
       {"text create truncates", list, "Data\\BbsList.Bbs", OpenMode::kCreateWrite, kNoError, ""},
       {"create a new file", list, "data\\varn.ans", OpenMode::kCreateWrite, kNoError, ""},
       {"name with NUL", list, std::string("data\\bbslist.bbs\0x", 18), OpenMode::kReadWrite, kFileNotFound},
       {"current directory component", list, ".\\data\\bbslist.bbs", OpenMode::kRead, kNoError, "records"},
-      {"parent directory component", list, "data\\..\\data\\bbslist.bbs", OpenMode::kRead, kNoError, "records"},
-      {"current directory inside a directory", list, "data\\.\\bbslist.bbs", OpenMode::kRead, kNoError, "records"},
+      {"parent directory component", list, "data\\..\\data\\bbslist.bbs", OpenMode::kRead, kNoError,
+       "records"},
+      {"current directory inside a directory", list, "data\\.\\bbslist.bbs", OpenMode::kRead, kNoError,
+       "records"},
       {"missing file in the current directory", list, ".\\config.bbs", OpenMode::kRead, kFileNotFound},
-      {"parent of a missing directory", list, "nodata\\..\\data\\bbslist.bbs", OpenMode::kRead, kPathNotFound},
+      {"parent of a missing directory", list, "nodata\\..\\data\\bbslist.bbs", OpenMode::kRead,
+       kPathNotFound},
       {"parent of a file", plain_file, "plain.txt\\..\\plain.txt", OpenMode::kRead, kPathNotFound},
   };
   for (const Scenario& scenario : scenarios) {
@@ -105,7 +114,9 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
     }
     for (const Tree::File& file : scenario.tree.files) {
       testing_support::WriteFile(temp / file.path, file.content);
-      if (file.read_only) fs::permissions(temp / file.path, fs::perms(0444));
+      if (file.read_only) {
+        fs::permissions(temp / file.path, fs::perms(0444));
+      }
       memory.AddFile(file.path, file.content, file.read_only);
     }
     EXPECT_EQ(OpenAndClose(real, scenario.path, scenario.mode), scenario.expected) << "real disk";
@@ -158,7 +169,8 @@ TEST(MemoryDiskRecords, FilesReadAndWrittenAsGivenToOpen) {
   ASSERT_TRUE(disk.Write(*output, AsBytes("shown")).ok());
   ASSERT_TRUE(disk.Close(*output).ok());
 
-  EXPECT_EQ(disk.files_read(), (std::vector<std::string>{"darudazo.cfg", "data\\bbslist.bbs", "DARUDAZO.CFG"}));
+  EXPECT_EQ(disk.files_read(),
+            (std::vector<std::string>{"darudazo.cfg", "data\\bbslist.bbs", "DARUDAZO.CFG"}));
   EXPECT_EQ(disk.files_written(), (std::vector<std::string>{"data\\bbslist.bbs", "Varn.Ans"}));
   EXPECT_EQ(disk.Content("DATA/BBSLIST.BBS"), "records+1+2");
   EXPECT_EQ(disk.Content("varn.ans"), "\x1b[0m");

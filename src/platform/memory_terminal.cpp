@@ -5,7 +5,9 @@ namespace platform {
 void MemoryTerminal::SetColour(TextColour colour) { colour_ = colour; }
 
 Status MemoryTerminal::Write(std::string_view cp437_text) {
-  if (cp437_text.empty()) return {};
+  if (cp437_text.empty()) {
+    return {};
+  }
   if (colour_ != written_colour_) {
     coloured_text_ += "{" + std::to_string(colour_) + "}";
     written_colour_ = colour_;
@@ -43,7 +45,9 @@ std::vector<std::string> MemoryTerminal::Lines() const {
   std::size_t start = 0;
   while (start < text_.size()) {
     std::size_t end = text_.find('\n', start);
-    if (end == std::string::npos) end = text_.size();
+    if (end == std::string::npos) {
+      end = text_.size();
+    }
     lines.push_back(text_.substr(start, end - start));
     start = end + 1;
   }

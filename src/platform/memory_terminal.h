@@ -25,7 +25,9 @@ class MemoryTerminal : public Terminal {
 
   // The break flag is set for the console operation number `operation`
   // (counted from 1); 0 never.
-  void BreakAtOperation(int operation) { BreakAtOperation(operation, {BreakKind::kKeyboard, SIGINT, "SIGINT"}); }
+  void BreakAtOperation(int operation) {
+    BreakAtOperation(operation, {BreakKind::kKeyboard, SIGINT, "SIGINT"});
+  }
   // The same with a break of the given kind, such as a stop signal.
   void BreakAtOperation(int operation, Break with) {
     break_at_ = operation;

@@ -14,10 +14,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/stop_signals.h"
@@ -52,7 +52,9 @@ std::string ModeName(OpenMode mode) {
 // The names in a directory, sorted.
 std::vector<std::string> NamesIn(const fs::path& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -63,13 +65,17 @@ class RealDiskTest : public testing::Test {
   std::string ReadThroughDisk(const std::string& path) {
     auto handle = disk_.Open(path, OpenMode::kRead);
     EXPECT_TRUE(handle.ok()) << path << ": error " << handle.error();
-    if (!handle.ok()) return "<not opened>";
+    if (!handle.ok()) {
+      return "<not opened>";
+    }
     std::string content;
     std::byte buffer[64];
     while (true) {
       auto n = disk_.Read(*handle, buffer);
       EXPECT_TRUE(n.ok());
-      if (!n.ok() || *n == 0) break;
+      if (!n.ok() || *n == 0) {
+        break;
+      }
       content.append(reinterpret_cast<const char*>(buffer), *n);
     }
     EXPECT_TRUE(disk_.Close(*handle).ok());
@@ -87,7 +93,9 @@ class RealDiskTest : public testing::Test {
 
   ErrorNumber OpenError(const std::string& path, OpenMode mode) {
     auto handle = disk_.Open(path, mode);
-    if (handle.ok()) (void)disk_.Close(*handle);
+    if (handle.ok()) {
+      (void)disk_.Close(*handle);
+    }
     return handle.error();
   }
 
@@ -139,7 +147,7 @@ TEST_F(RealDiskTest, ExactNameWinsThenFirstVariantInByteOrder) {
 
   EXPECT_EQ(ReadThroughDisk("dir\\file.txt"), "lower");
   EXPECT_EQ(ReadThroughDisk("dir\\File.txt"), "mixed");
-  EXPECT_EQ(ReadThroughDisk("dir\\FILE.txt"), "upper");  // no exact match: FILE.TXT < File.txt < file.txt
+  EXPECT_EQ(ReadThroughDisk("dir\\FILE.txt"), "upper");   // no exact match: FILE.TXT < File.txt < file.txt
   EXPECT_EQ(ReadThroughDisk("dIR\\file.txt"), "in DIR");  // DIR < Dir < dir
   EXPECT_EQ(disk_.HostPath("dIR\\fILE.TXT"), (temp_.path() / "DIR" / "file.txt").string());
 }
@@ -202,7 +210,9 @@ TEST_F(RealDiskTest, AnyWriteBitMakesTheFileWritable) {
     RealDisk disk(temp.path());
     WriteFile(temp / "list.bbs", "x");
     fs::permissions(temp / "list.bbs", fs::perms(mode));
-    if (geteuid() != 0 && (mode & 0200) == 0) continue;  // the host itself refuses others
+    if (geteuid() != 0 && (mode & 0200) == 0) {
+      continue;  // the host itself refuses others
+    }
     auto handle = disk.Open("list.bbs", OpenMode::kReadWrite);
     EXPECT_TRUE(handle.ok()) << "error " << handle.error();
     if (handle.ok()) {
@@ -282,10 +292,14 @@ TEST_F(RealDiskTest, TooManyOpenFilesIsError4) {
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = 32;
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(200);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+      _exit(200);
+    }
     for (int i = 0; i < 64; ++i) {
       auto handle = disk_.Open("list.bbs", i % 2 == 0 ? OpenMode::kRead : OpenMode::kReadWrite);
-      if (!handle.ok()) _exit(handle.error());
+      if (!handle.ok()) {
+        _exit(handle.error());
+      }
     }
     _exit(201);
   }
@@ -338,7 +352,9 @@ TEST_F(RealDiskTest, EmptyPathIsStandardInputAndStandardOutput) {
     if (reading.ok()) {
       std::byte buffer[32];
       auto n = disk_.Read(*reading, buffer);
-      if (n.ok()) read_back.assign(reinterpret_cast<const char*>(buffer), *n);
+      if (n.ok()) {
+        read_back.assign(reinterpret_cast<const char*>(buffer), *n);
+      }
       (void)disk_.Close(*reading);
     }
     if (writing.ok()) {
@@ -358,7 +374,9 @@ TEST_F(RealDiskTest, EmptyPathIsStandardInputAndStandardOutput) {
 }
 
 TEST_F(RealDiskTest, FullDiskGivesShortWrite) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!fs::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full";
+  }
   // Record files write through: the write itself comes back short.
   auto handle = disk_.Open("\\dev\\full", OpenMode::kReadWrite);
   ASSERT_TRUE(handle.ok()) << "error " << handle.error();
@@ -455,7 +473,7 @@ TEST_F(RealDiskTest, SameFileHoweverItIsSpelled) {
       {temp_.path().string() + "/data/bbslist.bbs", "data\\bbslist.bbs", true},
       {"data\\bbslist.bbs", "data\\config.bbs", false},
       {"data\\varn.ans", "data\\varn.ans", false},  // missing
-      {"", "data\\bbslist.bbs", false},              // the standard streams
+      {"", "data\\bbslist.bbs", false},             // the standard streams
       {"data\\bbslist.bbs", "", false},
       {std::string("data\\bbslist.bbs\0x", 19), "data\\bbslist.bbs", false},
   };
@@ -497,10 +515,14 @@ TEST_F(RealDiskTest, FifoIsReadInSequence) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   std::thread writer([&fifo] {
     int fd = open(fifo.c_str(), O_WRONLY);
-    if (fd < 0) return;
+    if (fd < 0) {
+      return;
+    }
     const std::string text = "first part, second part";
     for (std::size_t at = 0; at < text.size(); at += 12) {
-      if (write(fd, text.data() + at, std::min<std::size_t>(12, text.size() - at)) < 0) break;
+      if (write(fd, text.data() + at, std::min<std::size_t>(12, text.size() - at)) < 0) {
+        break;
+      }
     }
     close(fd);
   });
@@ -588,10 +610,10 @@ TEST(ErrorNumberFor, HostErrorsMapToDosNumbers) {
     ErrorNumber expected;
   };
   const std::vector<Mapping> mappings = {
-      {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound},  {EMFILE, kTooManyOpenFiles},
-      {ENFILE, kTooManyOpenFiles}, {EACCES, kAccessDenied},   {EPERM, kAccessDenied},
-      {EROFS, kAccessDenied},      {EISDIR, kAccessDenied},   {EIO, kAccessDenied},
-      {ELOOP, kAccessDenied},      {EBADF, kFileNotOpen},     {EINVAL, kAccessDenied},
+      {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound}, {EMFILE, kTooManyOpenFiles},
+      {ENFILE, kTooManyOpenFiles}, {EACCES, kAccessDenied},  {EPERM, kAccessDenied},
+      {EROFS, kAccessDenied},      {EISDIR, kAccessDenied},  {EIO, kAccessDenied},
+      {ELOOP, kAccessDenied},      {EBADF, kFileNotOpen},    {EINVAL, kAccessDenied},
       {EEXIST, kFileExists},
   };
   for (const Mapping& mapping : mappings) {

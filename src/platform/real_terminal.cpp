@@ -19,7 +19,9 @@ constexpr char kSgrDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 }  // namespace
 
 ColourMode ColourModeOfStandardOutput() {
-  if (!isatty(STDOUT_FILENO)) return ColourMode::kPlain;
+  if (!isatty(STDOUT_FILENO)) {
+    return ColourMode::kPlain;
+  }
   const char* no_colour = std::getenv("NO_COLOR");
   return no_colour != nullptr && *no_colour != '\0' ? ColourMode::kNoColour : ColourMode::kColour;
 }
@@ -29,13 +31,19 @@ RealTerminal::RealTerminal() : RealTerminal(ColourModeOfStandardOutput()) {}
 RealTerminal::RealTerminal(ColourMode mode) : mode_(mode) { CatchStopSignals(); }
 
 RealTerminal::~RealTerminal() {
-  if (shown_) (void)Emit("\x1b[0m");
+  if (shown_) {
+    (void)Emit("\x1b[0m");
+  }
 }
 
 std::string RealTerminal::ColourSequence(TextColour colour) {
   std::string sequence = "\x1b[0;";
-  if (colour & 0x08) sequence += "1;";
-  if (colour & 0x80) sequence += "5;";
+  if (colour & 0x08) {
+    sequence += "1;";
+  }
+  if (colour & 0x80) {
+    sequence += "5;";
+  }
   sequence += '3';
   sequence += kSgrDigit[colour & 0x07];
   sequence += ";4";
@@ -47,20 +55,26 @@ std::string RealTerminal::ColourSequence(TextColour colour) {
 void RealTerminal::SetColour(TextColour colour) { wanted_ = colour; }
 
 std::string RealTerminal::PendingColour() {
-  if (mode_ != ColourMode::kColour || !wanted_ || wanted_ == shown_) return {};
+  if (mode_ != ColourMode::kColour || !wanted_ || wanted_ == shown_) {
+    return {};
+  }
   shown_ = wanted_;
   return ColourSequence(*wanted_);
 }
 
 Status RealTerminal::Write(std::string_view cp437_text) {
-  if (cp437_text.empty()) return {};
+  if (cp437_text.empty()) {
+    return {};
+  }
   return Emit(PendingColour() + Cp437ToUtf8(cp437_text));
 }
 
 Status RealTerminal::EndLine() { return Emit("\n"); }
 
 Status RealTerminal::ClearScreen() {
-  if (mode_ == ColourMode::kPlain) return {};
+  if (mode_ == ColourMode::kPlain) {
+    return {};
+  }
   return Emit(PendingColour() + "\x1b[2J\x1b[H");
 }
 
@@ -71,16 +85,24 @@ void RealTerminal::WriteNote(std::string_view cp437_line) {
   std::string_view rest = bytes;
   while (!rest.empty()) {
     ssize_t n = write(STDERR_FILENO, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a note that cannot be shown changes nothing
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return;  // a note that cannot be shown changes nothing
+    }
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
 Break RealTerminal::TakeBreak() {
   int signal = TakeStopSignal();
-  if (signal == 0) return {};
-  if (signal == SIGINT) return {BreakKind::kKeyboard, signal, StopSignalName(signal)};
+  if (signal == 0) {
+    return {};
+  }
+  if (signal == SIGINT) {
+    return {BreakKind::kKeyboard, signal, StopSignalName(signal)};
+  }
   return {BreakKind::kSignal, signal, StopSignalName(signal)};
 }
 
@@ -89,9 +111,15 @@ Status RealTerminal::Emit(std::string_view bytes) {
   // before any display list or error report written there after it.
   while (!bytes.empty()) {
     ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) return Status(kDiskWriteError);
-    if (n < 0) return Status(ErrorNumberFor(errno));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+      return Status(kDiskWriteError);
+    }
+    if (n < 0) {
+      return Status(ErrorNumberFor(errno));
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};

@@ -9,9 +9,9 @@ namespace platform {
 
 // Whether the console shows colours.
 enum class ColourMode {
-  kPlain,   // no escape sequences at all; clearing writes nothing
-  kColour,  // SGR colours and screen clearing
-  kNoColour // clearing clears, but no colours (NO_COLOR)
+  kPlain,    // no escape sequences at all; clearing writes nothing
+  kColour,   // SGR colours and screen clearing
+  kNoColour  // clearing clears, but no colours (NO_COLOR)
 };
 
 // The mode for the standard output as it is now: colours only on a

@@ -166,7 +166,9 @@ TEST(RealTerminalOutput, FileOnStandardOutputGetsPlainText) {
 class NoColorVariable {
  public:
   explicit NoColorVariable(const std::optional<std::string>& value) {
-    if (const char* old = std::getenv("NO_COLOR")) saved_ = old;
+    if (const char* old = std::getenv("NO_COLOR")) {
+      saved_ = old;
+    }
     if (value) {
       setenv("NO_COLOR", value->c_str(), 1);
     } else {
@@ -192,19 +194,29 @@ class PseudoTerminal {
  public:
   PseudoTerminal() {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+      return;
+    }
     const char* name = ptsname(master_);
-    if (name == nullptr) return;
+    if (name == nullptr) {
+      return;
+    }
     slave_ = open(name, O_RDWR | O_NOCTTY);
-    if (slave_ < 0) return;
+    if (slave_ < 0) {
+      return;
+    }
     termios mode{};
     tcgetattr(slave_, &mode);
     cfmakeraw(&mode);
     tcsetattr(slave_, TCSANOW, &mode);
   }
   ~PseudoTerminal() {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) {
+      close(slave_);
+    }
+    if (master_ >= 0) {
+      close(master_);
+    }
   }
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
@@ -219,7 +231,9 @@ class PseudoTerminal {
     while (poll(&ready, 1, 200) > 0 && (ready.revents & POLLIN) != 0) {
       char buffer[256];
       ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
+      if (n <= 0) {
+        break;
+      }
       bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;
@@ -245,7 +259,9 @@ TEST(RealTerminalOutput, TerminalOnStandardOutputGetsColoursUnlessNoColor) {
     SCOPED_TRACE(test.name);
     testing_support::TempDir temp;
     PseudoTerminal terminal_device;
-    if (!terminal_device.ok()) GTEST_SKIP() << "no pseudo-terminal available";
+    if (!terminal_device.ok()) {
+      GTEST_SKIP() << "no pseudo-terminal available";
+    }
     NoColorVariable no_color(test.no_color);
     std::fflush(nullptr);
     int saved = dup(STDOUT_FILENO);
@@ -284,8 +300,8 @@ TEST(RealTerminalBreak, StopSignalsAreNamedBreaks) {
     int signal;
     std::string_view name;
   };
-  for (const SignalCase& test : {SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"},
-                                 SignalCase{SIGQUIT, "SIGQUIT"}}) {
+  for (const SignalCase& test :
+       {SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"}, SignalCase{SIGQUIT, "SIGQUIT"}}) {
     SCOPED_TRACE(std::string(test.name));
     ASSERT_EQ(std::raise(test.signal), 0);
     ASSERT_EQ(std::raise(SIGINT), 0);

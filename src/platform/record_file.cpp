@@ -14,7 +14,9 @@ constexpr std::size_t kReadAheadBytes = 64 * 1024;
 RecordFile::RecordFile(Disk& disk, std::size_t record_size) : disk_(disk), record_size_(record_size) {}
 
 RecordFile::~RecordFile() {
-  if (handle_) (void)disk_.Close(*handle_);
+  if (handle_) {
+    (void)disk_.Close(*handle_);
+  }
 }
 
 Status RecordFile::Open(const std::string& path) { return OpenWith(path, OpenMode::kReadWrite); }
@@ -22,14 +24,20 @@ Status RecordFile::Open(const std::string& path) { return OpenWith(path, OpenMod
 Status RecordFile::Create(const std::string& path) { return OpenWith(path, OpenMode::kCreateNewReadWrite); }
 
 Result<bool> RecordFile::Lock(LockWait wait) {
-  if (!handle_) return Result<bool>::Error(kFileNotOpen);
+  if (!handle_) {
+    return Result<bool>::Error(kFileNotOpen);
+  }
   return disk_.Lock(*handle_, wait);
 }
 
 Status RecordFile::OpenWith(const std::string& path, OpenMode mode) {
-  if (handle_) (void)Close();
+  if (handle_) {
+    (void)Close();
+  }
   auto handle = disk_.Open(path, mode);
-  if (!handle.ok()) return handle.status();
+  if (!handle.ok()) {
+    return handle.status();
+  }
   handle_ = *handle;
   position_ = 0;
   disk_offset_ = 0;
@@ -40,18 +48,28 @@ Status RecordFile::OpenWith(const std::string& path, OpenMode mode) {
 }
 
 Result<bool> RecordFile::AtEnd() {
-  if (!handle_) return Result<bool>::Error(kFileNotOpen);
-  if (position_ < known_length_) return false;
+  if (!handle_) {
+    return Result<bool>::Error(kFileNotOpen);
+  }
+  if (position_ < known_length_) {
+    return false;
+  }
   auto size = disk_.Size(*handle_);
-  if (!size.ok()) return size.status();
+  if (!size.ok()) {
+    return size.status();
+  }
   known_length_ = *size;
   return position_ >= *size;
 }
 
 Status RecordFile::SyncDiskOffset() {
-  if (disk_offset_ == position_) return {};
+  if (disk_offset_ == position_) {
+    return {};
+  }
   Status status = disk_.Seek(*handle_, position_);
-  if (status.ok()) disk_offset_ = position_;
+  if (status.ok()) {
+    disk_offset_ = position_;
+  }
   return status;
 }
 
@@ -61,7 +79,9 @@ bool RecordFile::Buffered() const {
 
 Status RecordFile::ReadAhead() {
   Status status = SyncDiskOffset();
-  if (!status.ok()) return status;
+  if (!status.ok()) {
+    return status;
+  }
   std::size_t block = std::max<std::size_t>(1, kReadAheadBytes / record_size_) * record_size_;
   read_ahead_.resize(block);
   read_ahead_start_ = position_;
@@ -75,7 +95,9 @@ Status RecordFile::ReadAhead() {
       disk_offset_ = ~std::uint64_t{0};  // unknown after a failed read
       return n.status();
     }
-    if (*n == 0) break;
+    if (*n == 0) {
+      break;
+    }
     filled += *n;
   }
   read_ahead_.resize(filled);
@@ -84,11 +106,17 @@ Status RecordFile::ReadAhead() {
 }
 
 Status RecordFile::ReadNext(std::span<std::byte> record) {
-  if (!handle_) return Status(kFileNotOpen);
+  if (!handle_) {
+    return Status(kFileNotOpen);
+  }
   if (!Buffered()) {
     Status status = ReadAhead();
-    if (!status.ok()) return status;
-    if (read_ahead_.size() < record_size_) return Status(kDiskReadError);
+    if (!status.ok()) {
+      return status;
+    }
+    if (read_ahead_.size() < record_size_) {
+      return Status(kDiskReadError);
+    }
   }
   auto first = read_ahead_.begin() + static_cast<std::ptrdiff_t>(position_ - read_ahead_start_);
   std::copy_n(first, record_size_, record.begin());
@@ -98,12 +126,20 @@ Status RecordFile::ReadNext(std::span<std::byte> record) {
 
 Result<std::span<const std::byte>> RecordFile::ReadRecords() {
   using Records = Result<std::span<const std::byte>>;
-  if (!handle_) return Records::Error(kFileNotOpen);
+  if (!handle_) {
+    return Records::Error(kFileNotOpen);
+  }
   if (!Buffered()) {
     Status status = ReadAhead();
-    if (!status.ok()) return status;
-    if (read_ahead_.empty()) return std::span<const std::byte>();
-    if (read_ahead_.size() < record_size_) return Records::Error(kDiskReadError);
+    if (!status.ok()) {
+      return status;
+    }
+    if (read_ahead_.empty()) {
+      return std::span<const std::byte>();
+    }
+    if (read_ahead_.size() < record_size_) {
+      return Records::Error(kDiskReadError);
+    }
   }
   std::size_t from = static_cast<std::size_t>(position_ - read_ahead_start_);
   std::size_t whole = (read_ahead_.size() - from) / record_size_ * record_size_;
@@ -112,25 +148,37 @@ Result<std::span<const std::byte>> RecordFile::ReadRecords() {
 }
 
 Result<std::uint64_t> RecordFile::Length() {
-  if (!handle_) return Result<std::uint64_t>::Error(kFileNotOpen);
+  if (!handle_) {
+    return Result<std::uint64_t>::Error(kFileNotOpen);
+  }
   auto size = disk_.Size(*handle_);
-  if (size.ok()) known_length_ = *size;
+  if (size.ok()) {
+    known_length_ = *size;
+  }
   return size;
 }
 
 Status RecordFile::Seek(std::uint64_t number) {
-  if (!handle_) return Status(kFileNotOpen);
+  if (!handle_) {
+    return Status(kFileNotOpen);
+  }
   position_ = number * record_size_;
   return SyncDiskOffset();
 }
 
 Status RecordFile::Write(std::span<const std::byte> record) {
-  if (!handle_) return Status(kFileNotOpen);
+  if (!handle_) {
+    return Status(kFileNotOpen);
+  }
   Status status = SyncDiskOffset();
-  if (!status.ok()) return status;
+  if (!status.ok()) {
+    return status;
+  }
   read_ahead_.clear();
   auto written = disk_.Write(*handle_, record.first(record_size_));
-  if (!written.ok() || *written < record_size_) return CutBack(written);
+  if (!written.ok() || *written < record_size_) {
+    return CutBack(written);
+  }
   position_ += record_size_;
   disk_offset_ = position_;
   known_length_ = std::max(known_length_, position_);
@@ -138,13 +186,17 @@ Status RecordFile::Write(std::span<const std::byte> record) {
 }
 
 Status RecordFile::Append(std::span<const std::byte> record) {
-  if (!handle_) return Status(kFileNotOpen);
+  if (!handle_) {
+    return Status(kFileNotOpen);
+  }
   read_ahead_.clear();
   auto written = disk_.Append(*handle_, record.first(record_size_));
   // Where the end was is the host's knowledge: ask the disk next time.
   disk_offset_ = ~std::uint64_t{0};
   known_length_ = 0;
-  if (!written.ok() || *written < record_size_) return CutBack(written);
+  if (!written.ok() || *written < record_size_) {
+    return CutBack(written);
+  }
   return {};
 }
 
@@ -161,12 +213,16 @@ Status RecordFile::CutBack(const Result<std::size_t>& written) {
 }
 
 Status RecordFile::Sync() {
-  if (!handle_) return Status(kFileNotOpen);
+  if (!handle_) {
+    return Status(kFileNotOpen);
+  }
   return disk_.Sync(*handle_);
 }
 
 Status RecordFile::Close() {
-  if (!handle_) return Status(kFileNotOpen);
+  if (!handle_) {
+    return Status(kFileNotOpen);
+  }
   FileHandle handle = *handle_;
   handle_.reset();
   return disk_.Close(handle);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,7 +96,9 @@ class TricklingDisk : public Disk {
 // within a record, so a record read from the wrong place shows.
 std::string Record(std::size_t index, std::size_t size = kListRecordSize) {
   std::string record(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) record[i] = static_cast<char>((index * 7 + i * 13 + index / 256) & 0xFF);
+  for (std::size_t i = 0; i < size; ++i) {
+    record[i] = static_cast<char>((index * 7 + i * 13 + index / 256) & 0xFF);
+  }
   record[0] = static_cast<char>(index & 0xFF);
   record[1] = static_cast<char>((index >> 8) & 0xFF);
   return record;
@@ -104,7 +106,9 @@ std::string Record(std::size_t index, std::size_t size = kListRecordSize) {
 
 std::string Records(std::size_t first, std::size_t count, std::size_t size = kListRecordSize) {
   std::string records;
-  for (std::size_t i = first; i < first + count; ++i) records += Record(i, size);
+  for (std::size_t i = first; i < first + count; ++i) {
+    records += Record(i, size);
+  }
   return records;
 }
 
@@ -123,7 +127,9 @@ class RecordFileTest : public testing::TestWithParam<DiskKind> {
     std::vector<std::byte> buffer(size);
     Status status = file.ReadNext(buffer);
     EXPECT_TRUE(status.ok()) << "error " << status.error();
-    if (!status.ok()) return {};
+    if (!status.ok()) {
+      return {};
+    }
     return std::string(reinterpret_cast<const char*>(buffer.data()), buffer.size());
   }
 
@@ -141,7 +147,9 @@ TEST_P(RecordFileTest, CreateWriteAndReadBack) {
   RecordFile file(disk(), kListRecordSize);
   ASSERT_TRUE(file.Create("list.bbs").ok());
   EXPECT_TRUE(AtEnd(file));
-  for (std::size_t i = 0; i < 3; ++i) ASSERT_TRUE(file.Write(Bytes(Record(i))).ok());
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(file.Write(Bytes(Record(i))).ok());
+  }
   EXPECT_TRUE(AtEnd(file));
   ASSERT_TRUE(file.Seek(0).ok());
   for (std::size_t i = 0; i < 3; ++i) {
@@ -353,9 +361,8 @@ TEST_P(RecordFileTest, ReadRecordsPassesOverEveryRecordOnce) {
     std::size_t most_per_read;  // 0: as much as asked
   };
   const std::vector<PassCase> cases = {
-      {0, 0, 0},   {1, 0, 0},    {188, 0, 0}, {189, 0, 0},   {190, 0, 0}, {1000, 0, 0},
-      {0, 1, 0},   {2, 100, 0},  {189, 1, 0}, {189, 344, 0}, {20, 0, 100}, {20, 50, 100},
-      {400, 0, 4096},
+      {0, 0, 0},   {1, 0, 0},   {188, 0, 0},   {189, 0, 0},  {190, 0, 0},   {1000, 0, 0},   {0, 1, 0},
+      {2, 100, 0}, {189, 1, 0}, {189, 344, 0}, {20, 0, 100}, {20, 50, 100}, {400, 0, 4096},
   };
   for (const PassCase& test : cases) {
     SCOPED_TRACE(std::to_string(test.records) + " records, " + std::to_string(test.extra_bytes) +
@@ -389,7 +396,9 @@ TEST_P(RecordFileTest, ReadNextAfterAPassReadsFromTheSeekPosition) {
   while (true) {
     auto block = file.ReadRecords();
     ASSERT_TRUE(block.ok());
-    if ((*block).empty()) break;
+    if ((*block).empty()) {
+      break;
+    }
   }
   EXPECT_TRUE(AtEnd(file));
   ASSERT_TRUE(file.Seek(399).ok());
@@ -430,7 +439,9 @@ TEST_P(RecordFileTest, WritesAfterReadsAreReadBack) {
   const std::string appended(kListRecordSize, 'A');
   RecordFile file(disk(), kListRecordSize);
   ASSERT_TRUE(file.Open("list.bbs").ok());
-  for (std::size_t i = 0; i < 3; ++i) ASSERT_EQ(ReadRecord(file), Record(i));
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(ReadRecord(file), Record(i));
+  }
 
   // Overwrite the record at the position, then read on behind it.
   ASSERT_TRUE(file.Write(Bytes(replacement)).ok());
@@ -501,11 +512,11 @@ TEST_P(RecordFileTest, FailedWritesLeaveWholeRecords) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Disks, RecordFileTest,
-                         testing::Values(DiskKind{"RealDisk", [] { return std::make_unique<RealDiskUnderTest>(); }},
-                                         DiskKind{"MemoryDisk",
-                                                  [] { return std::make_unique<MemoryDiskUnderTest>(); }}),
-                         PrintDiskKind);
+INSTANTIATE_TEST_SUITE_P(
+    Disks, RecordFileTest,
+    testing::Values(DiskKind{"RealDisk", [] { return std::make_unique<RealDiskUnderTest>(); }},
+                    DiskKind{"MemoryDisk", [] { return std::make_unique<MemoryDiskUnderTest>(); }}),
+    PrintDiskKind);
 
 }  // namespace
 }  // namespace platform

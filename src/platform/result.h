@@ -42,7 +42,7 @@ class [[nodiscard]] Status {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : value_(std::move(value)) {}      // NOLINT: implicit by design
   Result(Status status) : error_(status.error()) {}  // NOLINT: implicit by design
 
   static Result Error(ErrorNumber error) { return Result(Status(error)); }

@@ -11,7 +11,9 @@ volatile std::sig_atomic_t g_pending = 0;
 
 extern "C" void OnStopSignal(int signal) {
   // The first signal decides how the run ends.
-  if (g_pending == 0) g_pending = signal;
+  if (g_pending == 0) {
+    g_pending = signal;
+  }
 }
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -40,7 +42,9 @@ void CatchStopSignals() {
   for (int signal : kStopSignals) {
     struct sigaction previous {};
     sigaction(signal, nullptr, &previous);
-    if (previous.sa_handler == SIG_IGN) continue;
+    if (previous.sa_handler == SIG_IGN) {
+      continue;
+    }
     sigaction(signal, &action, nullptr);
   }
   std::signal(SIGPIPE, SIG_IGN);
@@ -54,7 +58,9 @@ void CatchStopSignals() {
 }
 
 WakeUpsWhileBlocked::WakeUpsWhileBlocked() {
-  if (!g_wake_ups_caught) return;
+  if (!g_wake_ups_caught) {
+    return;
+  }
   struct itimerval every {};
   every.it_interval.tv_usec = kWakeUpMicroseconds;
   every.it_value.tv_usec = kWakeUpMicroseconds;
@@ -62,7 +68,9 @@ WakeUpsWhileBlocked::WakeUpsWhileBlocked() {
 }
 
 WakeUpsWhileBlocked::~WakeUpsWhileBlocked() {
-  if (!armed_) return;
+  if (!armed_) {
+    return;
+  }
   struct itimerval never {};
   setitimer(ITIMER_REAL, &never, nullptr);
 }

@@ -25,7 +25,9 @@ TEST(WakeUpsWhileBlocked, EndAWaitThatNoSignalEnds) {
   // the test fails instead of waiting for ever.
   std::promise<void> done;
   std::thread rescue([writer = ends[1], over = done.get_future()] {
-    if (over.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) (void)write(writer, "x", 1);
+    if (over.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+      (void)write(writer, "x", 1);
+    }
   });
   ssize_t n;
   int error;

@@ -26,19 +26,29 @@ std::size_t TextReader::FindLineEnd(std::size_t from) {
   // A CR or an LF found before stays the first one from `from` on as long
   // as it lies at or after `from`: each part of the buffer is looked
   // through once for each character, however far apart the two stand.
-  if (next_cr_ == kNotLookedFor || next_cr_ < from) next_cr_ = Find(buffer_.data(), kLineEnd, from, end_);
-  if (next_lf_ == kNotLookedFor || next_lf_ < from) next_lf_ = Find(buffer_.data(), kTakenAlong, from, end_);
+  if (next_cr_ == kNotLookedFor || next_cr_ < from) {
+    next_cr_ = Find(buffer_.data(), kLineEnd, from, end_);
+  }
+  if (next_lf_ == kNotLookedFor || next_lf_ < from) {
+    next_lf_ = Find(buffer_.data(), kTakenAlong, from, end_);
+  }
   return std::min(next_cr_, next_lf_);
 }
 
 TextReader::~TextReader() {
-  if (handle_) (void)disk_.Close(*handle_);
+  if (handle_) {
+    (void)disk_.Close(*handle_);
+  }
 }
 
 Status TextReader::Open(const std::string& path) {
-  if (handle_) (void)Close();
+  if (handle_) {
+    (void)Close();
+  }
   auto handle = disk_.Open(path, OpenMode::kRead);
-  if (!handle.ok()) return handle.status();
+  if (!handle.ok()) {
+    return handle.status();
+  }
   handle_ = *handle;
   begin_ = end_ = 0;
   text_ended_ = false;
@@ -48,9 +58,13 @@ Status TextReader::Open(const std::string& path) {
 }
 
 Status TextReader::Fill() {
-  if (begin_ < end_ || text_ended_) return {};
+  if (begin_ < end_ || text_ended_) {
+    return {};
+  }
   auto n = disk_.Read(*handle_, std::as_writable_bytes(std::span(buffer_)));
-  if (!n.ok()) return n.status();
+  if (!n.ok()) {
+    return n.status();
+  }
   begin_ = 0;
   end_ = *n;
   text_ended_ = *n == 0;
@@ -62,22 +76,34 @@ Status TextReader::Fill() {
     text_ended_ = true;
   }
   // Looked for only until each has been seen once.
-  if (!seen_.carriage_return) seen_.carriage_return = Find(buffer_.data(), kLineEnd, 0, end_) < end_;
-  if (!seen_.line_feed) seen_.line_feed = Find(buffer_.data(), kTakenAlong, 0, end_) < end_;
+  if (!seen_.carriage_return) {
+    seen_.carriage_return = Find(buffer_.data(), kLineEnd, 0, end_) < end_;
+  }
+  if (!seen_.line_feed) {
+    seen_.line_feed = Find(buffer_.data(), kTakenAlong, 0, end_) < end_;
+  }
   return {};
 }
 
 Result<bool> TextReader::AtEndOfBuffer() {
-  if (!handle_) return Result<bool>::Error(kFileNotOpen);
+  if (!handle_) {
+    return Result<bool>::Error(kFileNotOpen);
+  }
   Status status = Fill();
-  if (!status.ok()) return status;
+  if (!status.ok()) {
+    return status;
+  }
   return begin_ == end_;
 }
 
 Status TextReader::TakeLineEndRest() {
   Status status = Fill();
-  if (!status.ok()) return status;
-  if (begin_ < end_ && buffer_[begin_] == kTakenAlong) ++begin_;
+  if (!status.ok()) {
+    return status;
+  }
+  if (begin_ < end_ && buffer_[begin_] == kTakenAlong) {
+    ++begin_;
+  }
   return {};
 }
 
@@ -89,16 +115,22 @@ void TextReader::KeepPiece(std::size_t from, std::size_t to) {
 }
 
 Result<std::string_view> TextReader::ReadLineViewFromBlocks() {
-  if (!handle_) return Result<std::string_view>::Error(kFileNotOpen);
+  if (!handle_) {
+    return Result<std::string_view>::Error(kFileNotOpen);
+  }
   Status status = Fill();
-  if (!status.ok()) return status;
+  if (!status.ok()) {
+    return status;
+  }
   std::size_t stop = FindLineEnd(begin_);
   // The common case: the line and the byte after its line end lie in the
   // buffer, so the line is a view into it.
   if (stop + 1 < end_) {
     std::string_view line(buffer_.data() + begin_, std::min(stop - begin_, kMaxLineLength));
     begin_ = stop + 1;
-    if (buffer_[stop] == kLineEnd && buffer_[begin_] == kTakenAlong) ++begin_;
+    if (buffer_[stop] == kLineEnd && buffer_[begin_] == kTakenAlong) {
+      ++begin_;
+    }
     return line;
   }
   // Otherwise the line is put together in piece_, since reading on reuses
@@ -111,13 +143,19 @@ Result<std::string_view> TextReader::ReadLineViewFromBlocks() {
       ++begin_;
       if (buffer_[stop] == kLineEnd) {
         status = TakeLineEndRest();
-        if (!status.ok()) return status;
+        if (!status.ok()) {
+          return status;
+        }
       }
       break;
     }
     status = Fill();
-    if (!status.ok()) return status;
-    if (begin_ == end_) break;  // the text ended inside the line
+    if (!status.ok()) {
+      return status;
+    }
+    if (begin_ == end_) {
+      break;  // the text ended inside the line
+    }
     stop = FindLineEnd(begin_);
   }
   return std::string_view(piece_.data(), piece_length_);
@@ -125,12 +163,16 @@ Result<std::string_view> TextReader::ReadLineViewFromBlocks() {
 
 Result<std::string> TextReader::ReadLine() {
   auto line = ReadLineView();
-  if (!line.ok()) return line.status();
+  if (!line.ok()) {
+    return line.status();
+  }
   return std::string(*line);
 }
 
 Status TextReader::Close() {
-  if (!handle_) return Status(kFileNotOpen);
+  if (!handle_) {
+    return Status(kFileNotOpen);
+  }
   FileHandle handle = *handle_;
   handle_.reset();
   return disk_.Close(handle);

@@ -22,16 +22,22 @@ std::vector<std::string> ReadAllLines(TextReader& reader, Taking taking = Taking
   while (true) {
     auto at_end = reader.AtEnd();
     EXPECT_TRUE(at_end.ok()) << "error " << at_end.error();
-    if (!at_end.ok() || *at_end) break;
+    if (!at_end.ok() || *at_end) {
+      break;
+    }
     if (taking == Taking::kViews) {
       auto view = reader.ReadLineView();
       EXPECT_TRUE(view.ok()) << "error " << view.error();
-      if (!view.ok()) break;
+      if (!view.ok()) {
+        break;
+      }
       lines.emplace_back(*view);
     } else {
       auto copy = reader.ReadLine();
       EXPECT_TRUE(copy.ok()) << "error " << copy.error();
-      if (!copy.ok()) break;
+      if (!copy.ok()) {
+        break;
+      }
       lines.push_back(*copy);
     }
     if (lines.size() > 10000) {
@@ -71,19 +77,31 @@ std::vector<LineCase> LineCases() {
       {"the last line needs no line end", "a\r\nlast", {"a", "last"}},
       {"empty lines", "\r\n\r\n", {"", ""}},
       {"an empty file has no line", "", {}},
-      {"Ctrl-Z ends the text mid-line", std::string("a\r\nb\x1a" "c\r\nd\r\n"), {"a", "b"}},
-      {"Ctrl-Z at the start of a line", std::string("a\r\n\x1a" "b\r\n"), {"a"}},
+      {"Ctrl-Z ends the text mid-line",
+       std::string("a\r\nb\x1a"
+                   "c\r\nd\r\n"),
+       {"a", "b"}},
+      {"Ctrl-Z at the start of a line",
+       std::string("a\r\n\x1a"
+                   "b\r\n"),
+       {"a"}},
       {"Ctrl-Z right after CR stops the LF being read", std::string("a\r\x1a\nb"), {"a"}},
-      {"Ctrl-Z first", std::string("\x1a" "a\r\n"), {}},
+      {"Ctrl-Z first",
+       std::string("\x1a"
+                   "a\r\n"),
+       {}},
       {"other control bytes and the upper half are kept",
-       std::string("a\0b\x1b\xc4\xff\r\n", 8), {std::string("a\0b\x1b\xc4\xff", 6)}},
+       std::string("a\0b\x1b\xc4\xff\r\n", 8),
+       {std::string("a\0b\x1b\xc4\xff", 6)}},
       {"255 characters fit", k255 + "\r\nnext", {k255, "next"}},
       {"a longer line keeps its first 255", kLong300 + "\r\nnext\r\n", {k255, "next"}},
       {"256 characters lose the last", k255 + "y\r\nnext", {k255, "next"}},
       {"the line end after a long line takes its LF", kLong300 + "\r\n\r\nnext", {k255, "", "next"}},
       {"a long line ended by the physical end", kLong300, {k255}},
       {"Ctrl-Z in the skipped part of a long line ends the text",
-       kLong300 + "\x1a" "more\r\n", {k255}},
+       kLong300 + "\x1a"
+                  "more\r\n",
+       {k255}},
       {"bare LFs count towards the 255", std::string(254, 'x') + "\n\nzz\r", {std::string(254, 'x') + "\n"}},
   };
 }
@@ -112,7 +130,10 @@ TEST(TextReaderLines, AnyLineEndForEveryBufferSize) {
       {"CR takes only one LF along", "a\r\n\nb", {"a", "", "b"}},
       {"LF LF is an empty line", "a\n\nb\n", {"a", "", "b"}},
       {"the last line needs no line end", "a\nlast", {"a", "last"}},
-      {"Ctrl-Z ends the text", std::string("a\nb\x1a" "c\nd\n"), {"a", "b"}},
+      {"Ctrl-Z ends the text",
+       std::string("a\nb\x1a"
+                   "c\nd\n"),
+       {"a", "b"}},
       {"a longer line keeps its first 255", kLong300 + "\nnext\n", {k255, "next"}},
       {"an LF in the skipped part of a long line ends it", kLong300 + "\n\nnext", {k255, "", "next"}},
   };
@@ -169,7 +190,8 @@ TEST(TextReaderLines, EndOfTextStaysEnded) {
   };
   const std::vector<EndCase> cases = {
       {"physical end", "a\r\n"},
-      {"Ctrl-Z", std::string("a\r\n\x1a" "b\r\n")},
+      {"Ctrl-Z", std::string("a\r\n\x1a"
+                             "b\r\n")},
       {"Ctrl-Z after CR", std::string("a\r\x1a\n")},
   };
   for (const EndCase& test : cases) {
@@ -205,7 +227,9 @@ TEST(TextReaderLines, NothingIsReadAfterTheBlockWithTheCtrlZ) {
   ASSERT_TRUE(reader.Open("text.txt").ok());
   EXPECT_EQ(ReadAllLines(reader, Taking::kViews), (std::vector<std::string>{"ab", "cd"}));
   std::size_t reads = 0;
-  for (const auto& operation : counting.operations()) reads += operation.kind == "read" ? 1 : 0;
+  for (const auto& operation : counting.operations()) {
+    reads += operation.kind == "read" ? 1 : 0;
+  }
   EXPECT_EQ(reads, 3u);  // "ab\r\n", "cd\r\n", the block that begins with the Ctrl-Z
 }
 
@@ -282,7 +306,9 @@ TEST(TextReaderErrors, EveryFailingReadSurfaces) {
   }
   std::vector<std::uint64_t> read_operations;
   for (std::size_t i = 0; i < counting.operations().size(); ++i) {
-    if (counting.operations()[i].kind == "read") read_operations.push_back(i + 1);
+    if (counting.operations()[i].kind == "read") {
+      read_operations.push_back(i + 1);
+    }
   }
   ASSERT_GT(read_operations.size(), 3u);
 
@@ -302,7 +328,9 @@ TEST(TextReaderErrors, EveryFailingReadSurfaces) {
         error = at_end.error();
         break;
       }
-      if (*at_end) break;
+      if (*at_end) {
+        break;
+      }
       auto line = reader.ReadLine();
       if (!line.ok()) {
         error = line.error();

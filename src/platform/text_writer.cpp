@@ -5,31 +5,45 @@ namespace platform {
 TextWriter::TextWriter(Disk& disk) : disk_(disk) {}
 
 TextWriter::~TextWriter() {
-  if (handle_) (void)disk_.Close(*handle_);
+  if (handle_) {
+    (void)disk_.Close(*handle_);
+  }
 }
 
 Status TextWriter::Create(const std::string& path) {
-  if (handle_) (void)Close();
+  if (handle_) {
+    (void)Close();
+  }
   auto handle = disk_.Open(path, OpenMode::kCreateWrite);
-  if (!handle.ok()) return handle.status();
+  if (!handle.ok()) {
+    return handle.status();
+  }
   handle_ = *handle;
   return {};
 }
 
 Status TextWriter::Write(std::string_view bytes) {
-  if (!handle_) return Status(kFileNotOpen);
+  if (!handle_) {
+    return Status(kFileNotOpen);
+  }
   auto written = disk_.Write(*handle_, AsBytes(bytes));
-  if (!written.ok()) return written.status();
+  if (!written.ok()) {
+    return written.status();
+  }
   return *written < bytes.size() ? Status(kDiskWriteError) : Status();
 }
 
 Status TextWriter::Sync() {
-  if (!handle_) return Status(kFileNotOpen);
+  if (!handle_) {
+    return Status(kFileNotOpen);
+  }
   return disk_.Sync(*handle_);
 }
 
 Status TextWriter::Close() {
-  if (!handle_) return Status(kFileNotOpen);
+  if (!handle_) {
+    return Status(kFileNotOpen);
+  }
   FileHandle handle = *handle_;
   handle_.reset();
   return disk_.Close(handle);

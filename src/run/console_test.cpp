@@ -38,6 +38,7 @@ TEST(Console, AFailingWriteReportsTheCallersPlace) {
     std::function<void(Console&)> write;
   };
   // Each case on one line, so that __LINE__ is the line of its write.
+  // clang-format off
   const std::vector<Case> cases = {
       {"write", __LINE__, [](Console& c) { c.Write("a"); }},
       {"line", __LINE__, [](Console& c) { c.WriteLine("a"); }},
@@ -48,6 +49,7 @@ TEST(Console, AFailingWriteReportsTheCallersPlace) {
       {"not found", __LINE__, [](Console& c) { AbortNotFound(c, "x"); }},
       {"no configuration", __LINE__, [](Console& c) { AbortNoConfigFile(c); }},
   };
+  // clang-format on
   const std::string this_file = ErrorPlace(SourcePlace::current()).substr(0, 4);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,7 +5,6 @@
 
 #include "run/console.h"
 
-
 namespace run {
 namespace {
 

@@ -41,7 +41,8 @@ inline constexpr platform::ErrorNumber kHeapOverflow = 203;
 // provide with the GNU standard library.
 class SourcePlace {
  public:
-  static constexpr SourcePlace current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+  static constexpr SourcePlace current(const char* file = __builtin_FILE(),
+                                       unsigned line = __builtin_LINE()) {
     return SourcePlace(file, line);
   }
 
@@ -86,8 +87,7 @@ inline void StopOnError(Console& console, platform::Status status,
 void StopIfInterrupted(Console& console, platform::Status status);
 // The value, or the end of the run through FileErrorStop.
 template <typename T>
-T ValueOrStop(Console& console, platform::Result<T> result,
-              SourcePlace where = SourcePlace::current()) {
+T ValueOrStop(Console& console, platform::Result<T> result, SourcePlace where = SourcePlace::current()) {
   StopOnError(console, result.status(), where);
   return std::move(result).value();
 }

@@ -26,7 +26,9 @@ TEST(RuntimeErrorReport, ThreeDigitNumberAndUpperCaseHexPlace) {
   char line[8];
   std::snprintf(line, sizeof line, "%04X", static_cast<unsigned>(here.line()));
   EXPECT_EQ(place.substr(5), line);
-  for (char c : place.substr(0, 4)) EXPECT_TRUE(std::isdigit(c) || (c >= 'A' && c <= 'F')) << place;
+  for (char c : place.substr(0, 4)) {
+    EXPECT_TRUE(std::isdigit(c) || (c >= 'A' && c <= 'F')) << place;
+  }
 }
 
 // The place in a report is where the failing operation was tested, not a
@@ -69,7 +71,8 @@ TEST(Stops, MessagesAndExitCodeZero) {
   const std::vector<Case> cases = {
       {"not found", [](Console& c) { AbortNotFound(c, "config.bbs"); },
        "Not found or unable to open: config.bbs, aborting"},
-      {"not found, empty name", [](Console& c) { AbortNotFound(c, ""); }, "Not found or unable to open: , aborting"},
+      {"not found, empty name", [](Console& c) { AbortNotFound(c, ""); },
+       "Not found or unable to open: , aborting"},
       {"no configuration", [](Console& c) { AbortNoConfigFile(c); },
        "Not found or unable to open: darudazo.cfg aborting"},
   };

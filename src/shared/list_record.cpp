@@ -4,7 +4,9 @@
 
 namespace shared {
 
-std::string GetField(const BbsListRecord& record, StringField field) { return std::string(FieldView(record, field)); }
+std::string GetField(const BbsListRecord& record, StringField field) {
+  return std::string(FieldView(record, field));
+}
 
 std::string_view FieldView(const BbsListRecord& record, StringField field) {
   std::size_t length = std::min<std::size_t>(record[field.offset], field.capacity);

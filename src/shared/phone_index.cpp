@@ -25,7 +25,9 @@ constexpr std::size_t kAhead = 16;
 
 void PhoneIndex::Reserve(std::size_t numbers) {
   std::size_t needed = std::bit_ceil(std::max(kSmallestTable, numbers * 4 / kMaxUsedPerFour + 1));
-  if (needed > slots_.size()) Grow(needed);
+  if (needed > slots_.size()) {
+    Grow(needed);
+  }
 }
 
 void PhoneIndex::Grow(std::size_t slots) {
@@ -34,13 +36,17 @@ void PhoneIndex::Grow(std::size_t slots) {
   shift_ = 64 - std::countr_zero(slots);
   used_ = 0;
   for (const Key& key : old) {
-    if ((key.low & 0xFF) != kFree) Insert(key, HomeOf(key));
+    if ((key.low & 0xFF) != kFree) {
+      Insert(key, HomeOf(key));
+    }
   }
 }
 
 bool PhoneIndex::KeyOf(const unsigned char* field, Key& key) {
   std::size_t length = field[0];
-  if (length > kPhone.capacity) return false;
+  if (length > kPhone.capacity) {
+    return false;
+  }
   // The whole field is read at once; the characters after the length are
   // not part of the number and become zero, so that equal numbers give
   // equal keys.
@@ -65,7 +71,9 @@ std::size_t PhoneIndex::HomeOf(const Key& key) const {
 std::size_t PhoneIndex::SlotOf(const Key& key, std::size_t home) const {
   std::size_t mask = slots_.size() - 1;
   std::size_t slot = home;
-  while ((slots_[slot].low & 0xFF) != kFree && !(slots_[slot] == key)) slot = (slot + 1) & mask;
+  while ((slots_[slot].low & 0xFF) != kFree && !(slots_[slot] == key)) {
+    slot = (slot + 1) & mask;
+  }
   return slot;
 }
 
@@ -83,8 +91,12 @@ void PhoneIndex::Insert(const Key& key, std::size_t home) {
 
 void PhoneIndex::AddField(const unsigned char* field) {
   Key key;
-  if (!KeyOf(field, key)) return;
-  if (slots_.empty()) Reserve(1);  // a home needs a table
+  if (!KeyOf(field, key)) {
+    return;
+  }
+  if (slots_.empty()) {
+    Reserve(1);  // a home needs a table
+  }
   Insert(key, HomeOf(key));
 }
 
@@ -108,13 +120,17 @@ void PhoneIndex::AddFields(const unsigned char* first, std::size_t count, std::s
       __builtin_prefetch(&slots_[homes[i]]);
     }
     for (std::size_t i = 0; i < n; ++i) {
-      if (keys[i].low != kFree) Insert(keys[i], homes[i]);
+      if (keys[i].low != kFree) {
+        Insert(keys[i], homes[i]);
+      }
     }
   }
 }
 
 bool PhoneIndex::Contains(std::string_view phone) const {
-  if (phone.size() > kPhone.capacity || slots_.empty()) return false;
+  if (phone.size() > kPhone.capacity || slots_.empty()) {
+    return false;
+  }
   unsigned char field[kPhone.capacity + 1] = {};
   field[0] = static_cast<unsigned char>(phone.size());
   std::memcpy(field + 1, phone.data(), phone.size());

@@ -34,8 +34,14 @@ TEST(PhoneIndex, KeysAreTheNumberAsStoredAndNothingElse) {
   // Longer than the field: no record can hold it.
   EXPECT_FALSE(index.Contains("49-6151-12345678"));
   // A NUL inside the number is a character, not the end.
-  index.Add(WithPhone(std::string("1\0" "2", 3)));
-  EXPECT_TRUE(index.Contains(std::string("1\0" "2", 3)));
+  index.Add(
+      WithPhone(std::string("1\0"
+                            "2",
+                            3)));
+  EXPECT_TRUE(
+      index.Contains(std::string("1\0"
+                                 "2",
+                                 3)));
   EXPECT_FALSE(index.Contains("1"));
 }
 
@@ -66,7 +72,9 @@ TEST(PhoneIndex, AgreesWithASetWhileItGrows) {
     auto number = [&] {
       std::string text;
       std::size_t length = random() % 8;
-      for (std::size_t i = 0; i < length; ++i) text += "0123-"[random() % 5];
+      for (std::size_t i = 0; i < length; ++i) {
+        text += "0123-"[random() % 5];
+      }
       return text;
     };
     PhoneIndex index;
@@ -79,7 +87,9 @@ TEST(PhoneIndex, AgreesWithASetWhileItGrows) {
       std::string probe = number();
       ASSERT_EQ(index.Contains(probe), expected.count(probe) == 1) << probe;
     }
-    for (const std::string& phone : expected) ASSERT_TRUE(index.Contains(phone)) << phone;
+    for (const std::string& phone : expected) {
+      ASSERT_TRUE(index.Contains(phone)) << phone;
+    }
   }
 }
 
@@ -90,7 +100,9 @@ TEST(PhoneIndex, BlocksOfRecordsAgreeWithASet) {
   auto number = [&] {
     std::string text;
     std::size_t length = random() % 16;
-    for (std::size_t i = 0; i < length; ++i) text += "01-"[random() % 3];
+    for (std::size_t i = 0; i < length; ++i) {
+      text += "01-"[random() % 3];
+    }
     return text;
   };
   for (std::size_t block : {1u, 15u, 16u, 17u, 189u}) {
@@ -114,7 +126,9 @@ TEST(PhoneIndex, BlocksOfRecordsAgreeWithASet) {
       std::string probe = number();
       ASSERT_EQ(index.Contains(probe), expected.count(probe) == 1) << probe;
     }
-    for (const std::string& phone : expected) ASSERT_TRUE(index.Contains(phone)) << phone;
+    for (const std::string& phone : expected) {
+      ASSERT_TRUE(index.Contains(phone)) << phone;
+    }
   }
 }
 

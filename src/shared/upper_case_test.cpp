@@ -15,7 +15,9 @@ TEST(UpperCaseChar, FoldsLettersAndTheNineAccentedOnes) {
       {129, 154}, {130, 144}, {132, 142}, {134, 143}, {135, 128},
       {145, 146}, {148, 153}, {164, 165}, {225, 'S'},
   };
-  for (int c = 'a'; c <= 'z'; ++c) expected[c] = c - 'a' + 'A';
+  for (int c = 'a'; c <= 'z'; ++c) {
+    expected[c] = c - 'a' + 'A';
+  }
   for (int c = 0; c < 256; ++c) {
     SCOPED_TRACE(c);
     auto it = expected.find(c);

@@ -43,8 +43,8 @@ std::vector<shared::BbsListRecord> SomeRecords(int count) {
 TEST(BbslistProgram, ShowsEveryRecordThenTheCount) {
   TempDir dir;
   WriteFile(dir / "bbslist.bbs",
-            ListBytes({MakeRecord({"Alpha Point BBS", "John Doe", "49-89-123456", 9600, "24 hrs.",
-                                   "2:512/5", "V32 V32B "}),
+            ListBytes({MakeRecord({"Alpha Point BBS", "John Doe", "49-89-123456", 9600, "24 hrs.", "2:512/5",
+                                   "V32 V32B "}),
                        MakeRecord({"Gamma BBS", "J\x94rg R\x94hl", "49-228-555", 2400, "=NOT= 24h.",
                                    "2:512/8", "HST =NO= BBSoffers Freq"})}));
 
@@ -56,8 +56,9 @@ TEST(BbslistProgram, ShowsEveryRecordThenTheCount) {
   ASSERT_EQ(lines.size(), 5u) << outcome.out;
   EXPECT_EQ(lines[0].substr(0, 9), "#  Name  ");
   EXPECT_EQ(lines[2], "1  Alpha Point BBS  John Doe   49-89-123456  9600  24 hrs.     2:512/5  V32 V32B ");
-  EXPECT_EQ(lines[3],
-            "2  Gamma BBS        Jörg Röhl  49-228-555    2400  =NOT= 24h.  2:512/8  HST =NO= BBSoffers Freq");
+  EXPECT_EQ(
+      lines[3],
+      "2  Gamma BBS        Jörg Röhl  49-228-555    2400  =NOT= 24h.  2:512/8  HST =NO= BBSoffers Freq");
   EXPECT_EQ(lines[4], "2 records.");
 }
 
@@ -114,8 +115,7 @@ TEST(BbslistProgram, NeverChangesTheFileAndReadsAWriteProtectedOne) {
   const auto list = dir / "bbslist.bbs";
   const std::string bytes = ListBytes(SomeRecords(3)) + "tail";
   WriteFile(list, bytes);
-  std::filesystem::permissions(list, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::group_read |
+  std::filesystem::permissions(list, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                          std::filesystem::perms::others_read);
   struct stat before {};
   ASSERT_EQ(::stat(list.c_str(), &before), 0);

@@ -69,7 +69,8 @@ See bbslist(1) and darudazo(1).
 }
 
 std::string VersionText() {
-  return "bbslist (darudazo) " DARUDAZO_VERSION "\n"
+  return "bbslist (darudazo) " DARUDAZO_VERSION
+         "\n"
          "Copyright (c) 2026 The Darudazo developers\n"
          "Released under the MIT License.\n";
 }

@@ -73,14 +73,12 @@ TEST(DemoRun, DisplayListsShowInColourOnATerminalAndPlainOnAPipe) {
     rule += "─";
   }
   const std::string plain = spaces27 + "Nodes around here\n" + spaces27 + rule + "\n\n" +
-                            "   Alpha Point BBS" + std::string(20, ' ') + "John Doe" +
-                            std::string(13, ' ') + "49-89-123456\n\n" + std::string(22, ' ') +
-                            "Press enter to finish view\n";
-  const std::string coloured = "\x1B[0;0;36m" + spaces27 + "Nodes around here\n" + spaces27 + rule +
-                               "\n\n" + "   \x1B[1;36;40mAlpha Point BBS" + std::string(20, ' ') +
-                               "John Doe" + std::string(13, ' ') + "\x1B[0;0;36m49-89-123456\n\n" +
-                               "\x1B[1;36;40m" + std::string(22, ' ') + "Press enter to finish view" +
-                               "\x1B[0m\n";
+                            "   Alpha Point BBS" + std::string(20, ' ') + "John Doe" + std::string(13, ' ') +
+                            "49-89-123456\n\n" + std::string(22, ' ') + "Press enter to finish view\n";
+  const std::string coloured = "\x1B[0;0;36m" + spaces27 + "Nodes around here\n" + spaces27 + rule + "\n\n" +
+                               "   \x1B[1;36;40mAlpha Point BBS" + std::string(20, ' ') + "John Doe" +
+                               std::string(13, ' ') + "\x1B[0;0;36m49-89-123456\n\n" + "\x1B[1;36;40m" +
+                               std::string(22, ' ') + "Press enter to finish view" + "\x1B[0m\n";
   struct Case {
     std::string file;
     StandardOutput output;
@@ -98,8 +96,7 @@ TEST(DemoRun, DisplayListsShowInColourOnATerminalAndPlainOnAPipe) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file + (c.output == StandardOutput::kTerminal ? " on a terminal " : " on a pipe ") +
                  testing::PrintToString(c.environment));
-    const Outcome shown =
-        RunProgram(BBSLIST_BINARY, {"--show", c.file}, dir.path(), c.environment, c.output);
+    const Outcome shown = RunProgram(BBSLIST_BINARY, {"--show", c.file}, dir.path(), c.environment, c.output);
     EXPECT_EQ(shown.exit_code, 0);
     EXPECT_EQ(shown.err, "");
     EXPECT_EQ(shown.out, c.shown);

@@ -17,7 +17,9 @@ TEST(ShownText, ShowsCodePage437AsUtf8AndControlBytesAsGlyphs) {
   };
   const Case cases[] = {
       {"Plain text 123", "Plain text 123"},
-      {"M\x81nchen Stra\xE1" "e", "München Straße"},
+      {"M\x81nchen Stra\xE1"
+       "e",
+       "München Straße"},
       {"\xC4\xC4\xB3", "──│"},
       {"\x1B[31mred", "←[31mred"},  // an escape sequence must not reach the terminal
       {"line\r\nend", "line♪◙end"},

@@ -8,7 +8,7 @@ namespace viewer {
 namespace {
 
 constexpr char kEscape = '\x1B';
-constexpr char kEndOfText = '\x1A';     // Ctrl-Z
+constexpr char kEndOfText = '\x1A';      // Ctrl-Z
 constexpr char kEndOfViewMark = '\x01';  // what the default footer ends with
 
 // A longer sequence is taken for garbage rather than held for its end.

@@ -44,8 +44,7 @@ Row RecordRow(std::size_t number, const shared::BbsListRecord& record) {
           ShownText(shared::GetField(record, shared::kComment))};
 }
 
-void AppendRow(std::string& table, const Row& row,
-               const std::array<std::size_t, kColumns.size()>& widths) {
+void AppendRow(std::string& table, const Row& row, const std::array<std::size_t, kColumns.size()>& widths) {
   std::string line;
   // Where the last cell's own text ends: the padding and gaps after it are
   // left off, so that no line ends in blanks of the table's making.

@@ -17,10 +17,8 @@ std::vector<std::string> Lines(const std::string& text) { return ::testing_suppo
 
 TEST(FormatListTable, AlignsColumnsByCharactersWithCodePage437Text) {
   const std::vector<shared::BbsListRecord> records = {
-      MakeRecord({"Alpha Point BBS", "John Doe", "49-89-123456", 9600, "24 hrs.", "2:512/5",
-                  "V32 V32B "}),
-      MakeRecord({"M\x81nchner Box", "J\x94rg R\x94hl", "49-89-555", 38400, "=NOT= 24h.",
-                  "2:512/12", ""}),
+      MakeRecord({"Alpha Point BBS", "John Doe", "49-89-123456", 9600, "24 hrs.", "2:512/5", "V32 V32B "}),
+      MakeRecord({"M\x81nchner Box", "J\x94rg R\x94hl", "49-89-555", 38400, "=NOT= 24h.", "2:512/12", ""}),
   };
   // The second record's umlauts take two bytes each in UTF-8 but one column.
   // Its empty comment leaves no blanks at the end of its line; the first

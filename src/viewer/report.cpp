@@ -22,8 +22,7 @@ std::string SummaryLine(std::size_t records, std::size_t stray_bytes) {
 std::string FragmentWarning(std::string_view file, std::size_t stray_bytes) {
   return "bbslist: warning: " + std::string(file) + ": the last " +
          Counted(stray_bytes, "byte is", "bytes are") + " not a whole record of " +
-         std::to_string(shared::kRecordSize) +
-         " bytes; darudazo stops with error 100 on this list\n";
+         std::to_string(shared::kRecordSize) + " bytes; darudazo stops with error 100 on this list\n";
 }
 
 }  // namespace viewer

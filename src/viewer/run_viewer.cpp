@@ -27,8 +27,8 @@ int ReportWriteFailure(const ViewerContext& context, std::string_view what) {
 
 int ShowList(const std::string& file, const std::string& bytes, const ViewerContext& context) {
   const ListContent content = SplitRecords(bytes);
-  if (!Emit(context.out, FormatListTable(content.records) +
-                             SummaryLine(content.records.size(), content.stray_bytes))) {
+  if (!Emit(context.out,
+            FormatListTable(content.records) + SummaryLine(content.records.size(), content.stray_bytes))) {
     return ReportWriteFailure(context, "table");
   }
   if (content.stray_bytes > 0) {
@@ -52,7 +52,7 @@ int ShowFile(const Request& request, const ViewerContext& context) {
     return kExitFailed;
   }
   return request.action == Action::kShowDisplayList ? ShowDisplayList(*bytes, context)
-                                                     : ShowList(request.file, *bytes, context);
+                                                    : ShowList(request.file, *bytes, context);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ bool TakeChannel(const OutputChannel& channel) {
     if (::setsid() < 0 || (out = ::open(channel.terminal_name.c_str(), O_RDWR)) < 0) {
       return false;
     }
-    termios settings {};
+    termios settings{};
     if (::tcgetattr(out, &settings) != 0) {
       return false;
     }
@@ -128,8 +128,8 @@ std::string ReadAll(int fd) {
 }  // namespace
 
 Outcome RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& directory,
-                   const std::vector<std::string>& environment, StandardOutput output) {
+                   const std::filesystem::path& directory, const std::vector<std::string>& environment,
+                   StandardOutput output) {
   // The error stream goes to a file beside the directory, so that the run
   // leaves the directory itself as the program left it.
   TempDir capture;

@@ -47,8 +47,7 @@ enum class StandardOutput {
 // input and only `environment` ("NAME=value" entries) in its environment,
 // and collects its two output streams.
 Outcome RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& directory,
-                   const std::vector<std::string>& environment = {},
+                   const std::filesystem::path& directory, const std::vector<std::string>& environment = {},
                    StandardOutput output = StandardOutput::kPipe);
 
 }  // namespace viewer::testing_support

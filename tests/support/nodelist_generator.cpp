@@ -8,17 +8,17 @@ namespace testing_support {
 namespace {
 
 constexpr std::array<std::string_view, 16> kFirstWords = {
-    "Harbour", "Night",  "Blue",  "Silver", "Old",  "Lake",  "Northern", "Quiet",
-    "Iron",    "Amber",  "Green", "Red",    "Stone", "Sunny", "Windy",   "Crystal"};
+    "Harbour", "Night", "Blue",  "Silver", "Old",   "Lake",  "Northern", "Quiet",
+    "Iron",    "Amber", "Green", "Red",    "Stone", "Sunny", "Windy",    "Crystal"};
 constexpr std::array<std::string_view, 16> kSecondWords = {
-    "Light", "Owl",    "Mill",   "Point", "Bay",   "Tower",  "Garden", "Bridge",
-    "Forge", "Valley", "Castle", "Gate",  "Island", "Hill", "Station", "Cellar"};
+    "Light", "Owl",    "Mill",   "Point", "Bay",    "Tower", "Garden",  "Bridge",
+    "Forge", "Valley", "Castle", "Gate",  "Island", "Hill",  "Station", "Cellar"};
 constexpr std::array<std::string_view, 12> kFirstNames = {"Anna", "Jan", "Lena", "Otto", "Mia", "Paul",
                                                           "Eva",  "Tom", "Ute",  "Max",  "Sam", "Ida"};
-constexpr std::array<std::string_view, 12> kLastNames = {"Example", "Miller", "Berg",  "Roe",
+constexpr std::array<std::string_view, 12> kLastNames = {"Example", "Miller", "Berg",    "Roe",
                                                          "Doe",     "Stone",  "Fischer", "Lund",
-                                                         "Kraus",   "Brandt", "Vogel", "Hart"};
-constexpr std::array<std::string_view, 8> kPlaces = {"Springfield", "Lakeside", "Rivertown", "Hillcrest",
+                                                         "Kraus",   "Brandt", "Vogel",   "Hart"};
+constexpr std::array<std::string_view, 8> kPlaces = {"Springfield", "Lakeside", "Rivertown",  "Hillcrest",
                                                      "Oakdale",     "Fairview", "Brookfield", "Milltown"};
 // Flags as real lists mix them, V32b beside V32B included.
 constexpr std::array<std::string_view, 6> kDialUpFlags = {"CM,XA,V32B,V42B", "XX,HST,MO",     "CM,V34,V42B",
@@ -38,7 +38,8 @@ std::string_view CountryOf(int zone) {
 
 std::string Word(int zone, int section, int number) {
   std::size_t first = static_cast<std::size_t>(number) % kFirstWords.size();
-  std::size_t second = static_cast<std::size_t>(number / 16 + section * 7 + section / 10 + zone) % kSecondWords.size();
+  std::size_t second =
+      static_cast<std::size_t>(number / 16 + section * 7 + section / 10 + zone) % kSecondWords.size();
   return std::string(kFirstWords[first]) + "_" + std::string(kSecondWords[second]);
 }
 
@@ -48,7 +49,9 @@ std::string Sysop(int zone, int section, int number) {
   return std::string(kFirstNames[first]) + "_" + std::string(kLastNames[last]);
 }
 
-std::string Place(int section) { return std::string(kPlaces[static_cast<std::size_t>(section) % kPlaces.size()]); }
+std::string Place(int section) {
+  return std::string(kPlaces[static_cast<std::size_t>(section) % kPlaces.size()]);
+}
 
 // A dial-up number of its own for every address: the section and the
 // node's number are part of it.
@@ -72,9 +75,11 @@ std::string GeneratedLine::Text() const {
     case LineKind::kNode:
       break;
   }
-  std::string text = keyword + "," + std::to_string(number) + "," + name + "," + location + "," + sysop + "," +
-                     phone + "," + std::to_string(baud);
-  if (!flags.empty()) text += "," + flags;
+  std::string text = keyword + "," + std::to_string(number) + "," + name + "," + location + "," + sysop +
+                     "," + phone + "," + std::to_string(baud);
+  if (!flags.empty()) {
+    text += "," + flags;
+  }
   return text;
 }
 
@@ -111,8 +116,12 @@ NodelistGenerator& NodelistGenerator::Blank() {
 }
 
 GeneratedLine& NodelistGenerator::AddNode(std::string_view keyword, int number) {
-  if (keyword == "Zone") zone_ = number;
-  if (IsCoordinatorKeyword(keyword)) section_ = number;
+  if (keyword == "Zone") {
+    zone_ = number;
+  }
+  if (IsCoordinatorKeyword(keyword)) {
+    section_ = number;
+  }
   GeneratedLine line;
   line.kind = IsCoordinatorKeyword(keyword) ? LineKind::kCoordinator : LineKind::kNode;
   line.zone = zone_;
@@ -130,8 +139,9 @@ GeneratedLine& NodelistGenerator::AddNode(std::string_view keyword, int number) 
   }
   line.location = Place(section_);
   line.sysop = Sysop(zone_, section_, number);
-  line.phone = IsCoordinatorKeyword(keyword) ? std::string(CountryOf(zone_)) + "-" + std::to_string(section_) + "-1000"
-                                             : PhoneOf(zone_, section_, number);
+  line.phone = IsCoordinatorKeyword(keyword)
+                   ? std::string(CountryOf(zone_)) + "-" + std::to_string(section_) + "-1000"
+                   : PhoneOf(zone_, section_, number);
   line.baud = number % 2 == 0 ? 33600 : 9600;
   line.flags = std::string(kDialUpFlags[static_cast<std::size_t>(number) % kDialUpFlags.size()]);
   lines_.push_back(line);
@@ -198,19 +208,27 @@ std::string NodelistGenerator::Text(LineEnd end) const {
     text += line.Text();
     text += line_end;
   }
-  if (end == LineEnd::kCrLf) text += '\x1A';
+  if (end == LineEnd::kCrLf) {
+    text += '\x1A';
+  }
   return text;
 }
 
 std::vector<GeneratedLine> NodelistGenerator::SystemsOf(int zone, int section,
                                                         const std::vector<std::string>& listed) const {
   std::vector<std::string> phones;
-  for (const std::string& phone : listed) phones.push_back(phone.substr(0, 15));
+  for (const std::string& phone : listed) {
+    phones.push_back(phone.substr(0, 15));
+  }
   std::vector<GeneratedLine> systems;
   for (const GeneratedLine& line : lines_) {
-    if (line.zone != zone || line.section != section || !line.HasRealPhone()) continue;
+    if (line.zone != zone || line.section != section || !line.HasRealPhone()) {
+      continue;
+    }
     std::string phone = line.phone.substr(0, 15);
-    if (std::find(phones.begin(), phones.end(), phone) != phones.end()) continue;
+    if (std::find(phones.begin(), phones.end(), phone) != phones.end()) {
+      continue;
+    }
     phones.push_back(phone);
     systems.push_back(line);
   }
@@ -219,7 +237,9 @@ std::vector<GeneratedLine> NodelistGenerator::SystemsOf(int zone, int section,
 
 int NodelistGenerator::LineNumberOf(std::string_view start) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].Text().starts_with(start)) return static_cast<int>(i) + 1;
+    if (lines_[i].Text().starts_with(start)) {
+      return static_cast<int>(i) + 1;
+    }
   }
   return 0;
 }

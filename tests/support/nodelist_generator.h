@@ -23,9 +23,9 @@ enum class LineKind {
 // One line of a generated nodelist, with where it stands.
 struct GeneratedLine {
   LineKind kind = LineKind::kComment;
-  int zone = 0;     // the zone it stands in; 0 before the first Zone line
-  int section = 0;  // the net or region it stands in (the zone's own number
-                    // after a Zone line)
+  int zone = 0;         // the zone it stands in; 0 before the first Zone line
+  int section = 0;      // the net or region it stands in (the zone's own number
+                        // after a Zone line)
   std::string keyword;  // "", Zone, Region, Host, Hub, Pvt, Hold or Down
   int number = 0;
   std::string name;  // with "_" for blanks, as in the list
@@ -82,7 +82,8 @@ class NodelistGenerator {
   // of `zone` adds, in their order: the ordinary nodes with a real phone,
   // each phone once, none whose phone (its first 15 characters) is in
   // `listed`.
-  std::vector<GeneratedLine> SystemsOf(int zone, int section, const std::vector<std::string>& listed = {}) const;
+  std::vector<GeneratedLine> SystemsOf(int zone, int section,
+                                       const std::vector<std::string>& listed = {}) const;
   // The number (from 1) of the first line that begins with `start`; 0 when
   // none does.
   int LineNumberOf(std::string_view start) const;

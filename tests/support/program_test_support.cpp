@@ -24,7 +24,9 @@ namespace testing_support {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "darudazo-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
   path_ = pattern;
 }
 
@@ -42,17 +44,23 @@ TempDir::~TempDir() {
 std::string Dos(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c == '\n') out += '\r';
+    if (c == '\n') {
+      out += '\r';
+    }
     out += c;
   }
   return out;
 }
 
 void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+  if (file.has_parent_path()) {
+    std::filesystem::create_directories(file.parent_path());
+  }
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
+  if (!out) {
+    throw std::runtime_error("cannot write " + file.string());
+  }
 }
 
 std::string ReadFile(const std::filesystem::path& file) {
@@ -62,7 +70,9 @@ std::string ReadFile(const std::filesystem::path& file) {
   return content.str();
 }
 
-std::string BbsConfigBytes(int records) { return std::string(static_cast<std::size_t>(records) * 9711, '\x5A'); }
+std::string BbsConfigBytes(int records) {
+  return std::string(static_cast<std::size_t>(records) * 9711, '\x5A');
+}
 
 std::string ListRecordBytes(std::string_view name, std::string_view sysop, std::string_view phone,
                             unsigned char fill) {
@@ -79,7 +89,9 @@ std::vector<std::string> SplitLines(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
+    if (end == std::string_view::npos) {
+      end = text.size();
+    }
     lines.emplace_back(text.substr(start, end - start));
     start = end + 1;
   }
@@ -91,20 +103,30 @@ RunningProgram::RunningProgram(const ProgramStart& start) {
   std::signal(SIGPIPE, SIG_IGN);
   int input[2];
   int errors[2];
-  if (pipe(input) != 0 || pipe(errors) != 0) throw std::runtime_error("pipe failed");
+  if (pipe(input) != 0 || pipe(errors) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
-  for (const auto& [name, value] : start.variables) environment.push_back(name + "=" + value);
+  for (const auto& [name, value] : start.variables) {
+    environment.push_back(name + "=" + value);
+  }
   std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
+  for (auto& entry : environment) {
+    envp.push_back(entry.data());
+  }
   envp.push_back(nullptr);
   std::vector<std::string> command = start.wrapper;
   command.push_back(DARUDAZO_BINARY);
   command.insert(command.end(), start.arguments.begin(), start.arguments.end());
   // Everything the child needs is made before the fork: other threads of
   // the test may hold the allocator's lock at that moment.
-  if (command[0].front() != '/') command[0] = "/usr/bin/" + command[0];
+  if (command[0].front() != '/') {
+    command[0] = "/usr/bin/" + command[0];
+  }
   std::vector<char*> argv;
-  for (auto& word : command) argv.push_back(word.data());
+  for (auto& word : command) {
+    argv.push_back(word.data());
+  }
   argv.push_back(nullptr);
 
   int console = -1;
@@ -112,29 +134,47 @@ RunningProgram::RunningProgram(const ProgramStart& start) {
   if (start.console == ProgramStart::Console::kTerminal) {
     pid_ = forkpty(&console, nullptr, nullptr, nullptr);
   } else {
-    if (pipe(output) != 0) throw std::runtime_error("pipe failed");
+    if (pipe(output) != 0) {
+      throw std::runtime_error("pipe failed");
+    }
     pid_ = fork();
   }
-  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ < 0) {
+    throw std::runtime_error("fork failed");
+  }
   if (pid_ == 0) {
     dup2(input[0], STDIN_FILENO);
-    if (output[1] >= 0) dup2(output[1], STDOUT_FILENO);
+    if (output[1] >= 0) {
+      dup2(output[1], STDOUT_FILENO);
+    }
     dup2(errors[1], STDERR_FILENO);
     for (int fd : {input[0], input[1], errors[0], errors[1], output[0], output[1]}) {
-      if (fd > STDERR_FILENO) close(fd);
+      if (fd > STDERR_FILENO) {
+        close(fd);
+      }
     }
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) std::signal(signal, SIG_DFL);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
+      std::signal(signal, SIG_DFL);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     auto limit = [](int resource, std::optional<std::uint64_t> value) {
-      if (!value) return;
-      struct rlimit bounds {static_cast<rlim_t>(*value), static_cast<rlim_t>(*value)};
-      if (setrlimit(resource, &bounds) != 0) _exit(126);
+      if (!value) {
+        return;
+      }
+      struct rlimit bounds {
+        static_cast<rlim_t>(*value), static_cast<rlim_t>(*value)
+      };
+      if (setrlimit(resource, &bounds) != 0) {
+        _exit(126);
+      }
     };
     limit(RLIMIT_FSIZE, start.file_size_limit);
     limit(RLIMIT_AS, start.memory_limit);
-    if (chdir(start.directory.c_str()) != 0) _exit(127);
+    if (chdir(start.directory.c_str()) != 0) {
+      _exit(127);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -155,8 +195,12 @@ RunningProgram::~RunningProgram() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  if (console_reader_.joinable()) console_reader_.join();
-  if (error_reader_.joinable()) error_reader_.join();
+  if (console_reader_.joinable()) {
+    console_reader_.join();
+  }
+  if (error_reader_.joinable()) {
+    error_reader_.join();
+  }
 }
 
 void RunningProgram::ReadAll(int fd, std::string& into) {
@@ -165,7 +209,9 @@ void RunningProgram::ReadAll(int fd, std::string& into) {
   // A pseudo-terminal's master side reports EIO once the program has ended.
   // A signal caught in the test's own process only interrupts the read.
   while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n < 0) continue;
+    if (n < 0) {
+      continue;
+    }
     std::lock_guard lock(mutex_);
     into.append(buffer, static_cast<std::size_t>(n));
     grown_.notify_all();
@@ -177,19 +223,24 @@ void RunningProgram::Feed(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size() && input_ >= 0) {
     ssize_t n = write(input_, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;
+    if (n <= 0) {
+      return;
+    }
     done += static_cast<std::size_t>(n);
   }
 }
 
 void RunningProgram::CloseInput() {
-  if (input_ >= 0) close(input_);
+  if (input_ >= 0) {
+    close(input_);
+  }
   input_ = -1;
 }
 
 void RunningProgram::Signal(int signal) { kill(pid_, signal); }
 
-bool RunningProgram::WaitFor(const std::string& of, std::string_view text, std::chrono::milliseconds timeout) {
+bool RunningProgram::WaitFor(const std::string& of, std::string_view text,
+                             std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   return grown_.wait_for(lock, timeout, [&] { return of.find(text) != std::string::npos; });
 }
@@ -210,13 +261,19 @@ std::optional<int> RunningProgram::WaitForExit(std::chrono::milliseconds timeout
       exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       break;
     }
-    if (std::chrono::steady_clock::now() >= deadline) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (exit_code_) {
     // Everything it wrote is there once it has ended.
-    if (console_reader_.joinable()) console_reader_.join();
-    if (error_reader_.joinable()) error_reader_.join();
+    if (console_reader_.joinable()) {
+      console_reader_.join();
+    }
+    if (error_reader_.joinable()) {
+      error_reader_.join();
+    }
   }
   return exit_code_;
 }
@@ -253,14 +310,18 @@ CaughtStopSignals::CaughtStopSignals() {
   // Caught from their defaults, as in a program started from a shell.
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &defaults, &saved_[i]);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    sigaction(kSignals[i], &defaults, &saved_[i]);
+  }
   platform::CatchStopSignals();
   (void)platform::TakeStopSignal();
 }
 
 CaughtStopSignals::~CaughtStopSignals() {
   (void)platform::TakeStopSignal();
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    sigaction(kSignals[i], &saved_[i], nullptr);
+  }
 }
 
 Outcome RunProgramInProcess(const std::filesystem::path& directory, platform::Date today,
@@ -280,8 +341,7 @@ Outcome RunProgramInProcess(const std::filesystem::path& directory, platform::Da
   return outcome;
 }
 
-bool WaitForSize(const std::filesystem::path& file, std::uintmax_t size,
-                 std::chrono::milliseconds timeout) {
+bool WaitForSize(const std::filesystem::path& file, std::uintmax_t size, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     std::error_code error;

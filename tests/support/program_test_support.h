@@ -11,8 +11,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -45,8 +45,8 @@ std::string ReadFile(const std::filesystem::path& file);
 std::string BbsConfigBytes(int records = 1);
 // A list record with the given name, sysop and phone, and `fill` in every
 // byte that the three fields do not set.
-std::string ListRecordBytes(std::string_view name, std::string_view sysop,
-                            std::string_view phone, unsigned char fill = 0);
+std::string ListRecordBytes(std::string_view name, std::string_view sysop, std::string_view phone,
+                            unsigned char fill = 0);
 // The lines of console text (without their "\n").
 std::vector<std::string> SplitLines(std::string_view text);
 // Waits until `file` is `size` bytes long, as a running program writes it;
@@ -130,7 +130,8 @@ class RunningProgram {
 // and `arguments` after its name. The console is a pipe, so it holds plain
 // text.
 Outcome RunProgramBinary(const std::filesystem::path& directory, const Variables& variables = {},
-                         std::string_view standard_input = {}, const std::vector<std::string>& arguments = {});
+                         std::string_view standard_input = {},
+                         const std::vector<std::string>& arguments = {});
 
 // Runs the program in this process on the real files of `directory`, on
 // `today`, with a console in memory. With `break_at` above 0, a break
@@ -150,7 +151,7 @@ class CaughtStopSignals {
 
  private:
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
-  struct sigaction saved_[std::size(kSignals)] {};
+  struct sigaction saved_[std::size(kSignals)]{};
 };
 
 // A date for tests whose outcome does not depend on it.
