@@ -110,23 +110,23 @@ def listed_phone(data, index):
 
 
 def generate(size, out_dir, ending):
-    spec = SIZES[size]
-    rng = random.Random(spec["seed"])
+    plan = SIZES[size]
+    rng = random.Random(plan["seed"])
     book = PhoneBook(rng)
 
-    host, nodes, added = section.build(rng, book, MY_NET, spec["net_nodes"])
+    host, nodes, added = section.build(rng, book, MY_NET, plan["net_nodes"])
     local_numbers = [line.split(",")[5] for line in nodes
                      if line.startswith(",") and line.count(",") >= 6]
-    list_data = build_list(rng, book, spec["records"], local_numbers)
+    list_data = build_list(rng, book, plan["records"], local_numbers)
 
     tail = [";"]
     if ending == "duplicate":
-        middle = spec["records"] // 2
+        middle = plan["records"] // 2
         tail = [f",{len(nodes) + 1},Known_Again_BBS,{names.PLACES[0]},"
                 f"Anna_Example,{listed_phone(list_data, middle)},9600,CM,XA",
                 f",{len(nodes) + 2},Never_Read_BBS,{names.PLACES[0]},"
                 f"Bernd_Muster,49-7351-000000,9600,CM", ";"]   # never read
-    text, section_start = nodelist.build(rng, book, spec["lines"], MY_NET,
+    text, section_start = nodelist.build(rng, book, plan["lines"], MY_NET,
                                          [host] + nodes + tail)
 
     os.makedirs(os.path.join(out_dir, "data"), exist_ok=True)
@@ -149,13 +149,13 @@ def generate(size, out_dir, ending):
         "list": "data/bbslist.bbs",
         "bytes": {rel: len(data) for rel, data in files.items()},
         "input_bytes": sum(len(data) for data in files.values()),
-        "records": spec["records"],
+        "records": plan["records"],
         "nodelist_lines": text.count(b"\r\n"),
         "net": MY_NET,
         "net_host_line": section_start,
         "net_node_lines": len(nodes),
         "added": added,
-        "count_line": f"{spec['records'] + added} different systems listed now.",
+        "count_line": f"{plan['records'] + added} different systems listed now.",
     }
     with open(os.path.join(out_dir, "manifest.json"), "w") as f:
         json.dump(manifest, f, indent=2)
