@@ -81,7 +81,7 @@ std::string OriginalList() {
 
 // One run: its directory under the tree, its net, and what it reads from
 // its standard input (its nodelist, when it has no NODELIST line).
-struct RunSpec {
+struct RunPlan {
   std::string directory;
   int net = 0;
 };
@@ -89,7 +89,7 @@ struct RunSpec {
 // The files of the tree, relative path -> bytes.
 using Files = std::map<std::string, std::string>;
 
-Files StartingTree(const std::vector<RunSpec>& runs, const std::vector<int>& nets, int systems_per_net,
+Files StartingTree(const std::vector<RunPlan>& runs, const std::vector<int>& nets, int systems_per_net,
                    bool with_list) {
   Files files;
   files["DATA/config.bbs"] = BbsConfigBytes(1);
@@ -97,7 +97,7 @@ Files StartingTree(const std::vector<RunSpec>& runs, const std::vector<int>& net
     files[kListPath] = OriginalList();
   }
   files["NODES/NODELIST.099"] = Nodelist(nets, systems_per_net);
-  for (const RunSpec& run : runs) {
+  for (const RunPlan& run : runs) {
     files[run.directory + "/darudazo.cfg"] = Configuration(run.net);
   }
   return files;
@@ -121,7 +121,7 @@ Files Snapshot(const std::filesystem::path& root) {
 
 // What a run showed, for the comparison with its replay.
 struct Ended {
-  std::size_t run = 0;  // index into the specs
+  std::size_t run = 0;  // index into the plans
   int exit_code = -1;
   std::string console;
   std::string error_output;
@@ -154,7 +154,7 @@ std::string WithoutCreationLines(const std::string& console) {
 // Starts the runs together, each after a seeded random delay of up to
 // `stagger`, waits for all of them, and checks the tree against the same
 // runs one after the other.
-void RunSideBySideAndCompare(const std::vector<RunSpec>& specs, const Files& start, std::uint32_t seed,
+void RunSideBySideAndCompare(const std::vector<RunPlan>& plans, const Files& start, std::uint32_t seed,
                              std::chrono::microseconds stagger) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   TempDir tree;
@@ -163,9 +163,9 @@ void RunSideBySideAndCompare(const std::vector<RunSpec>& specs, const Files& sta
   std::uniform_int_distribution<long> delay(0, stagger.count());
 
   std::vector<std::unique_ptr<RunningProgram>> programs;
-  for (const RunSpec& spec : specs) {
+  for (const RunPlan& plan : plans) {
     std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    ProgramStart how(tree / spec.directory);
+    ProgramStart how(tree / plan.directory);
     how.variables = kSharedData;
     programs.push_back(std::make_unique<RunningProgram>(how));
     programs.back()->CloseInput();
@@ -186,8 +186,8 @@ void RunSideBySideAndCompare(const std::vector<RunSpec>& specs, const Files& sta
   Write(replay.path(), start);
   int creations = 0;
   for (const Ended& run : ended) {
-    SCOPED_TRACE("run " + std::to_string(run.run) + " in " + specs[run.run].directory);
-    testing_support::Outcome alone = RunProgramBinary(replay / specs[run.run].directory, kSharedData);
+    SCOPED_TRACE("run " + std::to_string(run.run) + " in " + plans[run.run].directory);
+    testing_support::Outcome alone = RunProgramBinary(replay / plans[run.run].directory, kSharedData);
     EXPECT_EQ(run.exit_code, 0) << run.console << run.error_output;
     EXPECT_EQ(run.exit_code, alone.exit_code);
     EXPECT_EQ(WithoutCreationLines(run.console), WithoutCreationLines(alone.console));
@@ -223,13 +223,13 @@ void RunSideBySideAndCompare(const std::vector<RunSpec>& specs, const Files& sta
 
 TEST(RunsSideBySide, DifferentNetsEachAddTheirSystemsOnce) {
   const std::vector<int> nets = {511, 512, 513, 514, 515, 516};
-  std::vector<RunSpec> specs;
+  std::vector<RunPlan> plans;
   for (int net : nets) {
-    specs.push_back({"net" + std::to_string(net), net});
+    plans.push_back({"net" + std::to_string(net), net});
   }
-  const Files start = StartingTree(specs, nets, 60, true);
+  const Files start = StartingTree(plans, nets, 60, true);
   for (std::uint32_t seed : {1u, 2u, 3u}) {
-    RunSideBySideAndCompare(specs, start, seed, 2000us);
+    RunSideBySideAndCompare(plans, start, seed, 2000us);
   }
 }
 
@@ -237,22 +237,22 @@ TEST(RunsSideBySide, DifferentNetsEachAddTheirSystemsOnce) {
 // started a few milliseconds apart: the first adds the net, the others find
 // its first system listed, and the display lists are those of the last run.
 TEST(RunsSideBySide, SameNetStartedMillisecondsApartAddsItOnce) {
-  const std::vector<RunSpec> specs = {{"node", 512}, {"node", 512}, {"node", 512}};
-  const Files start = StartingTree(specs, {511, 512, 513}, 60, true);
+  const std::vector<RunPlan> plans = {{"node", 512}, {"node", 512}, {"node", 512}};
+  const Files start = StartingTree(plans, {511, 512, 513}, 60, true);
   for (std::uint32_t seed : {11u, 12u, 13u, 14u}) {
-    RunSideBySideAndCompare(specs, start, seed, 6000us);
+    RunSideBySideAndCompare(plans, start, seed, 6000us);
   }
 }
 
 TEST(RunsSideBySide, MissingListIsCreatedByOneRunOnly) {
   const std::vector<int> nets = {511, 512, 513, 514};
-  std::vector<RunSpec> specs;
+  std::vector<RunPlan> plans;
   for (int net : nets) {
-    specs.push_back({"net" + std::to_string(net), net});
+    plans.push_back({"net" + std::to_string(net), net});
   }
-  const Files start = StartingTree(specs, nets, 20, false);
+  const Files start = StartingTree(plans, nets, 20, false);
   for (std::uint32_t seed : {21u, 22u, 23u, 24u}) {
-    RunSideBySideAndCompare(specs, start, seed, 500us);
+    RunSideBySideAndCompare(plans, start, seed, 500us);
   }
 }
 
