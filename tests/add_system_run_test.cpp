@@ -221,7 +221,7 @@ TEST(AddSystemRun, KeywordLinesAsReadShapeTheRecords) {
 
 // Three systems added: one without CM, which the lists leave out, then two
 // that are listed, the first with the local prefix.
-TEST(AddSystemRun, DisplayListsOfTheWorkedExample) {
+TEST(AddSystemRun, DisplayListsLeaveOutTheSystemWithoutCmAndCutTheLocalPrefix) {
   Board board("MYNET 512\nMYZIP 49-6151-\n",
               std::string(kHost) +
                   ",1,Quiet_Night_BBS,Darmstadt,Sysop_Zero,49-6151-111111,2400,XA\n"

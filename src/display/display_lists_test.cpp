@@ -48,7 +48,7 @@ const std::string kDefaultHeaderAscii =
     Spaces(27) + "Nodes around here" + kCrLf + Spaces(27) + std::string(17, '\xC4') + kCrLf + kCrLf;
 const std::string kDefaultFooter = Spaces(22) + "Press enter to finish view\x01";
 
-TEST(DisplayLists, WorkedExampleByteForByte) {
+TEST(DisplayLists, LocalPrefixCutAndNonCmSystemLeftOutByteForByte) {
   ListsRun lists;
   lists.run.settings.MyZip = "49-6151-";
   lists.Add("Night Owl", "Sysop Zero", "49-6151-999999", /*is_non_cm=*/true);
