@@ -274,6 +274,18 @@ Result<RealDisk::OpenFile*> RealDisk::Find(FileHandle file) {
   return &it->second;
 }
 
+Result<RealDisk::OpenFile*> RealDisk::FindFlushed(FileHandle file) {
+  auto found = Find(file);
+  if (!found.ok()) {
+    return found;
+  }
+  Status flushed = Flush(**found);
+  if (!flushed.ok()) {
+    return flushed;
+  }
+  return found;
+}
+
 namespace {
 
 // Text files are written behind a buffer of this size.
@@ -321,15 +333,11 @@ Status RealDisk::Flush(OpenFile& file) {
 }
 
 Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer) {
-  auto found = Find(file);
+  auto found = FindFlushed(file);
   if (!found.ok()) {
     return found.status();
   }
   OpenFile& open_file = **found;
-  Status flushed = Flush(open_file);
-  if (!flushed.ok()) {
-    return flushed;
-  }
   ssize_t n;
   std::optional<WakeUpsWhileBlocked> wake_ups;
   if (open_file.sequential) {
@@ -402,15 +410,11 @@ Status RealDisk::PlaceWrites(OpenFile& file, WritePlace place) {
 }
 
 Result<std::size_t> RealDisk::Append(FileHandle file, std::span<const std::byte> data) {
-  auto found = Find(file);
+  auto found = FindFlushed(file);
   if (!found.ok()) {
     return found.status();
   }
   OpenFile& open_file = **found;
-  Status flushed = Flush(open_file);
-  if (!flushed.ok()) {
-    return flushed;
-  }
   // O_APPEND has the host find the end at the write itself, so a record
   // that someone else appended meanwhile is never overwritten. It stays set
   // for the appends to come.
@@ -455,15 +459,11 @@ Result<bool> RealDisk::Lock(FileHandle file, LockWait wait) {
 }
 
 Status RealDisk::Sync(FileHandle file) {
-  auto found = Find(file);
+  auto found = FindFlushed(file);
   if (!found.ok()) {
     return found.status();
   }
   OpenFile& open_file = **found;
-  Status flushed = Flush(open_file);
-  if (!flushed.ok()) {
-    return flushed;
-  }
   if (open_file.sequential) {
     return {};
   }
@@ -532,15 +532,11 @@ Result<bool> RealDisk::SameFile(std::string_view path, std::string_view other) {
 }
 
 Status RealDisk::Seek(FileHandle file, std::uint64_t offset) {
-  auto found = Find(file);
+  auto found = FindFlushed(file);
   if (!found.ok()) {
     return found.status();
   }
   OpenFile& open_file = **found;
-  Status flushed = Flush(open_file);
-  if (!flushed.ok()) {
-    return flushed;
-  }
   if (open_file.sequential && lseek(open_file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
     return Status(ErrorNumberFor(errno));
   }
@@ -549,13 +545,9 @@ Status RealDisk::Seek(FileHandle file, std::uint64_t offset) {
 }
 
 Result<std::uint64_t> RealDisk::Size(FileHandle file) {
-  auto found = Find(file);
+  auto found = FindFlushed(file);
   if (!found.ok()) {
     return found.status();
-  }
-  Status flushed = Flush(**found);
-  if (!flushed.ok()) {
-    return flushed;
   }
   struct stat info;
   if (fstat((*found)->fd, &info) != 0) {
@@ -565,13 +557,9 @@ Result<std::uint64_t> RealDisk::Size(FileHandle file) {
 }
 
 Status RealDisk::Truncate(FileHandle file, std::uint64_t size) {
-  auto found = Find(file);
+  auto found = FindFlushed(file);
   if (!found.ok()) {
     return found.status();
-  }
-  Status flushed = Flush(**found);
-  if (!flushed.ok()) {
-    return flushed;
   }
   if (ftruncate((*found)->fd, static_cast<off_t>(size)) != 0) {
     return Status(ErrorNumberFor(errno));

@@ -60,6 +60,9 @@ class RealDisk : public Disk {
     std::string pending;  // written, not yet on the host, from `offset` on
   };
   Result<OpenFile*> Find(FileHandle file);
+  // The open file with its pending bytes put on the host, for every
+  // operation that must see the file as written so far.
+  Result<OpenFile*> FindFlushed(FileHandle file);
   // Writes `data` at the file's offset; a full disk gives a short count.
   static Result<std::size_t> WriteThrough(OpenFile& file, std::span<const std::byte> data);
   // Puts the pending bytes on the host.
