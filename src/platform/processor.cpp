@@ -23,8 +23,12 @@ std::int16_t DetectProcessorClass() {
       : "=&r"(saved), "=&r"(with_zero), "=&r"(with_high)
       :
       : "cc", "memory");
-  if ((with_zero & 0xF000) == 0xF000) return 0;
-  if ((with_high & 0xF000) == 0) return 1;
+  if ((with_zero & 0xF000) == 0xF000) {
+    return 0;
+  }
+  if ((with_high & 0xF000) == 0) {
+    return 1;
+  }
   return 2;
 #else
   // x86-64 and every other processor family are at least an 80386.

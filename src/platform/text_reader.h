@@ -46,7 +46,9 @@ class TextReader {
   // True at the end of the text (Ctrl-Z or the physical end).
   Result<bool> AtEnd() {
     // Most calls find unread bytes in the buffer; the others read.
-    if (begin_ < end_ && handle_) return false;
+    if (begin_ < end_ && handle_) {
+      return false;
+    }
     return AtEndOfBuffer();
   }
   // The next line without its line end; an empty line at the end of the text.
@@ -62,7 +64,9 @@ class TextReader {
         if (stop + 1 < end_) {
           std::string_view line(from, std::min(stop - begin_, kMaxLineLength));
           begin_ = stop + 1;
-          if (buffer_[begin_] == kTakenAlong) ++begin_;
+          if (buffer_[begin_] == kTakenAlong) {
+            ++begin_;
+          }
           return line;
         }
       }
