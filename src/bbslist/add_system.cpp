@@ -85,9 +85,7 @@ bool HasPhoneNumber(std::string_view phone) {
 }
 
 bool IsDuplicate(const shared::PhoneIndex& listed_phones, std::string_view phone) {
-  // The number as the record would store it. The index holds every record
-  // of the list, and the record buffer holds the list's last record, as a
-  // pass over the whole list would leave it.
+  // The number as the record would store it.
   return listed_phones.Contains(phone.substr(0, shared::kPhone.capacity));
 }
 

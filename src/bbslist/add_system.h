@@ -20,8 +20,8 @@ std::string_view SkipLineOf(const shared::NodeEntry& node);
 bool HasPhoneNumber(std::string_view phone);
 
 // The phone numbers of the list's records: read from the list on the first
-// call, kept up to date by the appends. May end the run when the read
-// fails; the record buffer then holds the list's last record.
+// call, which leaves the list's last record in the record buffer; kept up
+// to date by the appends. May end the run when the read fails.
 const shared::PhoneIndex& ListedPhones(run::RunContext& run);
 // True when the list already holds a record with `phone`, compared as a
 // record would store it.

@@ -10,8 +10,8 @@
 namespace shared {
 
 // The phone numbers of the records in the list, as the records store them.
-// The counting pass fills it and every append adds to it, so the duplicate
-// test needs no pass over the file.
+// One pass over the list fills it when the first duplicate test needs it,
+// and every append adds to it, so no later test reads the file again.
 //
 // A number is kept as a fixed-size key (the field's length byte and its
 // characters, the unused rest zero) in one open-addressed table, so a list of
