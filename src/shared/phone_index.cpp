@@ -89,9 +89,9 @@ void PhoneIndex::Insert(const Key& key, std::size_t home) {
   }
 }
 
-void PhoneIndex::AddField(const unsigned char* field) {
+void PhoneIndex::Add(const BbsListRecord& record) {
   Key key;
-  if (!KeyOf(field, key)) {
+  if (!KeyOf(record.data() + kPhone.offset, key)) {
     return;
   }
   if (slots_.empty()) {
@@ -99,8 +99,6 @@ void PhoneIndex::AddField(const unsigned char* field) {
   }
   Insert(key, HomeOf(key));
 }
-
-void PhoneIndex::Add(const BbsListRecord& record) { AddField(record.data() + kPhone.offset); }
 
 void PhoneIndex::AddFields(const unsigned char* first, std::size_t count, std::size_t stride) {
   Reserve(used_ + count);

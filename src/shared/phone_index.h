@@ -24,9 +24,6 @@ class PhoneIndex {
   void Reserve(std::size_t numbers);
   // Adds the phone number of `record`.
   void Add(const BbsListRecord& record);
-  // Adds the phone number of the record whose Phone field starts at `field`
-  // (kPhone.capacity + 1 bytes), wherever the record stands in memory.
-  void AddField(const unsigned char* field);
   // Adds the phone numbers of `count` records that lie `stride` bytes apart,
   // the first Phone field at `first`: a block of records read from the
   // list, added faster than one by one.
