@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fault_injecting_disk.h"
@@ -316,6 +317,20 @@ class FailingListTest : public ListTest {
   FailingListTest() : ListTest(failing_disk_) {}
   // The list is closed while its disk is still there.
   ~FailingListTest() override { run_.state.List.reset(); }
+
+  // How many operations after the `first` one the `occurrence`th of `kind`
+  // (from 1) comes; past the last operation when there is none.
+  std::size_t OffsetOf(std::size_t first, std::string_view kind, int occurrence = 1) const {
+    const auto& made = failing_disk_.operations();
+    std::size_t offset = 0;
+    for (int seen = 0; first + offset < made.size(); ++offset) {
+      if (made[first + offset].kind == kind && ++seen == occurrence) {
+        break;
+      }
+    }
+    return offset;
+  }
+
   platform::FaultInjectingDisk failing_disk_{memory_disk_};
 };
 
@@ -339,10 +354,7 @@ TEST_F(FailingListTest, FailuresOfTheAppendEndTheRunAndKeepTheListWhole) {
     std::size_t first = failing_disk_.operations().size();
     AddSystem(run_, node_);
     const auto& made = failing_disk_.operations();
-    std::size_t offset = 0;
-    while (first + offset < made.size() && made[first + offset].kind != c.operation) {
-      ++offset;
-    }
+    std::size_t offset = OffsetOf(first, c.operation);
     ASSERT_LT(first + offset, made.size());
 
     GivenList({Record("A", "1", 0x11), Record("B", "2", 0x22)});
@@ -418,14 +430,8 @@ TEST_F(FailingListTest, AFailedReadOfThePhoneNumbersEndsTheRunWithItsError) {
     std::size_t first = failing_disk_.operations().size();
     GivenNode("49-89-1");
     ASSERT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
-    const auto& made = failing_disk_.operations();
-    std::size_t offset = 0;
-    for (int seen = 0; first + offset < made.size(); ++offset) {
-      if (made[first + offset].kind == c.kind && ++seen == c.occurrence) {
-        break;
-      }
-    }
-    ASSERT_LT(first + offset, made.size());
+    std::size_t offset = OffsetOf(first, c.kind, c.occurrence);
+    ASSERT_LT(first + offset, failing_disk_.operations().size());
 
     GivenList(ManyRecords(500));
     std::size_t output_before = terminal_.standard_output().size();
