@@ -301,7 +301,7 @@ TEST(RoleOf, KeywordIsTheWholeFirstField) {
       {"Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM", LineRole::kNode},
       {"Pvt,7,Beta_BBS,Bonn,Max_Roe,-Unpublished-,300", LineRole::kNode},
       // Other letter cases, longer words and a blank in front are no
-      // keywords: node lines, as the Parts' scan takes them.
+      // keywords: such a line is a node line.
       {"host,512,Net_512", LineRole::kNode},
       {"HOST,512,Net_512", LineRole::kNode},
       {"Hosts,512,Net_512", LineRole::kNode},
