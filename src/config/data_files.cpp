@@ -82,7 +82,7 @@ void CountListRecords(platform::Host& host, run::Console& console, run::RunState
       run::StopIfInterrupted(console, list.Open(state.ListPath));
     }
   }
-  // When the list could be neither opened nor created, the first end test
+  // When the list could be neither opened nor created, the length query
   // reports that the file is not open.
   if (list.is_open()) {
     LockList(host.terminal, console, state.ListPath, list);
