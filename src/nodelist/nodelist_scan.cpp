@@ -89,20 +89,24 @@ SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& nodelist, s
   return end;
 }
 
-// Hands one node line to the BBS list. False when the scan ends with it.
-bool HandleNodeLine(run::RunContext& run, std::string_view line) {
-  if (EndsSection(line)) {
-    return false;
+// Hands every line after the Host line to the BBS list, up to a ";" alone,
+// a phone number already listed or the end of the list.
+void ScanSection(run::RunContext& run, platform::TextReader& nodelist) {
+  run::Console& console = run.console;
+  while (!run::ValueOrStop(console, nodelist.AtEnd())) {
+    std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
+    if (EndsSection(line)) {
+      return;
+    }
+    // The whole entry is taken at once: on a duplicate the scan ends, and
+    // nothing reads the entry's other fields after that.
+    const shared::NodeEntry node = ParseNodeLine(line, run.settings.MyZone, run.settings.MyNet);
+    if (bbslist::IsDuplicate(bbslist::ListedPhones(run), node.PhoneNumber)) {
+      console.WriteLine("Duplicate entry, skipping");
+      return;
+    }
+    bbslist::AddSystem(run, node);
   }
-  // The whole entry is taken at once: on a duplicate the scan ends, and
-  // nothing reads the entry's other fields after that.
-  const shared::NodeEntry node = ParseNodeLine(line, run.settings.MyZone, run.settings.MyNet);
-  if (bbslist::IsDuplicate(bbslist::ListedPhones(run), node.PhoneNumber)) {
-    run.console.WriteLine("Duplicate entry, skipping");
-    return false;
-  }
-  bbslist::AddSystem(run, node);
-  return true;
 }
 
 // Every node of the net's section, up to the next Zone, Region or Host line
@@ -224,12 +228,7 @@ void ScanNodelist(run::RunContext& run) {
   } else {
     search = FindHostLine(run.console, nodelist, settings.MyNet);
     if (search.found) {
-      while (!run::ValueOrStop(run.console, nodelist.AtEnd())) {
-        std::string_view line = run::ValueOrStop(run.console, nodelist.ReadLineView());
-        if (!HandleNodeLine(run, line)) {
-          break;
-        }
-      }
+      ScanSection(run, nodelist);
     }
   }
   // The hints go to the standard error: the console of the run stays as it
