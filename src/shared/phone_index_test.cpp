@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace shared {
@@ -63,20 +64,24 @@ TEST(PhoneIndex, AnEmptyIndexHoldsNothing) {
   EXPECT_FALSE(index.Contains("1"));
 }
 
+// A number of fewer than `lengths` characters from `characters`: a small
+// alphabet, so that repeats and near misses are common.
+std::string RandomNumber(std::mt19937& random, std::string_view characters, std::size_t lengths) {
+  std::string text;
+  std::size_t length = random() % lengths;
+  for (std::size_t i = 0; i < length; ++i) {
+    text += characters[random() % characters.size()];
+  }
+  return text;
+}
+
 // Grown step by step or reserved at once, the table agrees with a plain set
 // on every number, added or not.
 TEST(PhoneIndex, AgreesWithASetWhileItGrows) {
   for (std::size_t reserved : {0u, 100u, 50000u}) {
     SCOPED_TRACE("reserved " + std::to_string(reserved));
     std::mt19937 random(20261223);
-    auto number = [&] {
-      std::string text;
-      std::size_t length = random() % 8;
-      for (std::size_t i = 0; i < length; ++i) {
-        text += "0123-"[random() % 5];
-      }
-      return text;
-    };
+    auto number = [&] { return RandomNumber(random, "0123-", 8); };
     PhoneIndex index;
     index.Reserve(reserved);
     std::set<std::string> expected;
@@ -97,14 +102,7 @@ TEST(PhoneIndex, AgreesWithASetWhileItGrows) {
 // length bytes, repeats and the records at a block's edges included.
 TEST(PhoneIndex, BlocksOfRecordsAgreeWithASet) {
   std::mt19937 random(20261224);
-  auto number = [&] {
-    std::string text;
-    std::size_t length = random() % 16;
-    for (std::size_t i = 0; i < length; ++i) {
-      text += "01-"[random() % 3];
-    }
-    return text;
-  };
+  auto number = [&] { return RandomNumber(random, "01-", 16); };
   for (std::size_t block : {1u, 15u, 16u, 17u, 189u}) {
     SCOPED_TRACE("blocks of " + std::to_string(block));
     PhoneIndex index;
