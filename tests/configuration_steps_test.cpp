@@ -13,7 +13,6 @@
 #include "driver/run.h"
 #include "memory_run.h"
 #include "nodelist/nodelist_location.h"
-#include "platform/text_writer.h"
 #include "program_test_support.h"
 
 namespace {
@@ -30,13 +29,16 @@ struct ConfigRun : MemoryRun {
   }
   std::optional<int> Read() {
     return StopCodeOf([this] {
-      config::ReadConfigFile(run);
-      nodelist::LocateNodelist(run);
-      display::ReportDisplaySettings(run);
-      config::CloseConfigFile(run);
-      display::CreateDisplayLists(run);
+      config_file.Read(settings);
+      nodelist::LocateNodelist(host.disk, console, settings, state);
+      display::ReportDisplaySettings(console, settings);
+      config_file.Close();
+      display_lists.Create({state.ListPath, state.BbsConfigPath, run::kConfigFileName, state.NodelistPath});
     });
   }
+
+  config::ConfigFile config_file{host.disk, console};
+  display::DisplayLists display_lists{host.disk, console, settings};
 };
 
 TEST(ConfigurationSteps, ReportsTheSettingsAfterTheNodelistAndCreatesTheLists) {
@@ -57,10 +59,9 @@ TEST(ConfigurationSteps, ReportsTheSettingsAfterTheNodelistAndCreatesTheLists) {
                                          "Mail only systems will be listed",
                                          "NonCm systems will be listed",
                                      }));
-  EXPECT_TRUE(config.run.settings.ListsEnabled);
-  ASSERT_TRUE(config.run.state.DisplayLists.AnsiList && config.run.state.DisplayLists.AsciiList);
-  EXPECT_TRUE(config.run.state.DisplayLists.AnsiList->is_open());
-  EXPECT_TRUE(config.run.state.DisplayLists.AsciiList->is_open());
+  EXPECT_TRUE(config.settings.ListsEnabled);
+  EXPECT_TRUE(config.display_lists.ansi_list().is_open());
+  EXPECT_TRUE(config.display_lists.ascii_list().is_open());
   EXPECT_TRUE(config.disk.Exists("a.ans"));
   EXPECT_EQ(config.disk.Content("b.asc"), "");
   // The configuration file and the nodelist are closed again; only the two
@@ -79,8 +80,8 @@ TEST(ConfigurationSteps, ListsTurnedOffAreNeitherReportedNorCreated) {
                                          "Mail only systems will be listed",
                                          "NonCm systems will be listed",
                                      }));
-  EXPECT_FALSE(config.run.state.DisplayLists.AnsiList);
-  EXPECT_FALSE(config.run.state.DisplayLists.AsciiList);
+  EXPECT_FALSE(config.display_lists.ansi_list().is_open());
+  EXPECT_FALSE(config.display_lists.ascii_list().is_open());
   EXPECT_FALSE(config.disk.Exists("varn.ans"));
   EXPECT_FALSE(config.disk.Exists("varn.asc"));
   EXPECT_EQ(config.disk.open_count(), 0u);
@@ -112,7 +113,7 @@ TEST(ConfigurationSteps, AListThatCannotBeCreatedTurnsTheListsOff) {
               "Direct mode was selected, trying to access NODELIST.123\nFound nodelist\n"
               "ANS/ASC files will be written.\nFiles: varn.ans, varn.asc\n" +
                   c.warnings + "{3}next\n");
-    EXPECT_FALSE(config.run.settings.ListsEnabled);
+    EXPECT_FALSE(config.settings.ListsEnabled);
     // A read-only list keeps its contents; the other one is emptied.
     EXPECT_EQ(config.disk.Content("varn.ans"), c.ansi_read_only ? "ansi" : "");
     EXPECT_EQ(config.disk.Content("varn.asc"), c.ascii_read_only ? "ascii" : "");
@@ -142,7 +143,7 @@ TEST(ConfigurationSteps, FileErrorsEndTheRun) {
     EXPECT_EQ(config.Read(), 5);
     EXPECT_TRUE(config.faults.fault_fired());
     EXPECT_EQ(config.terminal.standard_output().rfind("Runtime error 005 at ", 0), 0u);
-    EXPECT_FALSE(config.run.state.DisplayLists.AnsiList);
+    EXPECT_FALSE(config.display_lists.ansi_list().is_open());
   }
 }
 

@@ -18,7 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bbslist/add_system.h"
+#include "bbslist/bbs_list.h"
+#include "bbslist/record_fill.h"
 #include "config/config_file.h"
 #include "config/data_files.h"
 #include "display/display_lists.h"
@@ -34,7 +35,7 @@
 #include "platform/memory_terminal.h"
 #include "platform/record_file.h"
 #include "run/console.h"
-#include "run/run_context.h"
+#include "run/run_state.h"
 #include "run/stop.h"
 #include "shared/list_record.h"
 
@@ -48,7 +49,7 @@ constexpr char kCtrlZ = 26;
 
 // ---- The plain run ---------------------------------------------------------
 
-// A text file's lines as the Overview of the file rules has them, one byte
+// A text file's lines as the program's text-file rule has them, one byte
 // at a time: a CR ends a line and takes one LF right after it along, a
 // Ctrl-Z or the physical end ends the text, a line keeps its first 255
 // characters.
@@ -106,14 +107,27 @@ std::string ReadWhole(platform::Disk& disk, const std::string& path) {
   return content;
 }
 
+// What the plain run keeps: the run's records, and its own view of the list.
+struct PlainRun {
+  explicit PlainRun(platform::Host& in) : host(in), console(in.terminal) {}
+
+  platform::Host& host;
+  run::Console console;
+  shared::Settings settings;
+  run::RunState state;
+  // The list as the plain run counts it, and the one record buffer.
+  std::int64_t count = 0;
+  shared::BbsListRecord buffer{};
+};
+
 // The count of the list, record after record into the buffer.
-void PlainCount(run::RunContext& run, std::int64_t& count, shared::BbsListRecord& buffer) {
+void PlainCount(PlainRun& run) {
   platform::RecordFile list(run.host.disk, shared::kRecordSize);
   ASSERT_TRUE(list.Open(run.state.ListPath).ok());
-  count = 0;
+  run.count = 0;
   while (!*list.AtEnd()) {
-    ++count;
-    ASSERT_TRUE(list.ReadNext(shared::AsWritableBytes(buffer)).ok());
+    ++run.count;
+    ASSERT_TRUE(list.ReadNext(shared::AsWritableBytes(run.buffer)).ok());
   }
   ASSERT_TRUE(list.Close().ok());
 }
@@ -121,11 +135,11 @@ void PlainCount(run::RunContext& run, std::int64_t& count, shared::BbsListRecord
 // The duplicate test as a pass over the whole list from record 0, each
 // record read into the run's buffer; a phone field whose length byte exceeds
 // the field equals no number.
-bool PlainIsDuplicate(run::RunContext& run, std::string_view phone) {
+bool PlainIsDuplicate(PlainRun& run, std::string_view phone) {
   std::string_view stored = phone.substr(0, shared::kPhone.capacity);
   platform::RecordFile list(run.host.disk, shared::kRecordSize);
   run::StopOnError(run.console, list.Open(run.state.ListPath));
-  shared::BbsListRecord& record = run.state.RecordBuffer;
+  shared::BbsListRecord& record = run.buffer;
   while (!run::ValueOrStop(run.console, list.AtEnd())) {
     run::StopOnError(run.console, list.ReadNext(shared::AsWritableBytes(record)));
     std::size_t length = record[shared::kPhone.offset];
@@ -139,14 +153,41 @@ bool PlainIsDuplicate(run::RunContext& run, std::string_view phone) {
   return false;
 }
 
-// A node line split as the scan's field rule says, in the plainest way.
-shared::NodeEntry PlainNode(const std::string& line, const run::RunContext& run) {
-  shared::NodeEntry node;
+// A new record built in the buffer, appended as the list's last record, and
+// handed to the display lists.
+void PlainAdd(PlainRun& run, const shared::NodeEntry& node, display::DisplayLists& display_lists) {
+  bbslist::FillRecord(node, run.settings, run.buffer);
+  platform::RecordFile list(run.host.disk, shared::kRecordSize);
+  run::StopOnError(run.console, list.Open(run.state.ListPath));
+  run::StopOnError(run.console, list.Seek(static_cast<std::uint64_t>(run.count)));
+  run::StopOnError(run.console, list.Write(shared::AsBytes(run.buffer)));
+  run::StopOnError(run.console, list.Close());
+  ++run.count;
+  display_lists.WriteEntry(run.buffer, bbslist::ListingFlagsOf(node.FlagsText));
+}
+
+// The line for a hub, private, held or down node, taken from its first four
+// characters; empty for any other.
+std::string PlainSkipLine(const std::string& line) {
   std::string head = line.substr(0, 4);
-  node.IsHub = head == "Hub,";
-  node.IsPrivate = head == "Pvt,";
-  node.IsHold = head == "Hold";
-  node.IsDown = head == "Down";
+  if (head == "Hub,") {
+    return "Administrative node (Hub), skipping    ";
+  }
+  if (head == "Pvt,") {
+    return "Private node dedected, skipping        ";
+  }
+  if (head == "Hold") {
+    return "Hold node found, skipping              ";
+  }
+  if (head == "Down") {
+    return "Down node found, skipping              ";
+  }
+  return "";
+}
+
+// A node line split as the scan's field rule says, in the plainest way.
+shared::NodeEntry PlainNode(const std::string& line, const PlainRun& run) {
+  shared::NodeEntry node;
   std::string rest = line.empty() ? "" : line.substr(1);
   auto next = [&rest] {
     std::size_t comma = rest.find(',');
@@ -168,7 +209,7 @@ shared::NodeEntry PlainNode(const std::string& line, const run::RunContext& run)
   return node;
 }
 
-void PlainScan(run::RunContext& run) {
+void PlainScan(PlainRun& run, display::DisplayLists& display_lists) {
   PlainLines lines(ReadWhole(run.host.disk, run.state.NodelistPath));
   run.console.WriteLine("Adding systems, this may take a few seconds");
   std::string host_line = "Host," + run.settings.MyNet;
@@ -190,7 +231,11 @@ void PlainScan(run::RunContext& run) {
       run.console.WriteLine("Duplicate entry, skipping");
       return;
     }
-    bbslist::AddSystem(run, node);
+    if (std::string skip_line = PlainSkipLine(line); !skip_line.empty()) {
+      run.console.WriteLine(skip_line);
+    } else {
+      PlainAdd(run, node, display_lists);
+    }
   }
 }
 
@@ -220,7 +265,7 @@ bool PlainSameNumber(std::string a, std::string b) {
   return a == b;
 }
 
-void PlainWholeNetScan(run::RunContext& run) {
+void PlainWholeNetScan(PlainRun& run, display::DisplayLists& display_lists) {
   PlainLines lines(ReadWhole(run.host.disk, run.state.NodelistPath), true);
   run.console.WriteLine("Adding systems, this may take a few seconds");
   bool seen_zone = false;
@@ -249,48 +294,54 @@ void PlainWholeNetScan(run::RunContext& run) {
       continue;
     }
     shared::NodeEntry node = PlainNode(line, run);
-    bool skipped = node.IsHub || node.IsPrivate || node.IsHold || node.IsDown;
-    if (skipped) {
-      bbslist::AddSystem(run, node);  // only its line
+    if (std::string skip_line = PlainSkipLine(line); !skip_line.empty()) {
+      run.console.WriteLine(skip_line);
     } else if (node.PhoneNumber.find_first_of("123456789") == std::string::npos) {
       run.console.WriteLine("No phone number, skipping              ");
     } else if (PlainIsDuplicate(run, node.PhoneNumber)) {
       run.console.WriteLine("Duplicate entry, skipping");
     } else {
-      bbslist::AddSystem(run, node);
+      PlainAdd(run, node, display_lists);
     }
   }
 }
 
 // The program's run with the plain count and scan in place of its own.
 int RunPlain(platform::Host& host) {
-  run::Console console(host.terminal);
-  run::RunContext run{host, console, {}, {}};
+  PlainRun run(host);
+  config::ConfigFile config_file(host.disk, run.console);
+  // The program's own list takes the lock and counts; the plain run counts
+  // again and must agree, then does its own appends.
+  bbslist::BbsList list(host.disk, run.console, run.settings);
+  display::DisplayLists display_lists(host.disk, run.console, run.settings);
   try {
-    console.ClearScreen();
-    driver::ShowBanner(run);
-    nodelist::LastFridayDay(run);
-    config::PrepareDataFiles(run);
-    std::int64_t count = 0;
-    shared::BbsListRecord last = run.state.RecordBuffer;
-    PlainCount(run, count, last);
-    EXPECT_EQ(run.state.RecordCount, count) << "the count";
-    EXPECT_EQ(run.state.RecordBuffer, last) << "the buffer after the count";
-    config::ReadConfigFile(run);
-    nodelist::LocateNodelist(run);
-    display::ReportDisplaySettings(run);
-    config::CloseConfigFile(run);
-    display::CreateDisplayLists(run);
+    run.console.ClearScreen();
+    driver::ShowBanner(run.console);
+    nodelist::LastFridayDay(host.clock, run.state);
+    run.settings = shared::DefaultSettings();
+    config::CheckConfigFilePresent(host.disk, run.console);
+    config::FindDataDirectory(host.environment, run.console, run.state);
+    list.OpenAndCount(run.state.ListPath, run.state.DataDir);
+    PlainCount(run);
+    EXPECT_EQ(list.RecordCount(), run.count) << "the count";
+    EXPECT_EQ(list.RecordBuffer(), run.buffer) << "the buffer after the count";
+    config::ReadBbsConfigThrough(host.disk, run.console, run.state.BbsConfigPath);
+    config_file.Read(run.settings);
+    nodelist::LocateNodelist(host.disk, run.console, run.settings, run.state);
+    display::ReportDisplaySettings(run.console, run.settings);
+    config_file.Close();
+    display_lists.Create(
+        {run.state.ListPath, run.state.BbsConfigPath, run::kConfigFileName, run.state.NodelistPath});
     if (run.settings.WholeNet) {
-      PlainWholeNetScan(run);
+      PlainWholeNetScan(run, display_lists);
     } else {
-      PlainScan(run);
+      PlainScan(run, display_lists);
     }
     if (run.settings.ListsEnabled) {
-      display::FinishDisplayLists(run);
+      display_lists.Finish();
     }
-    driver::ShowRecordCount(run);
-    driver::ShowFinished(run);
+    driver::ShowRecordCount(run.console, run.count);
+    driver::ShowFinished(run.console);
     return 0;
   } catch (const run::Stop& stop) {
     return stop.exit_code();

@@ -18,12 +18,12 @@ using Lines = std::vector<std::string>;
 
 struct LocationRun : MemoryRun {
   LocationRun(platform::Date today, std::string node_path, std::string name) : MemoryRun(today) {
-    run.settings.NodePath = std::move(node_path);
-    run.settings.NodelistName = std::move(name);
-    LastFridayDay(run);
+    settings.NodePath = std::move(node_path);
+    settings.NodelistName = std::move(name);
+    LastFridayDay(clock, state);
   }
   std::optional<int> Locate() {
-    return StopCodeOf([this] { LocateNodelist(run); });
+    return StopCodeOf([this] { LocateNodelist(host.disk, console, settings, state); });
   }
 };
 
@@ -69,12 +69,12 @@ TEST(LocateNodelist, TakesThisWeeksIssueWhenItIsThere) {
   for (const CandidateCase& c : CandidateCases()) {
     SCOPED_TRACE(Trace(c));
     LocationRun location(c.today, "nodes\\", c.name);
-    int friday_day = location.run.state.FridayDay;
+    int friday_day = location.state.FridayDay;
     location.disk.AddFile("nodes\\" + c.first, "");
     location.disk.AddFile("nodes\\" + c.second, "");
     EXPECT_EQ(location.Locate(), std::nullopt);
-    EXPECT_EQ(location.run.state.NodelistPath, "nodes\\" + c.first);
-    EXPECT_EQ(location.run.state.FridayDay, friday_day);
+    EXPECT_EQ(location.state.NodelistPath, "nodes\\" + c.first);
+    EXPECT_EQ(location.state.FridayDay, friday_day);
     EXPECT_EQ(location.terminal.Lines(),
               (Lines{"Nodelist defined in config " + c.name, "Found nodelist (autodedect)"}));
     EXPECT_EQ(location.disk.open_count(), 0u);
@@ -85,14 +85,14 @@ TEST(LocateNodelist, FallsBackToLastWeeksIssue) {
   for (const CandidateCase& c : CandidateCases()) {
     SCOPED_TRACE(Trace(c));
     LocationRun location(c.today, "nodes\\", c.name);
-    int friday_day = location.run.state.FridayDay;
+    int friday_day = location.state.FridayDay;
     location.disk.AddFile("nodes\\" + c.second, "");
     // A directory under this week's name does not open as a file.
     location.disk.AddDirectory("nodes\\" + c.first);
     EXPECT_EQ(location.Locate(), std::nullopt);
-    EXPECT_EQ(location.run.state.NodelistPath, "nodes\\" + c.second);
+    EXPECT_EQ(location.state.NodelistPath, "nodes\\" + c.second);
     // Last week's Friday is worked out, not stored: the run's Friday stays.
-    EXPECT_EQ(location.run.state.FridayDay, friday_day);
+    EXPECT_EQ(location.state.FridayDay, friday_day);
     EXPECT_EQ(location.terminal.Lines(),
               (Lines{"Nodelist defined in config " + c.name, "Found nodelist (autodedect)"}));
     EXPECT_EQ(location.disk.open_count(), 0u);
@@ -157,8 +157,8 @@ TEST(LocateNodelist, DirectModeOpensTheNameAsWritten) {
       location.disk.AddDirectory(directory);
     }
     EXPECT_EQ(location.Locate(), c.stop);
-    EXPECT_EQ(location.run.state.NodelistPath, c.node_path + c.name);
-    EXPECT_EQ(location.run.state.FridayDay, 99);
+    EXPECT_EQ(location.state.NodelistPath, c.node_path + c.name);
+    EXPECT_EQ(location.state.FridayDay, 99);
     EXPECT_EQ(location.terminal.Lines(),
               (Lines{"Nodelist defined in config " + c.name,
                      "Direct mode was selected, trying to access " + c.node_path + c.name, c.last_line}));

@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "bbslist/add_system.h"
 #include "nodelist/node_line.h"
 #include "platform/text_reader.h"
 #include "run/stop.h"
@@ -15,15 +14,15 @@ namespace {
 // How the search for the operator's net ended, and what it met on its way:
 // what a hint needs when the net was not found.
 struct SearchEnd {
-  bool found = false;
+  bool Found = false;
   // The number (from 1) of the line that ended the search, and the line;
   // 0 when the list ended first.
-  int line_number = 0;
-  std::string line;
+  int LineNumber = 0;
+  std::string Line;
   // The whole-net search: whether the list held a Zone line, and the number
   // of the own zone's Zone line (0 when there was none).
-  bool saw_zone = false;
-  int own_zone_line = 0;
+  bool SawZone = false;
+  int OwnZoneLine = 0;
 };
 
 // Reads up to the Host line of MyNet. Ends without it at the end of the
@@ -37,12 +36,12 @@ SearchEnd FindHostLine(run::Console& console, platform::TextReader& nodelist, st
     std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
     ++line_number;
     if (EndsSearch(line)) {
-      end.line_number = line_number;
-      end.line = std::string(line);
+      end.LineNumber = line_number;
+      end.Line = std::string(line);
       return end;
     }
     if (IsHostLineOf(line, my_net)) {
-      end.found = true;
+      end.Found = true;
       return end;
     }
   }
@@ -63,21 +62,21 @@ SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& nodelist, s
     ++line_number;
     switch (RoleOf(line)) {
       case LineRole::kZone:
-        end.saw_zone = true;
+        end.SawZone = true;
         if (zone == Zone::kOwn) {
-          end.line_number = line_number;
-          end.line = std::string(line);
+          end.LineNumber = line_number;
+          end.Line = std::string(line);
           return end;
         }
         zone = SameNumber(NumberFieldOf(line), my_zone) ? Zone::kOwn : Zone::kOther;
         if (zone == Zone::kOwn) {
-          end.own_zone_line = line_number;
+          end.OwnZoneLine = line_number;
         }
         break;
       case LineRole::kRegion:
       case LineRole::kHost:
         if (zone != Zone::kOther && SameNumber(NumberFieldOf(line), my_net)) {
-          end.found = true;
+          end.Found = true;
           return end;
         }
         break;
@@ -89,10 +88,10 @@ SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& nodelist, s
   return end;
 }
 
-// Hands every line after the Host line to the BBS list, up to a ";" alone,
-// a phone number already listed or the end of the list.
-void ScanSection(run::RunContext& run, platform::TextReader& nodelist) {
-  run::Console& console = run.console;
+// Hands every line after the Host line on, up to a ";" alone, a phone
+// number already listed or the end of the list.
+void ScanSection(run::Console& console, platform::TextReader& nodelist, const shared::Settings& settings,
+                 const NodeHandler& hand_on) {
   while (!run::ValueOrStop(console, nodelist.AtEnd())) {
     std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
     if (EndsSection(line)) {
@@ -100,20 +99,18 @@ void ScanSection(run::RunContext& run, platform::TextReader& nodelist) {
     }
     // The whole entry is taken at once: on a duplicate the scan ends, and
     // nothing reads the entry's other fields after that.
-    const shared::NodeEntry node = ParseNodeLine(line, run.settings.MyZone, run.settings.MyNet);
-    if (bbslist::IsDuplicate(bbslist::ListedPhones(run), node.PhoneNumber)) {
-      console.WriteLine("Duplicate entry, skipping");
+    if (hand_on(ParseNodeLine(line, settings.MyZone, settings.MyNet)) ==
+        shared::NodeOutcome::kAlreadyListed) {
       return;
     }
-    bbslist::AddSystem(run, node);
   }
 }
 
 // Every node of the net's section, up to the next Zone, Region or Host line
-// or the end of the list. A node that is not added says why and the scan
-// goes on, so that a later run adds whatever an earlier one did not.
-void ScanWholeSection(run::RunContext& run, platform::TextReader& nodelist) {
-  run::Console& console = run.console;
+// or the end of the list. A node that is not added does not end the scan,
+// so that a later run adds whatever an earlier one did not.
+void ScanWholeSection(run::Console& console, platform::TextReader& nodelist, const shared::Settings& settings,
+                      const NodeHandler& hand_on) {
   while (!run::ValueOrStop(console, nodelist.AtEnd())) {
     std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
     LineRole role = RoleOf(line);
@@ -123,16 +120,7 @@ void ScanWholeSection(run::RunContext& run, platform::TextReader& nodelist) {
     if (role == LineRole::kPassedOver) {
       continue;
     }
-    const shared::NodeEntry node = ParseNodeLine(line, run.settings.MyZone, run.settings.MyNet);
-    if (std::string_view skip_line = bbslist::SkipLineOf(node); !skip_line.empty()) {
-      console.WriteLine(skip_line);
-    } else if (!bbslist::HasPhoneNumber(node.PhoneNumber)) {
-      console.WriteLine(bbslist::kNoPhoneLine);
-    } else if (bbslist::IsDuplicate(bbslist::ListedPhones(run), node.PhoneNumber)) {
-      console.WriteLine("Duplicate entry, skipping");
-    } else {
-      bbslist::AddSystem(run, node);
-    }
+    hand_on(ParseNodeLine(line, settings.MyZone, settings.MyNet));
   }
 }
 
@@ -173,9 +161,9 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
              "darudazo.cfg finds a net of any number" +
              std::string(kSeeManual);
     }
-    if (end.line_number > 0) {
-      return "darudazo: line " + std::to_string(end.line_number) + " of " + nodelist + ", \"" +
-             Shown(end.line, 30) + "\", ended the search for Host," + net +
+    if (end.LineNumber > 0) {
+      return "darudazo: line " + std::to_string(end.LineNumber) + " of " + nodelist + ", \"" +
+             Shown(end.Line, 30) + "\", ended the search for Host," + net +
              " before it was found; for a list with zone 1 first set "
              "WHOLENET in darudazo.cfg, which searches zone MYZONE" +
              std::string(kSeeManual);
@@ -189,7 +177,7 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
     return "darudazo: MYNET \"" + net +
            "\" is not a net number (digits alone, no blanks), so no net is found";
   }
-  if (end.saw_zone && end.own_zone_line == 0) {
+  if (end.SawZone && end.OwnZoneLine == 0) {
     if (!IsDecimalNumber(settings.MyZone)) {
       return "darudazo: MYZONE \"" + zone +
              "\" is not a zone number (digits alone, no blanks), so no zone is found";
@@ -197,9 +185,9 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
     return "darudazo: " + nodelist + " has no Zone line of zone " + zone + " (MYZONE), so net " + net +
            " is not found";
   }
-  if (end.own_zone_line > 0) {
-    std::string last = end.line_number > 0 ? std::to_string(end.line_number - 1) : std::string("the end");
-    return "darudazo: zone " + zone + " of " + nodelist + " (lines " + std::to_string(end.own_zone_line) +
+  if (end.OwnZoneLine > 0) {
+    std::string last = end.LineNumber > 0 ? std::to_string(end.LineNumber - 1) : std::string("the end");
+    return "darudazo: zone " + zone + " of " + nodelist + " (lines " + std::to_string(end.OwnZoneLine) +
            " to " + last + ") has no Host or Region line of net " + net + " (MYNET)";
   }
   return "darudazo: " + nodelist + " has no Host or Region line of net " + net + " (MYNET)";
@@ -207,43 +195,43 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
 
 }  // namespace
 
-void ScanNodelist(run::RunContext& run) {
-  const shared::Settings& settings = run.settings;
+void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
+                  const std::string& nodelist_path, const NodeHandler& hand_on) {
   // Read as DOS text unless the whole net is scanned, which takes the lists
   // of today with their Unix line ends as well.
-  platform::TextReader nodelist(run.host.disk, kNodelistBufferSize,
+  platform::TextReader nodelist(disk, kNodelistBufferSize,
                                 settings.WholeNet ? platform::LineEnds::kAny : platform::LineEnds::kDos);
-  platform::Status opened = nodelist.Open(run.state.NodelistPath);
-  run::StopIfInterrupted(run.console, opened);
+  platform::Status opened = nodelist.Open(nodelist_path);
+  run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
-    run::AbortNotFound(run.console, run.state.NodelistPath);
+    run::AbortNotFound(console, nodelist_path);
   }
-  run.console.WriteLine("Adding systems, this may take a few seconds");
+  console.WriteLine("Adding systems, this may take a few seconds");
   SearchEnd search;
   if (settings.WholeNet) {
-    search = FindNetOfZone(run.console, nodelist, settings.MyZone, settings.MyNet);
-    if (search.found) {
-      ScanWholeSection(run, nodelist);
+    search = FindNetOfZone(console, nodelist, settings.MyZone, settings.MyNet);
+    if (search.Found) {
+      ScanWholeSection(console, nodelist, settings, hand_on);
     }
   } else {
-    search = FindHostLine(run.console, nodelist, settings.MyNet);
-    if (search.found) {
-      ScanSection(run, nodelist);
+    search = FindHostLine(console, nodelist, settings.MyNet);
+    if (search.Found) {
+      ScanSection(console, nodelist, settings, hand_on);
     }
   }
   // The hints go to the standard error: the console of the run stays as it
   // is. A list with Unix line ends read as DOS text is one long line, which
   // explains a net not found.
-  platform::Terminal& terminal = run.console.terminal();
+  platform::Terminal& terminal = console.terminal();
   if (!settings.WholeNet && nodelist.line_ends_seen().OnlyLineFeeds()) {
-    terminal.WriteNote("darudazo: " + NodelistNamed(run.state.NodelistPath) +
+    terminal.WriteNote("darudazo: " + NodelistNamed(nodelist_path) +
                        " has LF line ends without CR, so its lines run together into one; set WHOLENET in "
                        "darudazo.cfg, which reads such lists, or convert it with unix2dos (see darudazo(1))");
-  } else if (!search.found) {
-    terminal.WriteNote(MissingNetHint(settings, run.state.NodelistPath, search));
+  } else if (!search.Found) {
+    terminal.WriteNote(MissingNetHint(settings, nodelist_path, search));
   }
   // The rest of the nodelist is never read.
-  run::StopOnError(run.console, nodelist.Close());
+  run::StopOnError(console, nodelist.Close());
 }
 
 }  // namespace nodelist
