@@ -121,13 +121,13 @@ struct PlainRun {
 };
 
 // The count of the list, record after record into the buffer.
-void PlainCount(PlainRun& run) {
-  platform::RecordFile list(run.host.disk, shared::kRecordSize);
-  ASSERT_TRUE(list.Open(run.state.ListPath).ok());
-  run.count = 0;
+void PlainCount(PlainRun& plain) {
+  platform::RecordFile list(plain.host.disk, shared::kRecordSize);
+  ASSERT_TRUE(list.Open(plain.state.ListPath).ok());
+  plain.count = 0;
   while (!*list.AtEnd()) {
-    ++run.count;
-    ASSERT_TRUE(list.ReadNext(shared::AsWritableBytes(run.buffer)).ok());
+    ++plain.count;
+    ASSERT_TRUE(list.ReadNext(shared::AsWritableBytes(plain.buffer)).ok());
   }
   ASSERT_TRUE(list.Close().ok());
 }
@@ -135,35 +135,35 @@ void PlainCount(PlainRun& run) {
 // The duplicate test as a pass over the whole list from record 0, each
 // record read into the run's buffer; a phone field whose length byte exceeds
 // the field equals no number.
-bool PlainIsDuplicate(PlainRun& run, std::string_view phone) {
+bool PlainIsDuplicate(PlainRun& plain, std::string_view phone) {
   std::string_view stored = phone.substr(0, shared::kPhone.capacity);
-  platform::RecordFile list(run.host.disk, shared::kRecordSize);
-  run::StopOnError(run.console, list.Open(run.state.ListPath));
-  shared::BbsListRecord& record = run.buffer;
-  while (!run::ValueOrStop(run.console, list.AtEnd())) {
-    run::StopOnError(run.console, list.ReadNext(shared::AsWritableBytes(record)));
+  platform::RecordFile list(plain.host.disk, shared::kRecordSize);
+  run::StopOnError(plain.console, list.Open(plain.state.ListPath));
+  shared::BbsListRecord& record = plain.buffer;
+  while (!run::ValueOrStop(plain.console, list.AtEnd())) {
+    run::StopOnError(plain.console, list.ReadNext(shared::AsWritableBytes(record)));
     std::size_t length = record[shared::kPhone.offset];
     if (length == stored.size() &&
         std::memcmp(record.data() + shared::kPhone.offset + 1, stored.data(), length) == 0) {
-      run::StopOnError(run.console, list.Close());
+      run::StopOnError(plain.console, list.Close());
       return true;
     }
   }
-  run::StopOnError(run.console, list.Close());
+  run::StopOnError(plain.console, list.Close());
   return false;
 }
 
 // A new record built in the buffer, appended as the list's last record, and
 // handed to the display lists.
-void PlainAdd(PlainRun& run, const shared::NodeEntry& node, display::DisplayLists& display_lists) {
-  bbslist::FillRecord(node, run.settings, run.buffer);
-  platform::RecordFile list(run.host.disk, shared::kRecordSize);
-  run::StopOnError(run.console, list.Open(run.state.ListPath));
-  run::StopOnError(run.console, list.Seek(static_cast<std::uint64_t>(run.count)));
-  run::StopOnError(run.console, list.Write(shared::AsBytes(run.buffer)));
-  run::StopOnError(run.console, list.Close());
-  ++run.count;
-  display_lists.WriteEntry(run.buffer, bbslist::ListingFlagsOf(node.FlagsText));
+void PlainAdd(PlainRun& plain, const shared::NodeEntry& node, display::DisplayLists& display_lists) {
+  bbslist::FillRecord(node, plain.settings, plain.buffer);
+  platform::RecordFile list(plain.host.disk, shared::kRecordSize);
+  run::StopOnError(plain.console, list.Open(plain.state.ListPath));
+  run::StopOnError(plain.console, list.Seek(static_cast<std::uint64_t>(plain.count)));
+  run::StopOnError(plain.console, list.Write(shared::AsBytes(plain.buffer)));
+  run::StopOnError(plain.console, list.Close());
+  ++plain.count;
+  display_lists.WriteEntry(plain.buffer, bbslist::ListingFlagsOf(node.FlagsText));
 }
 
 // The line for a hub, private, held or down node, taken from its first four
@@ -186,7 +186,7 @@ std::string PlainSkipLine(const std::string& line) {
 }
 
 // A node line split as the scan's field rule says, in the plainest way.
-shared::NodeEntry PlainNode(const std::string& line, const PlainRun& run) {
+shared::NodeEntry PlainNode(const std::string& line, const PlainRun& plain) {
   shared::NodeEntry node;
   std::string rest = line.empty() ? "" : line.substr(1);
   auto next = [&rest] {
@@ -199,7 +199,8 @@ shared::NodeEntry PlainNode(const std::string& line, const PlainRun& run) {
     return field;
   };
   node.NodeNumber = next();
-  node.NodeAddress = (run.settings.MyZone + ":" + run.settings.MyNet + "/" + node.NodeNumber).substr(0, 255);
+  node.NodeAddress =
+      (plain.settings.MyZone + ":" + plain.settings.MyNet + "/" + node.NodeNumber).substr(0, 255);
   node.SystemName = next();
   next();
   node.SysopName = next();
@@ -209,10 +210,10 @@ shared::NodeEntry PlainNode(const std::string& line, const PlainRun& run) {
   return node;
 }
 
-void PlainScan(PlainRun& run, display::DisplayLists& display_lists) {
-  PlainLines lines(ReadWhole(run.host.disk, run.state.NodelistPath));
-  run.console.WriteLine("Adding systems, this may take a few seconds");
-  std::string host_line = "Host," + run.settings.MyNet;
+void PlainScan(PlainRun& plain, display::DisplayLists& display_lists) {
+  PlainLines lines(ReadWhole(plain.host.disk, plain.state.NodelistPath));
+  plain.console.WriteLine("Adding systems, this may take a few seconds");
+  std::string host_line = "Host," + plain.settings.MyNet;
   bool found = false;
   while (!found && !lines.AtEnd()) {
     std::string line = lines.Next();
@@ -226,15 +227,15 @@ void PlainScan(PlainRun& run, display::DisplayLists& display_lists) {
     if (line == ";") {
       return;
     }
-    shared::NodeEntry node = PlainNode(line, run);
-    if (PlainIsDuplicate(run, node.PhoneNumber)) {
-      run.console.WriteLine("Duplicate entry, skipping");
+    shared::NodeEntry node = PlainNode(line, plain);
+    if (PlainIsDuplicate(plain, node.PhoneNumber)) {
+      plain.console.WriteLine("Duplicate entry, skipping");
       return;
     }
     if (std::string skip_line = PlainSkipLine(line); !skip_line.empty()) {
-      run.console.WriteLine(skip_line);
+      plain.console.WriteLine(skip_line);
     } else {
-      PlainAdd(run, node, display_lists);
+      PlainAdd(plain, node, display_lists);
     }
   }
 }
@@ -265,9 +266,9 @@ bool PlainSameNumber(std::string a, std::string b) {
   return a == b;
 }
 
-void PlainWholeNetScan(PlainRun& run, display::DisplayLists& display_lists) {
-  PlainLines lines(ReadWhole(run.host.disk, run.state.NodelistPath), true);
-  run.console.WriteLine("Adding systems, this may take a few seconds");
+void PlainWholeNetScan(PlainRun& plain, display::DisplayLists& display_lists) {
+  PlainLines lines(ReadWhole(plain.host.disk, plain.state.NodelistPath), true);
+  plain.console.WriteLine("Adding systems, this may take a few seconds");
   bool seen_zone = false;
   bool in_own_zone = false;
   bool found = false;
@@ -278,10 +279,10 @@ void PlainWholeNetScan(PlainRun& run, display::DisplayLists& display_lists) {
       if (in_own_zone) {
         return;
       }
-      in_own_zone = PlainSameNumber(PlainField(line, 1), run.settings.MyZone);
+      in_own_zone = PlainSameNumber(PlainField(line, 1), plain.settings.MyZone);
       seen_zone = true;
     } else if ((keyword == "Host" || keyword == "Region") && (in_own_zone || !seen_zone)) {
-      found = PlainSameNumber(PlainField(line, 1), run.settings.MyNet);
+      found = PlainSameNumber(PlainField(line, 1), plain.settings.MyNet);
     }
   }
   while (found && !lines.AtEnd()) {
@@ -293,55 +294,55 @@ void PlainWholeNetScan(PlainRun& run, display::DisplayLists& display_lists) {
     if (line.starts_with(";") || line.find_first_not_of(" \t") == std::string::npos) {
       continue;
     }
-    shared::NodeEntry node = PlainNode(line, run);
+    shared::NodeEntry node = PlainNode(line, plain);
     if (std::string skip_line = PlainSkipLine(line); !skip_line.empty()) {
-      run.console.WriteLine(skip_line);
+      plain.console.WriteLine(skip_line);
     } else if (node.PhoneNumber.find_first_of("123456789") == std::string::npos) {
-      run.console.WriteLine("No phone number, skipping              ");
-    } else if (PlainIsDuplicate(run, node.PhoneNumber)) {
-      run.console.WriteLine("Duplicate entry, skipping");
+      plain.console.WriteLine("No phone number, skipping              ");
+    } else if (PlainIsDuplicate(plain, node.PhoneNumber)) {
+      plain.console.WriteLine("Duplicate entry, skipping");
     } else {
-      PlainAdd(run, node, display_lists);
+      PlainAdd(plain, node, display_lists);
     }
   }
 }
 
 // The program's run with the plain count and scan in place of its own.
 int RunPlain(platform::Host& host) {
-  PlainRun run(host);
-  config::ConfigFile config_file(host.disk, run.console);
+  PlainRun plain(host);
+  config::ConfigFile config_file(host.disk, plain.console);
   // The program's own list takes the lock and counts; the plain run counts
   // again and must agree, then does its own appends.
-  bbslist::BbsList list(host.disk, run.console, run.settings);
-  display::DisplayLists display_lists(host.disk, run.console, run.settings);
+  bbslist::BbsList list(host.disk, plain.console, plain.settings);
+  display::DisplayLists display_lists(host.disk, plain.console, plain.settings);
   try {
-    run.console.ClearScreen();
-    driver::ShowBanner(run.console);
-    nodelist::LastFridayDay(host.clock, run.state);
-    run.settings = shared::DefaultSettings();
-    config::CheckConfigFilePresent(host.disk, run.console);
-    config::FindDataDirectory(host.environment, run.console, run.state);
-    list.OpenAndCount(run.state.ListPath, run.state.DataDir);
-    PlainCount(run);
-    EXPECT_EQ(list.RecordCount(), run.count) << "the count";
-    EXPECT_EQ(list.RecordBuffer(), run.buffer) << "the buffer after the count";
-    config::ReadBbsConfigThrough(host.disk, run.console, run.state.BbsConfigPath);
-    config_file.Read(run.settings);
-    nodelist::LocateNodelist(host.disk, run.console, run.settings, run.state);
-    display::ReportDisplaySettings(run.console, run.settings);
+    plain.console.ClearScreen();
+    driver::ShowBanner(plain.console);
+    nodelist::LastFridayDay(host.clock, plain.state);
+    plain.settings = shared::DefaultSettings();
+    config::CheckConfigFilePresent(host.disk, plain.console);
+    config::FindDataDirectory(host.environment, plain.console, plain.state);
+    list.OpenAndCount(plain.state.ListPath, plain.state.DataDir);
+    PlainCount(plain);
+    EXPECT_EQ(list.RecordCount(), plain.count) << "the count";
+    EXPECT_EQ(list.RecordBuffer(), plain.buffer) << "the buffer after the count";
+    config::ReadBbsConfigThrough(host.disk, plain.console, plain.state.BbsConfigPath);
+    config_file.Read(plain.settings);
+    nodelist::LocateNodelist(host.disk, plain.console, plain.settings, plain.state);
+    display::ReportDisplaySettings(plain.console, plain.settings);
     config_file.Close();
     display_lists.Create(
-        {run.state.ListPath, run.state.BbsConfigPath, run::kConfigFileName, run.state.NodelistPath});
-    if (run.settings.WholeNet) {
-      PlainWholeNetScan(run, display_lists);
+        {plain.state.ListPath, plain.state.BbsConfigPath, run::kConfigFileName, plain.state.NodelistPath});
+    if (plain.settings.WholeNet) {
+      PlainWholeNetScan(plain, display_lists);
     } else {
-      PlainScan(run, display_lists);
+      PlainScan(plain, display_lists);
     }
-    if (run.settings.ListsEnabled) {
+    if (plain.settings.ListsEnabled) {
       display_lists.Finish();
     }
-    driver::ShowRecordCount(run.console, run.count);
-    driver::ShowFinished(run.console);
+    driver::ShowRecordCount(plain.console, plain.count);
+    driver::ShowFinished(plain.console);
     return 0;
   } catch (const run::Stop& stop) {
     return stop.exit_code();
@@ -703,29 +704,29 @@ void ExpectAlike(const Files& files, const std::string& label) {
 }
 
 std::string Config(Inputs& inputs) {
-  std::string config = "NODELIST " + std::string(kNodelistName) + "\r\nMYNET " + std::string(kMyNet) +
+  std::string text = "NODELIST " + std::string(kNodelistName) + "\r\nMYNET " + std::string(kMyNet) +
                        "\r\nMYZONE " + std::string(kMyZone) + "\r\n";
   if (inputs.Chance(30)) {
-    config += "LISTNONCM\r\n";
+    text += "LISTNONCM\r\n";
   }
   if (inputs.Chance(30)) {
-    config += "LISTMO\r\n";
+    text += "LISTMO\r\n";
   }
-  return config;
+  return text;
 }
 
 // Configurations for the whole net, the zone and net as numbers of other
 // spellings now and then.
 std::string WholeNetConfig(Inputs& inputs) {
-  std::string config = "NODELIST " + std::string(kNodelistName) + "\r\nWHOLENET\r\n";
-  config += "MYNET " + std::string(inputs.Chance(10) ? "0512" : kMyNet) + "\r\n";
+  std::string text = "NODELIST " + std::string(kNodelistName) + "\r\nWHOLENET\r\n";
+  text += "MYNET " + std::string(inputs.Chance(10) ? "0512" : kMyNet) + "\r\n";
   if (!inputs.Chance(10)) {
-    config += "MYZONE " + std::string(inputs.Chance(10) ? "02" : kMyZone) + "\r\n";
+    text += "MYZONE " + std::string(inputs.Chance(10) ? "02" : kMyZone) + "\r\n";
   }
   if (inputs.Chance(30)) {
-    config += "LISTNONCM\r\n";
+    text += "LISTNONCM\r\n";
   }
-  return config;
+  return text;
 }
 
 TEST(ScanDifferential, TodaysListsWithWholeNet) {

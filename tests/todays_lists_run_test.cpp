@@ -30,9 +30,9 @@ const std::string kDefaultFooter = std::string(22, ' ') + "Press enter to finish
 // A board whose nodelist is `list` with the given line ends.
 class ListBoard : public Board {
  public:
-  ListBoard(std::string_view config, const NodelistGenerator& list, LineEnd end = LineEnd::kCrLf,
+  ListBoard(std::string_view config_text, const NodelistGenerator& list, LineEnd end = LineEnd::kCrLf,
             const std::vector<std::string>& records = {})
-      : Board(config, "", records) {
+      : Board(config_text, "", records) {
     WriteNodelistBytes(list.Text(end));
   }
 };

@@ -71,12 +71,12 @@ void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::S
 
   if (name.find("???") == std::string::npos) {
     console.WriteLine({"Direct mode was selected, trying to access ", path});
-    std::unique_ptr<platform::TextReader> nodelist = OpenNodelist(disk, console, path);
-    if (!nodelist) {
+    std::unique_ptr<platform::TextReader> reader = OpenNodelist(disk, console, path);
+    if (!reader) {
       run::StopWithMessage(console, "Unable to access: " + path + " -- aborting");
     }
     console.WriteLine("Found nodelist");
-    run::StopOnError(console, nodelist->Close());
+    run::StopOnError(console, reader->Close());
     return;
   }
 
@@ -87,18 +87,18 @@ void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::S
   const int year = state.DateYear;
   std::string candidate = CandidateName(name, dot, IssueDayNumber(state.FridayDay, year));
   path = NodelistPathOf(settings, candidate);
-  std::unique_ptr<platform::TextReader> nodelist = OpenNodelist(disk, console, path);
-  if (!nodelist) {
+  std::unique_ptr<platform::TextReader> reader = OpenNodelist(disk, console, path);
+  if (!reader) {
     // Last week's issue still serves when this week's has not arrived.
     candidate = CandidateName(candidate, dot, IssueDayNumber(state.FridayDay - 7, year));
     path = NodelistPathOf(settings, candidate);
-    nodelist = OpenNodelist(disk, console, path);
-    if (!nodelist) {
+    reader = OpenNodelist(disk, console, path);
+    if (!reader) {
       run::StopWithMessage(console, "No nodelist younger than 14 days found -- aborting");
     }
   }
   console.WriteLine("Found nodelist (autodedect)");
-  run::StopOnError(console, nodelist->Close());
+  run::StopOnError(console, reader->Close());
 }
 
 }  // namespace nodelist

@@ -27,13 +27,13 @@ struct SearchEnd {
 
 // Reads up to the Host line of MyNet. Ends without it at the end of the
 // nodelist, or at a Zone line of zone 1 that comes before it.
-SearchEnd FindHostLine(run::Console& console, platform::TextReader& nodelist, std::string_view my_net) {
+SearchEnd FindHostLine(run::Console& console, platform::TextReader& reader, std::string_view my_net) {
   SearchEnd end;
   int line_number = 0;
-  while (!run::ValueOrStop(console, nodelist.AtEnd())) {
+  while (!run::ValueOrStop(console, reader.AtEnd())) {
     // Only the line's first characters are looked at: a view into the
     // reader's buffer, never a copy.
-    std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
+    std::string_view line = run::ValueOrStop(console, reader.ReadLineView());
     ++line_number;
     if (EndsSearch(line)) {
       end.LineNumber = line_number;
@@ -52,13 +52,13 @@ SearchEnd FindHostLine(run::Console& console, platform::TextReader& nodelist, st
 // zone begins at its Zone line; the lines before the first Zone line count
 // as the own zone too, so that a list without Zone lines is all one zone.
 // Ends without the net at the Zone line after the own zone, or at the end.
-SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& nodelist, std::string_view my_zone,
+SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& reader, std::string_view my_zone,
                         std::string_view my_net) {
   enum class Zone { kNoneYet, kOther, kOwn } zone = Zone::kNoneYet;
   SearchEnd end;
   int line_number = 0;
-  while (!run::ValueOrStop(console, nodelist.AtEnd())) {
-    std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
+  while (!run::ValueOrStop(console, reader.AtEnd())) {
+    std::string_view line = run::ValueOrStop(console, reader.ReadLineView());
     ++line_number;
     switch (RoleOf(line)) {
       case LineRole::kZone:
@@ -90,10 +90,10 @@ SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& nodelist, s
 
 // Hands every line after the Host line on, up to a ";" alone, a phone
 // number already listed or the end of the list.
-void ScanSection(run::Console& console, platform::TextReader& nodelist, const shared::Settings& settings,
+void ScanSection(run::Console& console, platform::TextReader& reader, const shared::Settings& settings,
                  const NodeHandler& hand_on) {
-  while (!run::ValueOrStop(console, nodelist.AtEnd())) {
-    std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
+  while (!run::ValueOrStop(console, reader.AtEnd())) {
+    std::string_view line = run::ValueOrStop(console, reader.ReadLineView());
     if (EndsSection(line)) {
       return;
     }
@@ -109,10 +109,10 @@ void ScanSection(run::Console& console, platform::TextReader& nodelist, const sh
 // Every node of the net's section, up to the next Zone, Region or Host line
 // or the end of the list. A node that is not added does not end the scan,
 // so that a later run adds whatever an earlier one did not.
-void ScanWholeSection(run::Console& console, platform::TextReader& nodelist, const shared::Settings& settings,
+void ScanWholeSection(run::Console& console, platform::TextReader& reader, const shared::Settings& settings,
                       const NodeHandler& hand_on) {
-  while (!run::ValueOrStop(console, nodelist.AtEnd())) {
-    std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
+  while (!run::ValueOrStop(console, reader.AtEnd())) {
+    std::string_view line = run::ValueOrStop(console, reader.ReadLineView());
     LineRole role = RoleOf(line);
     if (role == LineRole::kZone || role == LineRole::kRegion || role == LineRole::kHost) {
       return;
@@ -147,7 +147,7 @@ std::string NodelistNamed(std::string_view path) {
 
 // Why the net was not found, in one line for the standard error.
 std::string MissingNetHint(const shared::Settings& settings, std::string_view path, const SearchEnd& end) {
-  const std::string nodelist = NodelistNamed(path);
+  const std::string named = NodelistNamed(path);
   const std::string net = Shown(settings.MyNet);
   const std::string zone = Shown(settings.MyZone);
   constexpr std::string_view kSeeManual = " (see darudazo(1))";
@@ -162,13 +162,13 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
              std::string(kSeeManual);
     }
     if (end.LineNumber > 0) {
-      return "darudazo: line " + std::to_string(end.LineNumber) + " of " + nodelist + ", \"" +
+      return "darudazo: line " + std::to_string(end.LineNumber) + " of " + named + ", \"" +
              Shown(end.Line, 30) + "\", ended the search for Host," + net +
              " before it was found; for a list with zone 1 first set "
              "WHOLENET in darudazo.cfg, which searches zone MYZONE" +
              std::string(kSeeManual);
     }
-    return "darudazo: no line of " + nodelist + " begins with \"Host," + net +
+    return "darudazo: no line of " + named + " begins with \"Host," + net +
            "\", so nothing was added; WHOLENET in darudazo.cfg finds a net or region by its number in zone "
            "MYZONE" +
            std::string(kSeeManual);
@@ -182,15 +182,15 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
       return "darudazo: MYZONE \"" + zone +
              "\" is not a zone number (digits alone, no blanks), so no zone is found";
     }
-    return "darudazo: " + nodelist + " has no Zone line of zone " + zone + " (MYZONE), so net " + net +
+    return "darudazo: " + named + " has no Zone line of zone " + zone + " (MYZONE), so net " + net +
            " is not found";
   }
   if (end.OwnZoneLine > 0) {
     std::string last = end.LineNumber > 0 ? std::to_string(end.LineNumber - 1) : std::string("the end");
-    return "darudazo: zone " + zone + " of " + nodelist + " (lines " + std::to_string(end.OwnZoneLine) +
-           " to " + last + ") has no Host or Region line of net " + net + " (MYNET)";
+    return "darudazo: zone " + zone + " of " + named + " (lines " + std::to_string(end.OwnZoneLine) + " to " +
+           last + ") has no Host or Region line of net " + net + " (MYNET)";
   }
-  return "darudazo: " + nodelist + " has no Host or Region line of net " + net + " (MYNET)";
+  return "darudazo: " + named + " has no Host or Region line of net " + net + " (MYNET)";
 }
 
 }  // namespace
@@ -199,9 +199,9 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
                   const std::string& nodelist_path, const NodeHandler& hand_on) {
   // Read as DOS text unless the whole net is scanned, which takes the lists
   // of today with their Unix line ends as well.
-  platform::TextReader nodelist(disk, kNodelistBufferSize,
-                                settings.WholeNet ? platform::LineEnds::kAny : platform::LineEnds::kDos);
-  platform::Status opened = nodelist.Open(nodelist_path);
+  platform::TextReader reader(disk, kNodelistBufferSize,
+                              settings.WholeNet ? platform::LineEnds::kAny : platform::LineEnds::kDos);
+  platform::Status opened = reader.Open(nodelist_path);
   run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
     run::AbortNotFound(console, nodelist_path);
@@ -209,21 +209,21 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
   console.WriteLine("Adding systems, this may take a few seconds");
   SearchEnd search;
   if (settings.WholeNet) {
-    search = FindNetOfZone(console, nodelist, settings.MyZone, settings.MyNet);
+    search = FindNetOfZone(console, reader, settings.MyZone, settings.MyNet);
     if (search.Found) {
-      ScanWholeSection(console, nodelist, settings, hand_on);
+      ScanWholeSection(console, reader, settings, hand_on);
     }
   } else {
-    search = FindHostLine(console, nodelist, settings.MyNet);
+    search = FindHostLine(console, reader, settings.MyNet);
     if (search.Found) {
-      ScanSection(console, nodelist, settings, hand_on);
+      ScanSection(console, reader, settings, hand_on);
     }
   }
   // The hints go to the standard error: the console of the run stays as it
   // is. A list with Unix line ends read as DOS text is one long line, which
   // explains a net not found.
   platform::Terminal& terminal = console.terminal();
-  if (!settings.WholeNet && nodelist.line_ends_seen().OnlyLineFeeds()) {
+  if (!settings.WholeNet && reader.line_ends_seen().OnlyLineFeeds()) {
     terminal.WriteNote("darudazo: " + NodelistNamed(nodelist_path) +
                        " has LF line ends without CR, so its lines run together into one; set WHOLENET in "
                        "darudazo.cfg, which reads such lists, or convert it with unix2dos (see darudazo(1))");
@@ -231,7 +231,7 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
     terminal.WriteNote(MissingNetHint(settings, nodelist_path, search));
   }
   // The rest of the nodelist is never read.
-  run::StopOnError(console, nodelist.Close());
+  run::StopOnError(console, reader.Close());
 }
 
 }  // namespace nodelist

@@ -115,13 +115,13 @@ TEST_F(ScanTest, ReadingStopsWhereTheScanEnds) {
 }
 
 TEST_F(ScanTest, AReadErrorInTheSectionEndsTheRunAndKeepsWhatWasAdded) {
-  std::string nodelist = "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
+  std::string nodelist_text = "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
   // Beyond one buffer, so that the section needs a second read.
   const int nodes = static_cast<int>(2 * kNodelistBufferSize / Node(1).size());
   for (int i = 1; i <= nodes; ++i) {
-    nodelist += Node(i);
+    nodelist_text += Node(i);
   }
-  memory_disk_.AddFile(kNodelistPath, Dos(nodelist + ";\n") + '\x1A');
+  memory_disk_.AddFile(kNodelistPath, Dos(nodelist_text + ";\n") + '\x1A');
   // The second read of the nodelist fails: find its number in a scan that
   // does not fail.
   ASSERT_EQ(Scan(), std::nullopt);

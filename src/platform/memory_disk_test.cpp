@@ -140,9 +140,9 @@ TEST(MemoryDiskRecords, FilesReadAndWrittenAsGivenToOpen) {
   disk.AddFile("DATA/BBSLIST.BBS", "records");
   disk.AddFile("darudazo.cfg", "NET 512\r\n");
 
-  auto config = disk.Open("darudazo.cfg", OpenMode::kRead);
-  ASSERT_TRUE(config.ok());
-  ASSERT_TRUE(disk.Close(*config).ok());
+  auto config_file = disk.Open("darudazo.cfg", OpenMode::kRead);
+  ASSERT_TRUE(config_file.ok());
+  ASSERT_TRUE(disk.Close(*config_file).ok());
 
   // Opened for reading and writing, then written: read and written.
   auto list = disk.Open("data\\bbslist.bbs", OpenMode::kReadWrite);
@@ -153,10 +153,10 @@ TEST(MemoryDiskRecords, FilesReadAndWrittenAsGivenToOpen) {
   ASSERT_TRUE(disk.Close(*list).ok());
 
   // Created and written: written once.
-  auto display = disk.Open("Varn.Ans", OpenMode::kCreateWrite);
-  ASSERT_TRUE(display.ok());
-  ASSERT_TRUE(disk.Write(*display, AsBytes("\x1b[0m")).ok());
-  ASSERT_TRUE(disk.Close(*display).ok());
+  auto display_list = disk.Open("Varn.Ans", OpenMode::kCreateWrite);
+  ASSERT_TRUE(display_list.ok());
+  ASSERT_TRUE(disk.Write(*display_list, AsBytes("\x1b[0m")).ok());
+  ASSERT_TRUE(disk.Close(*display_list).ok());
 
   // Only opened for reading and writing: read, not written.
   auto config_again = disk.Open("DARUDAZO.CFG", OpenMode::kReadWrite);
