@@ -432,7 +432,7 @@ void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t 
       break;
     }
     case Ending::kOwnStop:
-      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_EQ(result.exit_code, 1);
       EXPECT_EQ(result.console, console_then + expected.line + "\n");
       EXPECT_EQ(result.standard_output, "");
       ExpectStoppedList(result.ansi, clean.ansi, ansi_footer, "ANSI list");

@@ -207,7 +207,7 @@ TEST(ApplyConfigLine, HeaderAndFooterAreCentred) {
 TEST(ConfigFile, AMissingFileEndsTheRunBeforeAnythingElse) {
   MemoryRun memory;
   ConfigFile config_file(memory.host.disk, memory.console);
-  EXPECT_EQ(StopCodeOf([&] { config_file.Read(memory.settings); }), 0);
+  EXPECT_EQ(StopCodeOf([&] { config_file.Read(memory.settings); }), 1);
   EXPECT_EQ(memory.terminal.Lines(),
             std::vector<std::string>{"Not found or unable to open: darudazo.cfg aborting"});
 }

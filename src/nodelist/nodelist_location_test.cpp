@@ -107,7 +107,7 @@ TEST(LocateNodelist, StopsWhenNeitherIssueIsThere) {
     // not count.
     location.disk.AddFile("nodes\\" + c.first, "");
     location.disk.AddFile(c.name, "");
-    EXPECT_EQ(location.Locate(), 0);
+    EXPECT_EQ(location.Locate(), 1);
     EXPECT_EQ(location.terminal.Lines(), (Lines{"Nodelist defined in config " + c.name,
                                                 "No nodelist younger than 14 days found -- aborting"}));
   }
@@ -118,7 +118,7 @@ TEST(LocateNodelist, NeverFindsAnIssueTwoWeeksOld) {
   location.disk.AddFile("NODELIST.085", "");
   location.disk.AddFile("NODELIST.100", "");
   location.disk.AddFile("NODELIST.99", "");
-  EXPECT_EQ(location.Locate(), 0);
+  EXPECT_EQ(location.Locate(), 1);
   EXPECT_EQ(location.terminal.Lines().back(), "No nodelist younger than 14 days found -- aborting");
 }
 
@@ -137,15 +137,15 @@ TEST(LocateNodelist, DirectModeOpensTheNameAsWritten) {
       {"nodes\\", "NODELIST.??", {"nodes\\NODELIST.??"}, {}, std::nullopt, "Found nodelist"},
       // An empty path is the standard input, which always opens.
       {"", "", {}, {}, std::nullopt, "Found nodelist"},
-      {"", "NODELIST.123", {"NODELIST.124"}, {}, 0, "Unable to access: NODELIST.123 -- aborting"},
+      {"", "NODELIST.123", {"NODELIST.124"}, {}, 1, "Unable to access: NODELIST.123 -- aborting"},
       {"nodes\\",
        "NODELIST.123",
        {"NODELIST.123"},
        {},
-       0,
+       1,
        "Unable to access: nodes\\NODELIST.123 -- aborting"},
-      {"", "NODELIST.123", {}, {"NODELIST.123"}, 0, "Unable to access: NODELIST.123 -- aborting"},
-      {"nodes\\", "", {}, {"nodes"}, 0, "Unable to access: nodes\\ -- aborting"},
+      {"", "NODELIST.123", {}, {"NODELIST.123"}, 1, "Unable to access: NODELIST.123 -- aborting"},
+      {"nodes\\", "", {}, {"nodes"}, 1, "Unable to access: nodes\\ -- aborting"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.node_path + c.name);
@@ -169,7 +169,7 @@ TEST(LocateNodelist, DirectModeOpensTheNameAsWritten) {
 TEST(LocateNodelist, ANameWithoutADotCannotBeAWeeklyIssue) {
   LocationRun location({1993, 4, 14, 3}, "nodes\\", "NODE???");
   location.disk.AddFile("nodes\\NODE???099", "");
-  EXPECT_EQ(location.Locate(), 0);
+  EXPECT_EQ(location.Locate(), 1);
   EXPECT_EQ(location.terminal.Lines(),
             (Lines{"Nodelist defined in config NODE???", "Invalid nodelistname: NODE??? -- aborting"}));
   EXPECT_TRUE(location.faults.operations().empty());

@@ -80,7 +80,7 @@ class ScanTest : public ::testing::Test {
 
 TEST_F(ScanTest, ANodelistThatNoLongerOpensEndsTheRun) {
   memory_disk_.AddDirectory("C:\\NODES");
-  EXPECT_EQ(Scan(), 0);
+  EXPECT_EQ(Scan(), 1);
   EXPECT_EQ(terminal_.text(), std::string("Not found or unable to open: ") + kNodelistPath + ", aborting\n");
   EXPECT_EQ(ListRecords(), 0u);
 }
