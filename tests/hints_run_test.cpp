@@ -32,7 +32,7 @@ std::vector<HintCase> HintCases() {
   one_net.Host(512).Node(1).Node(2);
   return {
       // Without WHOLENET.
-      {"the net is found", "MYNET 512\n", own_zone_first, LineEnd::kCrLf, 4, ""},
+      {"the net is found", "MYNET 512\n", own_zone_first, LineEnd::kCrLf, 3, ""},
       {"a Zone,1 line ends the search", "MYNET 512\n", zone_one_first, LineEnd::kCrLf, 0,
        "darudazo: line " + zone_one_line +
            " of NODELIST.TST, \"Zone,1,Zone_1_Coordination,Lak...\", ended the search for Host,512 before it "

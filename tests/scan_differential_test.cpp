@@ -227,6 +227,9 @@ void PlainScan(PlainRun& plain, display::DisplayLists& display_lists) {
     if (line == ";") {
       return;
     }
+    if (line.empty() || line[0] == ';') {
+      continue;
+    }
     shared::NodeEntry node = PlainNode(line, plain);
     if (PlainIsDuplicate(plain, node.PhoneNumber)) {
       plain.console.WriteLine("Duplicate entry, skipping");

@@ -24,6 +24,8 @@ int DigitValue(char c, int base) {
 
 bool EndsSection(std::string_view line) { return line == ";"; }
 
+bool IsPassedOverInSection(std::string_view line) { return line.empty() || line.front() == ';'; }
+
 shared::NodeKind KindOf(std::string_view line) {
   std::string_view head = line.substr(0, 4);
   if (head == "Hub,") {

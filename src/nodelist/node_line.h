@@ -31,6 +31,10 @@ inline bool IsHostLineOf(std::string_view line, std::string_view my_net) {
 
 // True when the line ends the operator's section: a ";" alone.
 bool EndsSection(std::string_view line);
+// True when the section's line is passed over: a comment (";" followed by
+// anything) or an empty line, which holds no node. Taken as node lines,
+// they would be records without a system.
+bool IsPassedOverInSection(std::string_view line);
 
 // The node's kind, from the line's first four characters with the letter
 // case as written ("hub," is an ordinary node).

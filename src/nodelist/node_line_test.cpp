@@ -201,6 +201,19 @@ TEST(EndsSection, OnlyASemicolonAlone) {
   }
 }
 
+// Inside the section a comment or an empty line holds no node; a ";" alone
+// ends the section before this rule is asked.
+TEST(IsPassedOverInSection, CommentsAndEmptyLines) {
+  for (std::string line : {";S Net news", "; ", ";;", ";", ""}) {
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(IsPassedOverInSection(line));
+  }
+  for (std::string line : {",1,A,B,C,1-2,300", " ", " ;", "\t", ",;", "Hub,1"}) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(IsPassedOverInSection(line));
+  }
+}
+
 // The scan for the whole net reads a line's keyword as its whole first
 // field, in its letter case, and passes comments and blank lines over.
 TEST(RoleOf, KeywordIsTheWholeFirstField) {

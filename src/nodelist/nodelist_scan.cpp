@@ -88,14 +88,18 @@ SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& reader, std
   return end;
 }
 
-// Hands every line after the Host line on, up to a ";" alone, a phone
-// number already listed or the end of the list.
+// Hands every node line after the Host line on, up to a ";" alone, a phone
+// number already listed or the end of the list; comments and empty lines
+// are passed over.
 void ScanSection(run::Console& console, platform::TextReader& reader, const shared::Settings& settings,
                  const NodeHandler& hand_on) {
   while (!run::ValueOrStop(console, reader.AtEnd())) {
     std::string_view line = run::ValueOrStop(console, reader.ReadLineView());
     if (EndsSection(line)) {
       return;
+    }
+    if (IsPassedOverInSection(line)) {
+      continue;
     }
     // The whole entry is taken at once: on a duplicate the scan ends, and
     // nothing reads the entry's other fields after that.
