@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -66,7 +67,7 @@ std::string SeparatorFor(const shared::Settings& settings) {
 // creating a display list there would empty it. A file that cannot be told
 // apart counts as one of them.
 bool NamesAKeptFile(platform::Disk& disk, run::Console& console, const std::string& name,
-                    std::initializer_list<std::string_view> kept) {
+                    std::span<const std::string_view> kept) {
   for (std::string_view file : kept) {
     auto same = disk.SameFile(name, file);
     run::StopIfInterrupted(console, same.status());
@@ -116,12 +117,15 @@ DisplayLists::DisplayLists(platform::Disk& disk, run::Console& console, shared::
 void DisplayLists::Create(std::initializer_list<std::string_view> kept) {
   if (settings_.ListsEnabled) {
     CreateList(ansi_list_, settings_.AnsiListName, "Problem creating ANSI files", kept);
-    CreateList(ascii_list_, settings_.AsciiListName, "Problem creating ASCII files", kept);
+    // Written into the ANSI list's own file, the two lists would be one.
+    std::vector<std::string_view> kept_from_ascii(kept);
+    kept_from_ascii.push_back(settings_.AnsiListName);
+    CreateList(ascii_list_, settings_.AsciiListName, "Problem creating ASCII files", kept_from_ascii);
   }
 }
 
 void DisplayLists::CreateList(platform::TextWriter& list, const std::string& name, std::string_view problem,
-                              std::initializer_list<std::string_view> kept) {
+                              std::span<const std::string_view> kept) {
   // The two lists are created together; a list that cannot be created
   // turns both off, and the run goes on without them.
   bool created = false;

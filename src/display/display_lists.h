@@ -1,6 +1,8 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/disk.h"
@@ -31,7 +33,7 @@ class DisplayLists {
   // When the lists are on, creates both. A list that cannot be created, or
   // whose name is one of the files `kept` (the files the run reads or
   // keeps, under any spelling), turns both off with a warning, and the run
-  // goes on without them.
+  // goes on without them; so does an ASCII list named like the ANSI one.
   void Create(std::initializer_list<std::string_view> kept);
   // Writes the entry line of `record`, just appended to the BBS list, to
   // both lists, after the header block when it is the first; unless the
@@ -47,7 +49,7 @@ class DisplayLists {
 
  private:
   void CreateList(platform::TextWriter& list, const std::string& name, std::string_view problem,
-                  std::initializer_list<std::string_view> kept);
+                  std::span<const std::string_view> kept);
   void WriteHeader();
   void WriteTo(platform::TextWriter& list, std::string_view bytes);
   void CloseList(platform::TextWriter& list);
