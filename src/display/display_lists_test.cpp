@@ -209,9 +209,10 @@ TEST(DisplayLists, EveryFailingWriteSyncOrCloseEndsTheRun) {
     operations = dry.faults.operations().size();
   }
   // 4 header writes, 2 for each entry, 2 footer writes, and a sync and a
-  // close for each list, after the two creations.
-  ASSERT_EQ(operations, 2u + 4 + 4 + 2 + 2 + 2);
-  for (std::uint64_t point = 3; point <= operations; ++point) {
+  // close for each list, after the two creations and the test that the
+  // ASCII list is not the ANSI list's file.
+  ASSERT_EQ(operations, 3u + 4 + 4 + 2 + 2 + 2);
+  for (std::uint64_t point = 4; point <= operations; ++point) {
     for (auto fault :
          {platform::FaultInjectingDisk::Fault::kError, platform::FaultInjectingDisk::Fault::kShortWrite}) {
       ListsRun lists;
