@@ -64,22 +64,17 @@ void BbsList::Lock(const std::string& path) {
 }
 
 void BbsList::Count() {
-  // The records are counted from the file's length, and only the last one
-  // is read, into the record buffer, where a pass over all of them would
-  // leave it. A length that is no whole number of records counts the piece
-  // at its end as a record, whose read then fails as it would in that pass.
-  // The records' phone numbers are read when the first duplicate test needs
-  // them.
+  // One pass over every record, which proves the whole list readable before
+  // anything is added to it, and takes each record's phone number into the
+  // index on the way. The record buffer keeps the last record, as a pass
+  // record by record would leave it; a piece at the end shorter than a
+  // record fails as error 100.
   std::uint64_t length = run::ValueOrStop(console_, file_.Length());
-  if (length > 0) {
-    std::uint64_t records = (length + shared::kRecordSize - 1) / shared::kRecordSize;
-    record_count_ = static_cast<std::int64_t>(records);
-    run::StopOnError(console_, file_.Seek(records - 1));
-    run::StopOnError(console_, file_.ReadNext(shared::AsWritableBytes(record_buffer_)));
-  }
-}
-
-void BbsList::ReadPhones(PhoneIndex& index) {
+  std::size_t records = static_cast<std::size_t>(length / shared::kRecordSize);
+  PhoneIndex index;
+  // Room for the list and the nets that are usually added to it, so that
+  // the table is allocated once.
+  index.Reserve(records + records / 4 + 64);
   run::StopOnError(console_, file_.Seek(0));
   while (true) {
     std::span<const std::byte> block = run::ValueOrStop(console_, file_.ReadRecords());
@@ -87,32 +82,19 @@ void BbsList::ReadPhones(PhoneIndex& index) {
       break;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
-    index.AddFields(bytes + shared::kPhone.offset, block.size() / shared::kRecordSize, shared::kRecordSize);
-    // Copied now, before the next read reuses the block: the record buffer
-    // keeps the last record, as a pass record by record would leave it.
+    const std::size_t in_block = block.size() / shared::kRecordSize;
+    index.AddFields(bytes + shared::kPhone.offset, in_block, shared::kRecordSize);
+    record_count_ += static_cast<std::int64_t>(in_block);
+    // Copied now, before the next read reuses the block.
     std::copy_n(bytes + block.size() - shared::kRecordSize, shared::kRecordSize, record_buffer_.begin());
   }
-}
-
-const PhoneIndex& BbsList::ListedPhones() {
-  if (listed_phones_) {
-    return *listed_phones_;
-  }
-  PhoneIndex index;
-  // Room for the list and the nets that are usually added to it, so that
-  // the table is allocated once.
-  std::size_t records = static_cast<std::size_t>(record_count_);
-  index.Reserve(records + records / 4 + 64);
-  // A list the count found empty is not read.
-  if (records > 0 && file_.is_open()) {
-    ReadPhones(index);
-  }
-  return listed_phones_.emplace(std::move(index));
+  listed_phones_.emplace(std::move(index));
 }
 
 bool BbsList::IsListed(std::string_view phone) {
-  // The number as the record would store it.
-  return ListedPhones().Contains(phone.substr(0, shared::kPhone.capacity));
+  // The number as the record would store it. A list never counted (it
+  // could be neither opened nor created) holds no number.
+  return listed_phones_ && listed_phones_->Contains(phone.substr(0, shared::kPhone.capacity));
 }
 
 shared::NodeOutcome BbsList::Offer(const shared::NodeEntry& node) {

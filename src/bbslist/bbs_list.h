@@ -31,8 +31,9 @@ class BbsList {
 
   // Opens the list at `path`, or creates it when it is missing, takes its
   // lock (waiting, with a note on the standard error, while another run
-  // holds it), counts its records and says how many there are, naming
-  // `data_dir`. The last record is left in the record buffer.
+  // holds it), reads every record, counting them and taking their phone
+  // numbers, and says how many there are, naming `data_dir`. The last
+  // record is left in the record buffer.
   void OpenAndCount(const std::string& path, std::string_view data_dir);
 
   // The number of records in the list, and the number the next append
@@ -40,8 +41,7 @@ class BbsList {
   std::int64_t RecordCount() const { return record_count_; }
 
   // True when a record of the list holds `phone`, compared as a record
-  // would store it. The first call reads the phone numbers of the whole
-  // list, which leaves its last record in the record buffer.
+  // would store it.
   bool IsListed(std::string_view phone);
 
   // Adds `node` as a new record at the end of the list, or shows the line
@@ -69,13 +69,9 @@ class BbsList {
   // Takes the list's lock before anything is counted, so that a run that
   // has to wait counts the list as the other run left it.
   void Lock(const std::string& path);
-  // Counts the records and reads the last one into the record buffer.
+  // Reads every record: the count, the phone numbers, and the last record
+  // into the record buffer.
   void Count();
-  // The phone numbers of the list, read on the first call.
-  const PhoneIndex& ListedPhones();
-  // One pass over the list from its first record, each record's phone
-  // number into `index`.
-  void ReadPhones(PhoneIndex& index);
   // Builds the node's record and appends it.
   void Append(const shared::NodeEntry& node);
 
@@ -85,9 +81,8 @@ class BbsList {
   std::int64_t record_count_ = 0;
   bool records_appended_ = false;
   shared::BbsListRecord record_buffer_{};
-  // The phone numbers of every record in the list: read from the list when
-  // the first duplicate test needs them, and every record appended since
-  // added. Empty until then, so a run that tests no node never reads them.
+  // The phone numbers of every record in the list, read at the count, and
+  // of every record appended since.
   std::optional<PhoneIndex> listed_phones_;
 };
 

@@ -389,6 +389,14 @@ TEST_F(FailingListTest, FailuresOfTheAppendEndTheRunAndKeepTheListWhole) {
   }
 }
 
+std::string Join(const std::vector<std::string>& records) {
+  std::string joined;
+  for (const std::string& record : records) {
+    joined += record;
+  }
+  return joined;
+}
+
 // Records enough for several of the file's read-ahead blocks, each with a
 // phone number and fill byte of its own.
 std::vector<std::string> ManyRecords(std::size_t count) {
@@ -399,13 +407,10 @@ std::vector<std::string> ManyRecords(std::size_t count) {
   return records;
 }
 
-TEST_F(FailingListTest, PhoneNumbersAreReadAtTheFirstTestOnlyAndFromEveryBlock) {
+TEST_F(FailingListTest, TheCountReadsEveryBlockAndTheTestsReadNothing) {
   const std::vector<std::string> records = ManyRecords(500);
-  GivenList(records);
   std::size_t before = failing_disk_.operations().size();
-  list().FillRecordBufferForTesting(0);  // what the count left there is read again
-  GivenNode("49-89-1");
-  ASSERT_FALSE(IsDuplicate(node_.PhoneNumber));
+  GivenList(records);
   std::size_t reads = 0;
   for (std::size_t i = before; i < failing_disk_.operations().size(); ++i) {
     reads += failing_disk_.operations()[i].kind == "read";
@@ -413,14 +418,16 @@ TEST_F(FailingListTest, PhoneNumbersAreReadAtTheFirstTestOnlyAndFromEveryBlock) 
   EXPECT_GT(reads, 1u) << "one pass through several blocks";
   EXPECT_EQ(std::string(list().RecordBuffer().begin(), list().RecordBuffer().end()), records.back());
 
-  std::size_t after_first = failing_disk_.operations().size();
+  std::size_t after_count = failing_disk_.operations().size();
   // The first and last records, those on either side of a block's edge
   // (64 KiB hold 189 records), one in the middle.
   for (std::size_t i : {0u, 188u, 189u, 250u, 378u, 499u}) {
     node_.PhoneNumber = "49-89-" + std::to_string(1000 + i);
     EXPECT_TRUE(IsDuplicate(node_.PhoneNumber)) << "record " << i;
   }
-  EXPECT_EQ(failing_disk_.operations().size(), after_first) << "the list was read again";
+  GivenNode("49-89-1");
+  EXPECT_FALSE(IsDuplicate(node_.PhoneNumber));
+  EXPECT_EQ(failing_disk_.operations().size(), after_count) << "the list was read again";
 }
 
 TEST_F(FailingListTest, AnEmptyListIsNotReadForItsPhoneNumbers) {
@@ -431,36 +438,37 @@ TEST_F(FailingListTest, AnEmptyListIsNotReadForItsPhoneNumbers) {
   EXPECT_EQ(failing_disk_.operations().size(), before);
 }
 
-TEST_F(FailingListTest, AFailedReadOfThePhoneNumbersEndsTheRunWithItsError) {
+// A list that cannot be read whole stops the run at the count, before
+// anything else of the run happens: no count line, nothing added.
+TEST_F(FailingListTest, AFailedReadAtTheCountEndsTheRunWithItsError) {
   struct Case {
     std::string what;
-    std::string kind;
-    int occurrence;  // of that kind of operation in the pass, from 1
+    int occurrence;  // of the reads in the count, from 1
   };
   const std::vector<Case> cases = {
-      {"the first block", "read", 1},
-      {"a later block", "read", 2},
-      {"the last block, cut short by the end", "read", 3},
+      {"the first block", 1},
+      {"a later block", 2},
+      {"the last block, cut short by the end", 3},
   };
   constexpr platform::ErrorNumber kReadFault = 30;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // Where the operation comes in a pass that does not fail.
-    GivenList(ManyRecords(500));
+    // Where the read comes in a count that does not fail.
     std::size_t first = failing_disk_.operations().size();
-    GivenNode("49-89-1");
-    ASSERT_FALSE(IsDuplicate(node_.PhoneNumber));
-    std::size_t offset = OffsetOf(first, c.kind, c.occurrence);
+    GivenList(ManyRecords(500));
+    std::size_t offset = OffsetOf(first, "read", c.occurrence);
     ASSERT_LT(first + offset, failing_disk_.operations().size());
 
-    GivenList(ManyRecords(500));
+    memory_disk_.AddFile(kListPath, Join(ManyRecords(500)));
     std::size_t output_before = terminal_.standard_output().size();
+    std::size_t console_before = terminal_.text().size();
     // Operations are numbered from 1.
     failing_disk_.FailAt(failing_disk_.operations().size() + offset + 1, kReadFault);
-    EXPECT_EQ(StopCode([&] { (void)IsDuplicate(node_.PhoneNumber); }), kReadFault);
+    list_.reset();
+    EXPECT_EQ(StopCode([&] { list().OpenAndCount(kListPath, "C:\\BBS\\"); }), kReadFault);
     EXPECT_TRUE(failing_disk_.fault_fired());
     EXPECT_TRUE(terminal_.standard_output().substr(output_before).starts_with("Runtime error 030 at "));
-    EXPECT_EQ(list().RecordCount(), 500);
+    EXPECT_EQ(terminal_.text().substr(console_before), "") << "a count line after the failure";
     failing_disk_.FailAt(0, 0);
   }
 }
