@@ -7,6 +7,7 @@
 #include "bbslist/node_admission.h"
 #include "bbslist/record_fill.h"
 #include "run/stop.h"
+#include "shared/phone_number.h"
 
 namespace bbslist {
 
@@ -106,7 +107,7 @@ shared::NodeOutcome BbsList::Offer(const shared::NodeEntry& node) {
       console_.WriteLine(skip_line);
       return shared::NodeOutcome::kSkipped;
     }
-    if (!HasPhoneNumber(node.PhoneNumber)) {
+    if (!shared::HasPhoneNumber(node.PhoneNumber)) {
       console_.WriteLine(kNoPhoneLine);
       return shared::NodeOutcome::kSkipped;
     }

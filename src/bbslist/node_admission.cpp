@@ -29,8 +29,4 @@ std::string_view SkipLineOf(shared::NodeKind kind) {
   return {};
 }
 
-bool HasPhoneNumber(std::string_view phone) {
-  return phone.find_first_of("123456789") != std::string_view::npos;
-}
-
 }  // namespace bbslist

@@ -13,11 +13,9 @@ namespace bbslist {
 // The line for a hub, private, held or down node; empty for an ordinary one.
 std::string_view SkipLineOf(shared::NodeKind kind);
 
-// The line for a node that has no number to list.
+// The line for a node that has no number to list (see
+// shared::HasPhoneNumber).
 inline constexpr std::string_view kNoPhoneLine = "No phone number, skipping              ";
-// True when `phone` holds a digit other than 0: a number that can be
-// called. "-Unpublished-", "00-00-000000" and an empty field hold none.
-bool HasPhoneNumber(std::string_view phone);
 
 // The line for a node whose phone number the list holds already.
 inline constexpr std::string_view kDuplicateLine = "Duplicate entry, skipping";

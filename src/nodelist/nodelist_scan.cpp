@@ -1,11 +1,13 @@
 #include "nodelist/nodelist_scan.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "nodelist/node_line.h"
 #include "platform/text_reader.h"
 #include "run/stop.h"
+#include "shared/phone_number.h"
 
 namespace nodelist {
 
@@ -16,7 +18,7 @@ namespace {
 struct SearchEnd {
   bool Found = false;
   // The number (from 1) of the line that ended the search, and the line;
-  // 0 when the list ended first.
+  // 0 when the list ended first. When the net was found, its Host line.
   int LineNumber = 0;
   std::string Line;
   // The whole-net search: whether the list held a Zone line, and the number
@@ -42,6 +44,7 @@ SearchEnd FindHostLine(run::Console& console, platform::TextReader& reader, std:
     }
     if (IsHostLineOf(line, my_net)) {
       end.Found = true;
+      end.LineNumber = line_number;
       return end;
     }
   }
@@ -77,6 +80,7 @@ SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& reader, std
       case LineRole::kHost:
         if (zone != Zone::kOther && SameNumber(NumberFieldOf(line), my_net)) {
           end.Found = true;
+          end.LineNumber = line_number;
           return end;
         }
         break;
@@ -88,26 +92,35 @@ SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& reader, std
   return end;
 }
 
-// Hands every node line after the Host line on, up to a ";" alone, a phone
-// number already listed or the end of the list; comments and empty lines
-// are passed over.
-void ScanSection(run::Console& console, platform::TextReader& reader, const shared::Settings& settings,
-                 const NodeHandler& hand_on) {
+// The node whose phone number, listed already, ended the weekly scan.
+struct ListedEnd {
+  int LineNumber = 0;
+  std::string PhoneNumber;
+};
+
+// Hands every node line after the Host line (line `line_number`) on, up to
+// a ";" alone, a phone number already listed or the end of the list;
+// comments and empty lines are passed over.
+std::optional<ListedEnd> ScanSection(run::Console& console, platform::TextReader& reader,
+                                     const shared::Settings& settings, const NodeHandler& hand_on,
+                                     int line_number) {
   while (!run::ValueOrStop(console, reader.AtEnd())) {
     std::string_view line = run::ValueOrStop(console, reader.ReadLineView());
+    ++line_number;
     if (EndsSection(line)) {
-      return;
+      return std::nullopt;
     }
     if (IsPassedOverInSection(line)) {
       continue;
     }
     // The whole entry is taken at once: on a duplicate the scan ends, and
     // nothing reads the entry's other fields after that.
-    if (hand_on(ParseNodeLine(line, settings.MyZone, settings.MyNet)) ==
-        shared::NodeOutcome::kAlreadyListed) {
-      return;
+    shared::NodeEntry node = ParseNodeLine(line, settings.MyZone, settings.MyNet);
+    if (hand_on(node) == shared::NodeOutcome::kAlreadyListed) {
+      return ListedEnd{line_number, std::move(node.PhoneNumber)};
     }
   }
+  return std::nullopt;
 }
 
 // Every node of the net's section, up to the next Zone, Region or Host line
@@ -159,6 +172,12 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
     return "darudazo: MYNET is not set in darudazo.cfg, so no net is searched for";
   }
   if (!settings.WholeNet) {
+    if (settings.MyNet.find_first_of(" \t") != std::string::npos) {
+      return "darudazo: MYNET \"" + net +
+             "\" holds a blank, which becomes part of the net number: the one character after MYNET "
+             "separates it from the value, everything after that is the value; write it as \"MYNET 512\" "
+             "with nothing after the number (see darudazo.cfg(5))";
+    }
     if (settings.MyNet.size() != 3) {
       return "darudazo: MYNET \"" + net + "\" has " + std::to_string(settings.MyNet.size()) +
              " characters, but a Host line is found only for a net number of three; WHOLENET in "
@@ -197,6 +216,18 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
   return "darudazo: " + named + " has no Host or Region line of net " + net + " (MYNET)";
 }
 
+// Why a weekly scan that ended at a listed number ended early, when that
+// number is none to call: a placeholder that two nodes of the net share.
+std::string ListedPlaceholderHint(const shared::Settings& settings, std::string_view path,
+                                  const ListedEnd& end) {
+  return "darudazo: line " + std::to_string(end.LineNumber) + " of " + NodelistNamed(path) +
+         " ended the scan of net " + Shown(settings.MyNet) + ": its phone number \"" +
+         Shown(end.PhoneNumber) +
+         "\" is no number to call, but it is listed already, so the rest of the net was not read; WHOLENET "
+         "in darudazo.cfg passes over nodes without a phone number and reads the whole net (see "
+         "darudazo(1))";
+}
+
 }  // namespace
 
 void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
@@ -212,6 +243,7 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
   }
   console.WriteLine("Adding systems, this may take a few seconds");
   SearchEnd search;
+  std::optional<ListedEnd> listed_end;
   if (settings.WholeNet) {
     search = FindNetOfZone(console, reader, settings.MyZone, settings.MyNet);
     if (search.Found) {
@@ -220,7 +252,7 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
   } else {
     search = FindHostLine(console, reader, settings.MyNet);
     if (search.Found) {
-      ScanSection(console, reader, settings, hand_on);
+      listed_end = ScanSection(console, reader, settings, hand_on, search.LineNumber);
     }
   }
   // The hints go to the standard error: the console of the run stays as it
@@ -233,6 +265,8 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
                        "darudazo.cfg, which reads such lists, or convert it with unix2dos (see darudazo(1))");
   } else if (!search.Found) {
     terminal.WriteNote(MissingNetHint(settings, nodelist_path, search));
+  } else if (listed_end && !shared::HasPhoneNumber(listed_end->PhoneNumber)) {
+    terminal.WriteNote(ListedPlaceholderHint(settings, nodelist_path, *listed_end));
   }
   // The rest of the nodelist is never read.
   run::StopOnError(console, reader.Close());

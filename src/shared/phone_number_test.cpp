@@ -1,11 +1,11 @@
-#include "bbslist/node_admission.h"
+#include "shared/phone_number.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace bbslist {
+namespace shared {
 namespace {
 
 TEST(HasPhoneNumber, ADigitOtherThanZero) {
@@ -25,4 +25,4 @@ TEST(HasPhoneNumber, ADigitOtherThanZero) {
 }
 
 }  // namespace
-}  // namespace bbslist
+}  // namespace shared
