@@ -86,6 +86,9 @@ class TricklingDisk : public Disk {
     return inner_.SameFile(path, other);
   }
   Status Close(FileHandle file) override { return inner_.Close(file); }
+  std::string HostPath(std::string_view dos_path) const override { return inner_.HostPath(dos_path); }
+  Result<bool> IsTerminal(FileHandle file) override { return inner_.IsTerminal(file); }
+  Result<std::optional<int>> LockHolder(FileHandle file) override { return inner_.LockHolder(file); }
 
  private:
   Disk& inner_;

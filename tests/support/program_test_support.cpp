@@ -314,11 +314,11 @@ CaughtStopSignals::CaughtStopSignals() {
     sigaction(kSignals[i], &defaults, &saved_[i]);
   }
   platform::CatchStopSignals();
-  (void)platform::TakeStopSignal();
+  platform::ForgetStopSignals();
 }
 
 CaughtStopSignals::~CaughtStopSignals() {
-  (void)platform::TakeStopSignal();
+  platform::ForgetStopSignals();
   for (std::size_t i = 0; i < std::size(kSignals); ++i) {
     sigaction(kSignals[i], &saved_[i], nullptr);
   }
