@@ -85,7 +85,12 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
     return Result<FileHandle>::Error(kAccessDenied, HostCause(EISDIR));
   }
   if (directories_.count(ParentKey(key)) == 0) {
-    return Result<FileHandle>::Error(kPathNotFound, HostCause(ENOENT));
+    // As the host says it: a file on the way is "not a directory".
+    bool through_file = false;
+    for (std::string up = ParentKey(key); !up.empty() && !through_file; up = ParentKey(up)) {
+      through_file = files_.count(up) != 0;
+    }
+    return Result<FileHandle>::Error(kPathNotFound, HostCause(through_file ? ENOTDIR : ENOENT));
   }
   auto it = files_.find(key);
   bool creates = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateWrite;

@@ -306,6 +306,29 @@ TEST_P(RecordFileTest, FailedAppendsLeaveWholeRecords) {
   }
 }
 
+// The failures of the record file's own making name what went wrong.
+TEST_P(RecordFileTest, FailuresSayWhy) {
+  Put("list.bbs", Records(0, 1) + Record(1).substr(0, 100));
+  FaultInjectingDisk faulty(disk());
+  RecordFile file(faulty, kListRecordSize);
+  ASSERT_TRUE(file.Open("list.bbs").ok());
+  std::vector<std::byte> buffer(kListRecordSize);
+  ASSERT_TRUE(file.ReadNext(buffer).ok());
+  Status cut_short = file.ReadNext(buffer);
+  EXPECT_EQ(cut_short.error(), kDiskReadError);
+  EXPECT_EQ(CauseText(cut_short), "the file ends inside a record");
+
+  faulty.FailAt(faulty.operations().size() + 1, kNoError, FaultInjectingDisk::Fault::kShortWrite);
+  Status full = file.Append(Bytes(Record(2)));
+  EXPECT_EQ(full.error(), kDiskWriteError);
+  EXPECT_EQ(CauseText(full), "No space left on device");
+  ASSERT_TRUE(file.Close().ok());
+
+  Status closed = file.ReadNext(buffer);
+  EXPECT_EQ(closed.error(), kFileNotOpen);
+  EXPECT_EQ(CauseText(closed), "not open");
+}
+
 // One holder at a time: a second opening of the file does not get the lock
 // until the first lets it go by closing the file.
 TEST_P(RecordFileTest, LockHasOneHolderUntilItsFileCloses) {

@@ -64,6 +64,9 @@ class [[nodiscard]] Status {
   Cause cause_ = Cause::kNone;
 };
 
+// Every file operation returns one: it stays two words at most.
+static_assert(sizeof(Status) <= 8);
+
 // A value or the error that prevented it. Asking an error for its value is a
 // programming error, caught by an assertion in debug builds.
 //
