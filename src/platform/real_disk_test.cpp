@@ -606,6 +606,38 @@ TEST_F(RealDiskTest, StopSignalEndsABlockedReadOpenAndLockWait) {
   EXPECT_TRUE(disk_.Close(*waiter).ok());
 }
 
+// A display list on a standard output that nobody reads waits like a read
+// of a silent pipe, and ends as it does at a stop signal; once one has come,
+// no later write waits either.
+TEST_F(RealDiskTest, StopSignalEndsAWriteToAFullPipe) {
+  testing_support::CaughtStopSignals caught;
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  while (write(ends[1], "x", 1) > 0) {
+  }
+  fcntl(ends[1], F_SETFL, 0);
+  {
+    StandardDescriptorSwap swap_output(STDOUT_FILENO, ends[1]);
+    auto output = disk_.Open("", OpenMode::kCreateWrite);
+    ASSERT_TRUE(output.ok());
+    Result<std::size_t> written = std::size_t{0};
+    {
+      SignalSender sender(SIGTERM);
+      written = disk_.Write(*output, AsBytes("\x1b[0;36m Nodes around here\r\n"));
+    }
+    EXPECT_EQ(written.error(), kInterrupted);
+    EXPECT_EQ(TakeStopSignal(), SIGTERM);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(disk_.Write(*output, AsBytes("footer")).error(), kInterrupted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(disk_.Close(*output).ok());
+  }
+  close(ends[0]);
+  close(ends[1]);
+}
+
 // Each kind of failure with the cause that the report of it names.
 TEST_F(RealDiskTest, EveryFailureCarriesItsCause) {
   WriteFile(temp_ / "data" / "present.txt", "here");
