@@ -75,10 +75,10 @@ class Disk {
   virtual Status Close(FileHandle file) = 0;
 
   // The path on the host that a DOS path stands for, as the reports on the
-  // standard error name a file: every "\" read as "/", a missing name found again
-  // under another letter case; a relative path stays relative to the
-  // directory the disk works in. An empty path gives an empty string: which
-  // standard stream it stands for is for the caller to say.
+  // standard error name a file: every "\" read as "/", a missing name found
+  // again under another letter case, a name that is not there as
+  // configured. An empty path gives an empty string: which standard stream
+  // it stands for is for the caller to say.
   virtual std::string HostPath(std::string_view dos_path) const = 0;
   // True when the open file is a terminal, where a read waits for someone to
   // type.
