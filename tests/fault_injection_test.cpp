@@ -89,6 +89,11 @@ class ConsoleMarkingDisk : public platform::Disk {
     Mark();
     return inner_.Close(file);
   }
+  std::string HostPath(std::string_view dos_path) const override { return inner_.HostPath(dos_path); }
+  platform::Result<bool> IsTerminal(platform::FileHandle file) override { return inner_.IsTerminal(file); }
+  platform::Result<std::optional<int>> LockHolder(platform::FileHandle file) override {
+    return inner_.LockHolder(file);
+  }
 
  private:
   void Mark() { marks_.push_back(terminal_.text().size()); }

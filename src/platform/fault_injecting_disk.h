@@ -10,12 +10,17 @@ namespace platform {
 
 // Wraps another disk and makes one chosen operation fail, so tests can prove
 // what the program does at every single file operation of a run. Operations
-// are counted from 1 in the order they are made.
+// are counted from 1 in the order they are made. The injected failure
+// carries the cause the host would give for its number (see InjectedCause),
+// so that what the run reports reads as it does on the host. The questions
+// that change nothing and that a run only asks for its notes (HostPath,
+// IsTerminal, LockHolder) go to the disk inside uncounted.
 class FaultInjectingDisk : public Disk {
  public:
   enum class Fault {
     kError,       // the operation fails with the chosen error number
-    kShortWrite,  // a write or append stores half of its bytes and reports that
+    kShortWrite,  // a write or append stores half of its bytes and reports that,
+                  // with "no space left on device" as its cause
     kLockHeld,    // a lock that would not wait finds someone else holding it
   };
 
@@ -34,6 +39,11 @@ class FaultInjectingDisk : public Disk {
 
   // Makes operation number `index` fail; 0 injects nothing.
   void FailAt(std::uint64_t index, ErrorNumber error, Fault fault = Fault::kError);
+  // The cause an injected error carries: the host's errno value that gives
+  // the error number (ENOENT for 2 and 3, EMFILE for 4, EACCES for 5, EEXIST
+  // for 80, ENOSPC for 101, EINTR for an interruption), "not open" for 103,
+  // none for 100 (the disk's own condition), EIO for every other number.
+  static Cause InjectedCause(ErrorNumber error);
   const std::vector<Operation>& operations() const { return operations_; }
   // True once the chosen operation has been reached.
   bool fault_fired() const { return fired_; }
@@ -49,10 +59,15 @@ class FaultInjectingDisk : public Disk {
   Status Sync(FileHandle file) override;
   Result<bool> SameFile(std::string_view path, std::string_view other) override;
   Status Close(FileHandle file) override;
+  std::string HostPath(std::string_view dos_path) const override;
+  Result<bool> IsTerminal(FileHandle file) override;
+  Result<std::optional<int>> LockHolder(FileHandle file) override;
 
  private:
   // Records the operation; true when it is the one to fail.
   bool Count(std::string kind, std::string path, OpenMode mode = OpenMode::kRead);
+  // The injected failure.
+  Status Injected() const { return Status(error_, InjectedCause(error_)); }
   std::string PathOf(FileHandle file) const;
 
   Disk& inner_;

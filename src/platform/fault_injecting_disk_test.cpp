@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,7 @@ TEST(FaultInjectingDisk, ShortWriteStoresHalfAndSaysSo) {
     ASSERT_TRUE(written.ok());
     EXPECT_EQ(*written, 5u);
     EXPECT_TRUE(disk.fault_fired());
+    EXPECT_EQ(written.host_errno(), ENOSPC);
     // The next write goes through whole.
     written = (disk.*write)(*handle, AsBytes("abc"));
     ASSERT_TRUE(written.ok());
@@ -109,6 +112,81 @@ TEST(FaultInjectingDisk, ShortWriteStoresHalfAndSaysSo) {
     EXPECT_TRUE(disk.Close(*handle).ok());
     EXPECT_EQ(memory.Content("out.txt"), "01234abc");
   }
+}
+
+// An injected error reads as the host's failure of that number would.
+TEST(FaultInjectingDisk, InjectedErrorsCarryTheHostsCause) {
+  testing_support::TempDir temp;
+  struct CauseCase {
+    ErrorNumber error;
+    std::string text;
+  };
+  const std::vector<CauseCase> cases = {
+      {kFileNotFound, "No such file or directory"},
+      {kPathNotFound, "No such file or directory"},
+      {kTooManyOpenFiles, "Too many open files"},
+      {kAccessDenied, "Permission denied"},
+      {kFileExists, "File exists"},
+      {kDiskReadError, "the file ends inside a record"},
+      {kDiskWriteError, "No space left on device"},
+      {kFileNotOpen, "not open"},
+      {kInterrupted, "Interrupted system call"},
+      {kInjected, "Input/output error"},
+  };
+  for (const CauseCase& test : cases) {
+    SCOPED_TRACE(test.error);
+    // Every kind of operation, failed in turn.
+    for (std::size_t index = 1; index <= kOperationCount; ++index) {
+      SCOPED_TRACE("operation " + std::to_string(index));
+      MemoryDisk memory;
+      memory.AddFile("data/list.bbs", "abcdef");
+      FaultInjectingDisk disk(memory);
+      disk.FailAt(index, test.error);
+      Status failed;
+      auto handle = disk.Open("DATA\\LIST.BBS", OpenMode::kReadWrite);
+      std::byte buffer[4];
+      const std::vector<std::function<Status()>> operations = {
+          [&] { return handle.status(); },
+          [&] { return disk.Read(*handle, buffer).status(); },
+          [&] { return disk.Write(*handle, AsBytes("xy")).status(); },
+          [&] { return disk.Seek(*handle, 1); },
+          [&] { return disk.Size(*handle).status(); },
+          [&] { return disk.Truncate(*handle, 3); },
+          [&] { return disk.Append(*handle, AsBytes("z")).status(); },
+          [&] { return disk.Lock(*handle, LockWait::kNoWait).status(); },
+          [&] { return disk.Sync(*handle); },
+          [&] { return disk.SameFile("DATA\\LIST.BBS", "data\\list.bbs").status(); },
+          [&] { return disk.Close(*handle); },
+      };
+      for (std::size_t i = 0; i < index && failed.ok(); ++i) {
+        failed = operations[i]();
+      }
+      EXPECT_EQ(failed.error(), test.error);
+      EXPECT_EQ(CauseText(failed), test.text);
+    }
+  }
+}
+
+// The questions a run asks only for its notes pass through and are not
+// counted, so they move no fault point of a run.
+TEST(FaultInjectingDisk, NoteQuestionsPassThroughUncounted) {
+  testing_support::TempDir temp;
+  MemoryDisk memory;
+  memory.AddFile("data/list.bbs", "");
+  memory.MakeStandardInputATerminal();
+  memory.HoldLockElsewhere("data/list.bbs", 4711);
+  FaultInjectingDisk disk(memory);
+  auto list = disk.Open("DATA\\LIST.BBS", OpenMode::kReadWrite);
+  auto input = disk.Open("", OpenMode::kRead);
+  ASSERT_TRUE(list.ok() && input.ok());
+  disk.FailAt(3, kInjected);
+  EXPECT_EQ(disk.HostPath("DATA\\LIST.BBS"), "DATA/LIST.BBS");
+  EXPECT_EQ(disk.IsTerminal(*input).value(), true);
+  EXPECT_EQ(disk.IsTerminal(*list).value(), false);
+  EXPECT_EQ(disk.LockHolder(*list).value(), std::optional<int>(4711));
+  EXPECT_EQ(disk.operations().size(), 2u);
+  EXPECT_FALSE(disk.fault_fired());
+  EXPECT_EQ(disk.Close(*list).error(), kInjected);
 }
 
 TEST(FaultInjectingDisk, FailedCloseStillReleasesTheHandle) {

@@ -1,6 +1,7 @@
 #include "platform/memory_disk.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace platform {
 namespace {
@@ -78,24 +79,29 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
   }
   std::string key = Key(path);
   if (path.find('\0') != std::string_view::npos) {
-    return Result<FileHandle>::Error(kFileNotFound);
+    return Result<FileHandle>::Error(kFileNotFound, Cause::kNulInName);
   }
   if (directories_.count(key) != 0) {
-    return Result<FileHandle>::Error(kAccessDenied);
+    return Result<FileHandle>::Error(kAccessDenied, HostCause(EISDIR));
   }
   if (directories_.count(ParentKey(key)) == 0) {
-    return Result<FileHandle>::Error(kPathNotFound);
+    // As the host says it: a file on the way is "not a directory".
+    bool through_file = false;
+    for (std::string up = ParentKey(key); !up.empty() && !through_file; up = ParentKey(up)) {
+      through_file = files_.count(up) != 0;
+    }
+    return Result<FileHandle>::Error(kPathNotFound, HostCause(through_file ? ENOTDIR : ENOENT));
   }
   auto it = files_.find(key);
   bool creates = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateWrite;
   if (it == files_.end() && !creates) {
-    return Result<FileHandle>::Error(kFileNotFound);
+    return Result<FileHandle>::Error(kFileNotFound, HostCause(ENOENT));
   }
   if (it != files_.end() && writable && it->second.read_only) {
-    return Result<FileHandle>::Error(kAccessDenied);
+    return Result<FileHandle>::Error(kAccessDenied, Cause::kReadOnlyAttribute);
   }
   if (it != files_.end() && mode == OpenMode::kCreateNewReadWrite) {
-    return Result<FileHandle>::Error(kFileExists);
+    return Result<FileHandle>::Error(kFileExists, HostCause(EEXIST));
   }
   if (creates) {
     files_[key].content.clear();
@@ -116,12 +122,12 @@ std::string* MemoryDisk::ContentOf(const OpenFile& file) {
 Result<std::size_t> MemoryDisk::Read(FileHandle file, std::span<std::byte> buffer) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<std::size_t>::Error(kFileNotOpen);
+    return Result<std::size_t>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   OpenFile& open_file = it->second;
   const std::string* content = open_file.key.empty() ? &standard_input_ : ContentOf(open_file);
   if (content == nullptr) {
-    return Result<std::size_t>::Error(kAccessDenied);
+    return Result<std::size_t>::Error(kAccessDenied, HostCause(EACCES));
   }
   if (open_file.position >= content->size()) {
     return std::size_t{0};
@@ -135,11 +141,11 @@ Result<std::size_t> MemoryDisk::Read(FileHandle file, std::span<std::byte> buffe
 Result<std::size_t> MemoryDisk::Write(FileHandle file, std::span<const std::byte> data) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<std::size_t>::Error(kFileNotOpen);
+    return Result<std::size_t>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   OpenFile& open_file = it->second;
   if (!open_file.writable) {
-    return Result<std::size_t>::Error(kAccessDenied);
+    return Result<std::size_t>::Error(kAccessDenied, HostCause(EACCES));
   }
   const char* bytes = reinterpret_cast<const char*>(data.data());
   if (open_file.key.empty()) {
@@ -148,7 +154,7 @@ Result<std::size_t> MemoryDisk::Write(FileHandle file, std::span<const std::byte
   }
   std::string* content = ContentOf(open_file);
   if (content == nullptr) {
-    return Result<std::size_t>::Error(kAccessDenied);
+    return Result<std::size_t>::Error(kAccessDenied, HostCause(EACCES));
   }
   NoteWritten(open_file);
   if (content->size() < open_file.position + data.size()) {
@@ -168,17 +174,17 @@ void MemoryDisk::NoteWritten(const OpenFile& file) {
 Result<std::size_t> MemoryDisk::Append(FileHandle file, std::span<const std::byte> data) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<std::size_t>::Error(kFileNotOpen);
+    return Result<std::size_t>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   if (it->second.key.empty()) {
     return Write(file, data);
   }
   if (!it->second.writable) {
-    return Result<std::size_t>::Error(kAccessDenied);
+    return Result<std::size_t>::Error(kAccessDenied, HostCause(EACCES));
   }
   std::string* content = ContentOf(it->second);
   if (content == nullptr) {
-    return Result<std::size_t>::Error(kAccessDenied);
+    return Result<std::size_t>::Error(kAccessDenied, HostCause(EACCES));
   }
   NoteWritten(it->second);
   content->append(reinterpret_cast<const char*>(data.data()), data.size());
@@ -188,7 +194,7 @@ Result<std::size_t> MemoryDisk::Append(FileHandle file, std::span<const std::byt
 Result<bool> MemoryDisk::Lock(FileHandle file, LockWait wait) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<bool>::Error(kFileNotOpen);
+    return Result<bool>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   const std::string& key = it->second.key;
   if (key.empty()) {
@@ -206,7 +212,7 @@ Result<bool> MemoryDisk::Lock(FileHandle file, LockWait wait) {
     if (wait == LockWait::kNoWait) {
       return false;
     }
-    return Result<bool>::Error(kAccessDenied);
+    return Result<bool>::Error(kAccessDenied, HostCause(EDEADLK));
   }
   locks_[key] = file;
   return true;
@@ -215,7 +221,7 @@ Result<bool> MemoryDisk::Lock(FileHandle file, LockWait wait) {
 Status MemoryDisk::Sync(FileHandle file) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   if (!it->second.key.empty()) {
     ++syncs_[it->second.key];
@@ -242,7 +248,7 @@ Result<bool> MemoryDisk::SameFile(std::string_view path, std::string_view other)
 Status MemoryDisk::Seek(FileHandle file, std::uint64_t offset) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   it->second.position = offset;
   return {};
@@ -251,7 +257,7 @@ Status MemoryDisk::Seek(FileHandle file, std::uint64_t offset) {
 Result<std::uint64_t> MemoryDisk::Size(FileHandle file) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<std::uint64_t>::Error(kFileNotOpen);
+    return Result<std::uint64_t>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   if (it->second.key.empty()) {
     return std::uint64_t{0};
@@ -263,10 +269,10 @@ Result<std::uint64_t> MemoryDisk::Size(FileHandle file) {
 Status MemoryDisk::Truncate(FileHandle file, std::uint64_t size) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   if (!it->second.writable) {
-    return Status(kAccessDenied);
+    return Status(kAccessDenied, HostCause(EACCES));
   }
   if (std::string* content = ContentOf(it->second)) {
     content->resize(size);
@@ -276,7 +282,30 @@ Status MemoryDisk::Truncate(FileHandle file, std::uint64_t size) {
 
 Status MemoryDisk::Close(FileHandle file) {
   std::erase_if(locks_, [file](const auto& lock) { return lock.second == file; });
-  return open_.erase(file) == 0 ? Status(kFileNotOpen) : Status();
+  return open_.erase(file) == 0 ? Status(kFileNotOpen, Cause::kNotOpen) : Status();
+}
+
+std::string MemoryDisk::HostPath(std::string_view dos_path) const {
+  std::string path(dos_path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+Result<bool> MemoryDisk::IsTerminal(FileHandle file) {
+  auto it = open_.find(file);
+  if (it == open_.end()) {
+    return Result<bool>::Error(kFileNotOpen, Cause::kNotOpen);
+  }
+  return it->second.key.empty() && !it->second.writable && standard_input_is_terminal_;
+}
+
+Result<std::optional<int>> MemoryDisk::LockHolder(FileHandle file) {
+  auto it = open_.find(file);
+  if (it == open_.end()) {
+    return Result<std::optional<int>>::Error(kFileNotOpen, Cause::kNotOpen);
+  }
+  auto held = held_elsewhere_.find(it->second.key);
+  return held == held_elsewhere_.end() ? std::nullopt : held->second;
 }
 
 }  // namespace platform

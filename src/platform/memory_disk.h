@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@ namespace platform {
 // with backslashes read as "/" and ASCII letter case ignored, as on DOS. It
 // records which files were opened for reading and which were written, and
 // how often each was synced. A lock can be held by someone outside it.
+// Failures carry the causes the host would give (ENOENT for a missing file,
+// EISDIR for a directory, the read-only attribute...).
 class MemoryDisk : public Disk {
  public:
   MemoryDisk();
@@ -23,6 +26,8 @@ class MemoryDisk : public Disk {
   bool Exists(const std::string& path) const;
   std::string Content(const std::string& path) const;
   void SetStandardInput(std::string content) { standard_input_ = std::move(content); }
+  // The standard input is a terminal from now on (its text stays as set).
+  void MakeStandardInputATerminal() { standard_input_is_terminal_ = true; }
   const std::string& standard_output() const { return standard_output_; }
 
   // Paths as given to Open, in order, by what they were opened for.
@@ -33,8 +38,10 @@ class MemoryDisk : public Disk {
   // How often the file was synced to stable storage.
   int sync_count(const std::string& path) const;
   // The file's lock is held by another process, which lets it go as soon
-  // as a lock that waits is asked for.
-  void HoldLockElsewhere(const std::string& path) { held_elsewhere_.insert(Key(path)); }
+  // as a lock that waits is asked for; LockHolder names `holder`.
+  void HoldLockElsewhere(const std::string& path, std::optional<int> holder = std::nullopt) {
+    held_elsewhere_[Key(path)] = holder;
+  }
 
   Result<FileHandle> Open(std::string_view path, OpenMode mode) override;
   Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) override;
@@ -47,6 +54,11 @@ class MemoryDisk : public Disk {
   Status Sync(FileHandle file) override;
   Result<bool> SameFile(std::string_view path, std::string_view other) override;
   Status Close(FileHandle file) override;
+  // The path with "/" for every "\", in the letter case given.
+  std::string HostPath(std::string_view dos_path) const override;
+  Result<bool> IsTerminal(FileHandle file) override;
+  // The holder named to HoldLockElsewhere while it holds the lock.
+  Result<std::optional<int>> LockHolder(FileHandle file) override;
 
  private:
   struct Entry {
@@ -70,12 +82,13 @@ class MemoryDisk : public Disk {
   std::map<FileHandle, OpenFile> open_;
   FileHandle next_handle_ = 1;
   std::string standard_input_;
+  bool standard_input_is_terminal_ = false;
   std::string standard_output_;
   std::vector<std::string> files_read_;
   std::vector<std::string> files_written_;
-  std::map<std::string, int> syncs_;         // by key
-  std::map<std::string, FileHandle> locks_;  // by key: the handle holding it
-  std::set<std::string> held_elsewhere_;     // keys
+  std::map<std::string, int> syncs_;                          // by key
+  std::map<std::string, FileHandle> locks_;                   // by key: the handle holding it
+  std::map<std::string, std::optional<int>> held_elsewhere_;  // by key: the holder's process id
 };
 
 }  // namespace platform

@@ -62,14 +62,12 @@ ErrorNumber OpenAndClose(Disk& disk, const std::string& path, OpenMode mode) {
   return handle.error();
 }
 
-// The in-memory disk stands in for the real one in the tests of whole runs,
-// so it must fail where the real one fails, with the same number.
-TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
+std::vector<Scenario> OpenScenarios() {
   const Tree list{{{"data/bbslist.bbs", "records"}}, {}};
   const Tree read_only{{{"data/config.bbs", "config", true}}, {}};
   const Tree with_dir{{}, {"data/sub"}};
   const Tree plain_file{{{"plain.txt", "plain"}}, {}};
-  const std::vector<Scenario> scenarios = {
+  return {
       {"existing file", list, "data\\bbslist.bbs", OpenMode::kReadWrite, kNoError, "records"},
       {"other letter case", list, "DATA\\BBSLIST.BBS", OpenMode::kRead, kNoError, "records"},
       {"missing file", list, "data\\config.bbs", OpenMode::kRead, kFileNotFound},
@@ -103,22 +101,32 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
        kPathNotFound},
       {"parent of a file", plain_file, "plain.txt\\..\\plain.txt", OpenMode::kRead, kPathNotFound},
   };
-  for (const Scenario& scenario : scenarios) {
+}
+
+// Puts the scenario's tree on both disks.
+void PutTree(const Tree& tree, const testing_support::TempDir& temp, MemoryDisk& memory) {
+  for (const std::string& directory : tree.directories) {
+    fs::create_directories(temp / directory);
+    memory.AddDirectory(directory);
+  }
+  for (const Tree::File& file : tree.files) {
+    testing_support::WriteFile(temp / file.path, file.content);
+    if (file.read_only) {
+      fs::permissions(temp / file.path, fs::perms(0444));
+    }
+    memory.AddFile(file.path, file.content, file.read_only);
+  }
+}
+
+// The in-memory disk stands in for the real one in the tests of whole runs,
+// so it must fail where the real one fails, with the same number.
+TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
+  for (const Scenario& scenario : OpenScenarios()) {
     SCOPED_TRACE(scenario.name);
     testing_support::TempDir temp;
     RealDisk real(temp.path());
     MemoryDisk memory;
-    for (const std::string& directory : scenario.tree.directories) {
-      fs::create_directories(temp / directory);
-      memory.AddDirectory(directory);
-    }
-    for (const Tree::File& file : scenario.tree.files) {
-      testing_support::WriteFile(temp / file.path, file.content);
-      if (file.read_only) {
-        fs::permissions(temp / file.path, fs::perms(0444));
-      }
-      memory.AddFile(file.path, file.content, file.read_only);
-    }
+    PutTree(scenario.tree, temp, memory);
     EXPECT_EQ(OpenAndClose(real, scenario.path, scenario.mode), scenario.expected) << "real disk";
     EXPECT_EQ(OpenAndClose(memory, scenario.path, scenario.mode), scenario.expected) << "memory disk";
     if (scenario.expected == kNoError) {
@@ -132,6 +140,67 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
       }
     }
   }
+}
+
+// ... and with the cause that the real disk gives, so that the reports of
+// runs on it read as they do on the host.
+TEST(MemoryDiskLikeRealDisk, SameCauseOfAFailedOpen) {
+  for (const Scenario& scenario : OpenScenarios()) {
+    if (scenario.expected == kNoError) {
+      continue;
+    }
+    SCOPED_TRACE(scenario.name);
+    testing_support::TempDir temp;
+    RealDisk real(temp.path());
+    MemoryDisk memory;
+    PutTree(scenario.tree, temp, memory);
+    auto real_open = real.Open(scenario.path, scenario.mode);
+    auto memory_open = memory.Open(scenario.path, scenario.mode);
+    EXPECT_EQ(CauseText(memory_open.status()), CauseText(real_open.status()));
+    EXPECT_NE(memory_open.cause(), Cause::kNone);
+  }
+}
+
+TEST(MemoryDisk, FailuresOnOpenFilesCarryCauses) {
+  testing_support::TempDir temp;
+  MemoryDisk disk;
+  disk.AddFile("nodelist.099", "text");
+  auto reading = disk.Open("nodelist.099", OpenMode::kRead);
+  ASSERT_TRUE(reading.ok());
+  EXPECT_EQ(CauseText(disk.Write(*reading, AsBytes("x")).status()), "Permission denied");
+  EXPECT_EQ(CauseText(disk.Truncate(*reading, 0)), "Permission denied");
+  ASSERT_TRUE(disk.Close(*reading).ok());
+  std::byte buffer[4];
+  EXPECT_EQ(CauseText(disk.Read(*reading, buffer).status()), "not open");
+  EXPECT_EQ(CauseText(disk.Close(*reading)), "not open");
+}
+
+TEST(MemoryDisk, HostPathTerminalAndLockHolder) {
+  testing_support::TempDir temp;
+  MemoryDisk disk;
+  EXPECT_EQ(disk.HostPath("Data\\BBSLIST.BBS"), "Data/BBSLIST.BBS");
+  EXPECT_EQ(disk.HostPath(""), "");
+
+  disk.AddFile("data/bbslist.bbs", "");
+  auto list = disk.Open("data\\bbslist.bbs", OpenMode::kReadWrite);
+  auto input = disk.Open("", OpenMode::kRead);
+  ASSERT_TRUE(list.ok() && input.ok());
+  EXPECT_FALSE(disk.IsTerminal(*list).value());
+  EXPECT_FALSE(disk.IsTerminal(*input).value());
+  disk.MakeStandardInputATerminal();
+  EXPECT_TRUE(disk.IsTerminal(*input).value());
+  EXPECT_FALSE(disk.IsTerminal(*list).value());
+
+  EXPECT_EQ(disk.LockHolder(*list).value(), std::nullopt);
+  disk.HoldLockElsewhere("DATA\\BBSLIST.BBS", 4711);
+  EXPECT_EQ(disk.Lock(*list, LockWait::kNoWait).value(), false);
+  EXPECT_EQ(disk.LockHolder(*list).value(), std::optional<int>(4711));
+  // The holder lets go as soon as the lock is waited for.
+  EXPECT_EQ(disk.Lock(*list, LockWait::kWait).value(), true);
+  EXPECT_EQ(disk.LockHolder(*list).value(), std::nullopt);
+  EXPECT_TRUE(disk.Close(*list).ok());
+  EXPECT_EQ(disk.LockHolder(*list).error(), kFileNotOpen);
+  EXPECT_TRUE(disk.Close(*input).ok());
 }
 
 TEST(MemoryDiskRecords, FilesReadAndWrittenAsGivenToOpen) {
