@@ -464,6 +464,22 @@ void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t 
   }
 }
 
+// What a failure writes on the standard error: nothing when the run goes on
+// as if nothing had happened; else one line that names the file the failing
+// operation worked on, as the host names it, and the cause.
+void ExpectNote(const Expectation& expected, const FaultInjectingDisk::Operation& operation,
+                const std::string& notes) {
+  if (expected.ending == Ending::kGoesOn && expected.line.empty()) {
+    EXPECT_EQ(notes, "");
+    return;
+  }
+  std::string host_path = operation.path;
+  std::replace(host_path.begin(), host_path.end(), '\\', '/');
+  EXPECT_TRUE(notes.starts_with("darudazo: ")) << notes;
+  EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n'), 1) << notes;
+  EXPECT_NE(notes.find(host_path), std::string::npos) << "the line does not name " << host_path << ": " << notes;
+}
+
 // A list that is there but fails to open is the user's only copy: it must
 // not be taken for a missing one and created (emptied) anew.
 TEST(ListThatWillNotOpen, IsLeftAsItIsAndTheRunStops) {
@@ -533,9 +549,9 @@ TEST_P(FaultAtEveryOperation, EndsAsTheRulesSayAndKeepsTheListWhole) {
         EXPECT_EQ(result.notes,
                   "darudazo: waiting for another run to finish with " + scenario.list_path + "\n");
       } else {
-        ExpectEnding(scenario, clean, index, Expected(scenario, clean.operations, index, error, short_write),
-                     result);
-        EXPECT_EQ(result.notes, "");
+        const Expectation expected = Expected(scenario, clean.operations, index, error, short_write);
+        ExpectEnding(scenario, clean, index, expected, result);
+        ExpectNote(expected, operation, result.notes);
       }
       ++tried;
     }

@@ -118,6 +118,10 @@ struct PlainRun {
   // The list as the plain run counts it, and the one record buffer.
   std::int64_t count = 0;
   shared::BbsListRecord buffer{};
+
+  run::FileAction ListAction() const {
+    return run::FileAction{host.disk, state.ListPath, "cannot read or write"};
+  }
 };
 
 // The count of the list, record after record into the buffer.
@@ -138,18 +142,18 @@ void PlainCount(PlainRun& plain) {
 bool PlainIsDuplicate(PlainRun& plain, std::string_view phone) {
   std::string_view stored = phone.substr(0, shared::kPhone.capacity);
   platform::RecordFile list(plain.host.disk, shared::kRecordSize);
-  run::StopOnError(plain.console, list.Open(plain.state.ListPath));
+  run::StopOnError(plain.console, list.Open(plain.state.ListPath), plain.ListAction());
   shared::BbsListRecord& record = plain.buffer;
-  while (!run::ValueOrStop(plain.console, list.AtEnd())) {
-    run::StopOnError(plain.console, list.ReadNext(shared::AsWritableBytes(record)));
+  while (!run::ValueOrStop(plain.console, list.AtEnd(), plain.ListAction())) {
+    run::StopOnError(plain.console, list.ReadNext(shared::AsWritableBytes(record)), plain.ListAction());
     std::size_t length = record[shared::kPhone.offset];
     if (length == stored.size() &&
         std::memcmp(record.data() + shared::kPhone.offset + 1, stored.data(), length) == 0) {
-      run::StopOnError(plain.console, list.Close());
+      run::StopOnError(plain.console, list.Close(), plain.ListAction());
       return true;
     }
   }
-  run::StopOnError(plain.console, list.Close());
+  run::StopOnError(plain.console, list.Close(), plain.ListAction());
   return false;
 }
 
@@ -158,10 +162,10 @@ bool PlainIsDuplicate(PlainRun& plain, std::string_view phone) {
 void PlainAdd(PlainRun& plain, const shared::NodeEntry& node, display::DisplayLists& display_lists) {
   bbslist::FillRecord(node, plain.settings, plain.buffer);
   platform::RecordFile list(plain.host.disk, shared::kRecordSize);
-  run::StopOnError(plain.console, list.Open(plain.state.ListPath));
-  run::StopOnError(plain.console, list.Seek(static_cast<std::uint64_t>(plain.count)));
-  run::StopOnError(plain.console, list.Write(shared::AsBytes(plain.buffer)));
-  run::StopOnError(plain.console, list.Close());
+  run::StopOnError(plain.console, list.Open(plain.state.ListPath), plain.ListAction());
+  run::StopOnError(plain.console, list.Seek(static_cast<std::uint64_t>(plain.count)), plain.ListAction());
+  run::StopOnError(plain.console, list.Write(shared::AsBytes(plain.buffer)), plain.ListAction());
+  run::StopOnError(plain.console, list.Close(), plain.ListAction());
   ++plain.count;
   display_lists.WriteEntry(plain.buffer, bbslist::ListingFlagsOf(node.FlagsText));
 }
@@ -708,7 +712,7 @@ void ExpectAlike(const Files& files, const std::string& label) {
 
 std::string Config(Inputs& inputs) {
   std::string text = "NODELIST " + std::string(kNodelistName) + "\r\nMYNET " + std::string(kMyNet) +
-                       "\r\nMYZONE " + std::string(kMyZone) + "\r\n";
+                     "\r\nMYZONE " + std::string(kMyZone) + "\r\n";
   if (inputs.Chance(30)) {
     text += "LISTNONCM\r\n";
   }

@@ -191,7 +191,7 @@ TEST(FileSizeLimit, EndsWithError101AndWholeRecords) {
     static const std::regex kReport("\nRuntime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
     EXPECT_TRUE(std::regex_search(program.Console(), kReport)) << program.Console();
     EXPECT_EQ(program.Console().find("Finished."), std::string::npos);
-    EXPECT_EQ(program.ErrorOutput(), "");
+    EXPECT_EQ(program.ErrorOutput(), "darudazo: bbslist.bbs: cannot append a record: File too large\n");
     const std::string list = ReadFile(dir / "bbslist.bbs");
     EXPECT_EQ(list.size(), original.size() + c.records_kept * kRecordSize);
     EXPECT_TRUE(list.starts_with(original));

@@ -21,10 +21,13 @@ bool IsMissing(platform::Status opened) {
 }  // namespace
 
 BbsList::BbsList(platform::Disk& disk, run::Console& console, const shared::Settings& settings)
-    : console_(console), settings_(settings), file_(disk, shared::kRecordSize) {}
+    : disk_(disk), console_(console), settings_(settings), file_(disk, shared::kRecordSize) {}
+
+run::FileAction BbsList::Doing(std::string_view doing) const { return run::FileAction{disk_, path_, doing}; }
 
 void BbsList::OpenAndCount(const std::string& path, std::string_view data_dir) {
   record_count_ = 0;
+  path_ = path;
   platform::Status opened = file_.Open(path);
   run::StopIfInterrupted(console_, opened);
   // Only a list that is missing is created: one that is there but will not
@@ -38,14 +41,22 @@ void BbsList::OpenAndCount(const std::string& path, std::string_view data_dir) {
       console_.WriteLine("Creating new BBSLIST.BBS");
     } else if (created.error() == platform::kFileExists) {
       // Another run created it in the meantime: it is counted as found.
-      run::StopIfInterrupted(console_, file_.Open(path));
+      opened = file_.Open(path);
+      run::StopIfInterrupted(console_, opened);
+    } else {
+      opened = created;
     }
   }
-  // When the list could be neither opened nor created, the count reports
-  // that the file is not open.
-  if (file_.is_open()) {
-    Lock(path);
+  // A list that could be neither opened nor created ends the run where its
+  // count begins, as a file that is not open; the line on the standard
+  // error says why it did not open.
+  if (!file_.is_open()) {
+    const bool missing = IsMissing(opened) || opened.error() == platform::kFileExists;
+    console_.terminal().WriteNote(run::FileProblemLine(
+        Doing(missing ? "cannot create it" : "cannot open for reading and writing"), opened));
+    run::FileErrorStop(console_.terminal(), platform::kFileNotOpen);
   }
+  Lock(path);
   Count();
 
   if (record_count_ > 0) {
@@ -57,11 +68,11 @@ void BbsList::OpenAndCount(const std::string& path, std::string_view data_dir) {
 }
 
 void BbsList::Lock(const std::string& path) {
-  if (run::ValueOrStop(console_, file_.Lock(platform::LockWait::kNoWait))) {
+  if (run::ValueOrStop(console_, file_.Lock(platform::LockWait::kNoWait), Doing("cannot lock"))) {
     return;
   }
   console_.terminal().WriteNote("darudazo: waiting for another run to finish with " + path);
-  (void)run::ValueOrStop(console_, file_.Lock(platform::LockWait::kWait));
+  (void)run::ValueOrStop(console_, file_.Lock(platform::LockWait::kWait), Doing("cannot lock"));
 }
 
 void BbsList::Count() {
@@ -70,15 +81,17 @@ void BbsList::Count() {
   // index on the way. The record buffer keeps the last record, as a pass
   // record by record would leave it; a piece at the end shorter than a
   // record fails as error 100.
-  std::uint64_t length = run::ValueOrStop(console_, file_.Length());
+  std::uint64_t length =
+      run::ValueOrStop(console_, file_.Length(), Doing("cannot find the length of the list"));
   std::size_t records = static_cast<std::size_t>(length / shared::kRecordSize);
   PhoneIndex index;
   // Room for the list and the nets that are usually added to it, so that
   // the table is allocated once.
   index.Reserve(records + records / 4 + 64);
-  run::StopOnError(console_, file_.Seek(0));
+  run::StopOnError(console_, file_.Seek(0), Doing("cannot read the list"));
   while (true) {
-    std::span<const std::byte> block = run::ValueOrStop(console_, file_.ReadRecords());
+    std::span<const std::byte> block =
+        run::ValueOrStop(console_, file_.ReadRecords(), Doing("cannot read the list"));
     if (block.empty()) {
       break;
     }
@@ -130,7 +143,7 @@ void BbsList::Append(const shared::NodeEntry& node) {
   FillRecord(node, settings_, record_buffer_);
   // The record goes to the end of the list as the file is now, which under
   // the lock is record RecordCount.
-  run::StopOnError(console_, file_.Append(shared::AsBytes(record_buffer_)));
+  run::StopOnError(console_, file_.Append(shared::AsBytes(record_buffer_)), Doing("cannot append a record"));
   ++record_count_;
   records_appended_ = true;
   // An index not read yet will find the record in the list.
@@ -140,8 +153,8 @@ void BbsList::Append(const shared::NodeEntry& node) {
 }
 
 void BbsList::Finish() {
-  run::StopOnError(console_, file_.Sync());
-  run::StopOnError(console_, file_.Close());
+  run::StopOnError(console_, file_.Sync(), Doing("cannot put the records on the disk (sync)"));
+  run::StopOnError(console_, file_.Close(), Doing("cannot close"));
 }
 
 void BbsList::KeepAfterStop() {

@@ -9,6 +9,7 @@
 #include "platform/disk.h"
 #include "platform/record_file.h"
 #include "run/console.h"
+#include "run/stop.h"
 #include "shared/list_record.h"
 #include "shared/node_entry.h"
 #include "shared/settings.h"
@@ -74,9 +75,14 @@ class BbsList {
   void Count();
   // Builds the node's record and appends it.
   void Append(const shared::NodeEntry& node);
+  // The list and what was being done with it, for the line that a failure
+  // writes.
+  run::FileAction Doing(std::string_view doing) const;
 
+  platform::Disk& disk_;
   run::Console& console_;
   const shared::Settings& settings_;
+  std::string path_;
   platform::RecordFile file_;
   std::int64_t record_count_ = 0;
   bool records_appended_ = false;

@@ -98,17 +98,20 @@ void ApplyConfigLine(shared::Settings& settings, std::string_view line) {
 }
 
 ConfigFile::ConfigFile(platform::Disk& disk, run::Console& console)
-    : console_(console), file_(disk, kConfigBufferSize) {}
+    : disk_(disk), console_(console), file_(disk, kConfigBufferSize) {}
 
 void ConfigFile::Read(shared::Settings& settings) {
   platform::Status opened = file_.Open(run::kConfigFileName);
   run::StopIfInterrupted(console_, opened);
   if (!opened.ok()) {
-    run::AbortNoConfigFile(console_);
+    run::AbortNoConfigFile(
+        console_, run::FileProblemLine({disk_, run::kConfigFileName, "cannot open for reading"}, opened) +
+                      "; it opened a moment before: check what else writes or removes it");
   }
   console_.WriteLine("Checking configfile");
-  while (!run::ValueOrStop(console_, file_.AtEnd())) {
-    ApplyConfigLine(settings, run::ValueOrStop(console_, file_.ReadLine()));
+  const run::FileAction reading{disk_, run::kConfigFileName, "cannot read"};
+  while (!run::ValueOrStop(console_, file_.AtEnd(), reading)) {
+    ApplyConfigLine(settings, run::ValueOrStop(console_, file_.ReadLine(), reading));
   }
   // A file written on Unix reads as one line, whose first keyword alone
   // counts; the console of the run stays as it is.
@@ -119,6 +122,8 @@ void ConfigFile::Read(shared::Settings& settings) {
   }
 }
 
-void ConfigFile::Close() { run::StopOnError(console_, file_.Close()); }
+void ConfigFile::Close() {
+  run::StopOnError(console_, file_.Close(), run::FileAction{disk_, run::kConfigFileName, "cannot close"});
+}
 
 }  // namespace config

@@ -42,6 +42,7 @@ class ConfigFile {
   void Close();
 
  private:
+  const platform::Disk& disk_;
   run::Console& console_;
   platform::TextReader file_;
 };

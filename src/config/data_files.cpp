@@ -17,9 +17,14 @@ void CheckConfigFilePresent(platform::Disk& disk, run::Console& console) {
   platform::Status opened = config_file.Open(run::kConfigFileName);
   run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
-    run::StopWithMessage(console, "No Configfile found -- aborting");
+    run::StopWithMessage(
+        console, "No Configfile found -- aborting",
+        run::FileProblemLine({disk, run::kConfigFileName, "cannot open for reading"}, opened) +
+            "; darudazo reads its configuration from the current directory: start it in the "
+            "board's directory, the one that holds darudazo.cfg (cd there first, or set "
+            "WorkingDirectory= in the service)");
   }
-  StopOnError(console, config_file.Close());
+  StopOnError(console, config_file.Close(), run::FileAction{disk, run::kConfigFileName, "cannot close"});
 }
 
 void FindDataDirectory(platform::Environment& environment, run::Console& console, run::RunState& state) {
@@ -46,14 +51,23 @@ void ReadBbsConfigThrough(platform::Disk& disk, run::Console& console, const std
   platform::Status opened = bbs_config.Open(path);
   run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
-    run::AbortNotFound(console, "config.bbs");
+    const bool missing =
+        opened.error() == platform::kFileNotFound || opened.error() == platform::kPathNotFound;
+    run::AbortNotFound(
+        console, "config.bbs",
+        run::FileProblemLine({disk, path, "cannot open for reading and writing"}, opened) +
+            (missing ? "; VARN must name the Varnholt data directory, the one that holds config.bbs and "
+                       "bbslist.bbs"
+                     : "; the file is there but may not be written: make it writable (chmod u+w " +
+                           run::ShownFile(disk, path) + ")"));
   }
   // Only proves the file whole and readable; its content is not used.
   std::vector<std::byte> scratch(kBbsConfigRecordSize);
-  while (!ValueOrStop(console, bbs_config.AtEnd())) {
-    StopOnError(console, bbs_config.ReadNext(scratch));
+  const run::FileAction reading{disk, path, "cannot read"};
+  while (!ValueOrStop(console, bbs_config.AtEnd(), reading)) {
+    StopOnError(console, bbs_config.ReadNext(scratch), reading);
   }
-  StopOnError(console, bbs_config.Close());
+  StopOnError(console, bbs_config.Close(), run::FileAction{disk, path, "cannot close"});
 }
 
 }  // namespace config

@@ -2,9 +2,10 @@
 
 #include <array>
 #include <cstring>
-#include <vector>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/stop.h"
 
@@ -66,16 +67,20 @@ std::string SeparatorFor(const shared::Settings& settings) {
 // True when `name` is one of the `kept` files, under whatever spelling:
 // creating a display list there would empty it. A file that cannot be told
 // apart counts as one of them.
-bool NamesAKeptFile(platform::Disk& disk, run::Console& console, const std::string& name,
-                    std::span<const std::string_view> kept) {
+// The one of the `kept` files that `name` names, under whatever spelling:
+// creating a display list there would empty it. A file that cannot be told
+// apart counts as one of them. Nothing when `name` is none of them.
+std::optional<std::string_view> KeptFileNamed(platform::Disk& disk, run::Console& console,
+                                              const std::string& name,
+                                              std::span<const std::string_view> kept) {
   for (std::string_view file : kept) {
     auto same = disk.SameFile(name, file);
     run::StopIfInterrupted(console, same.status());
     if (!same.ok() || *same) {
-      return true;
+      return file;
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 // The phone number without the operator's own prefix, which the callers of
@@ -128,22 +133,41 @@ void DisplayLists::CreateList(platform::TextWriter& list, const std::string& nam
                               std::span<const std::string_view> kept) {
   // The two lists are created together; a list that cannot be created
   // turns both off, and the run goes on without them.
-  bool created = false;
-  if (!NamesAKeptFile(disk_, console_, name, kept)) {
+  const std::string_view which = &list == &ansi_list_ ? "ANSI" : "ASCII";
+  std::string why;
+  if (std::optional<std::string_view> kept_file = KeptFileNamed(disk_, console_, name, kept)) {
+    const bool ansi_list = kept_file->data() == settings_.AnsiListName.data();
+    why = "darudazo: " + run::ShownFile(disk_, name, run::EmptyNameIs::kStandardOutput) +
+          ": not written as the " + std::string(which) + " display list: it is " +
+          (ansi_list ? std::string("the ANSI display list's file")
+                     : run::ShownFile(disk_, *kept_file) + ", which the run reads or keeps") +
+          "; give each list a name of its own (ANSIPATH, ASCIIPATH)";
+  } else {
     platform::Status status = list.Create(name);
     run::StopIfInterrupted(console_, status);
-    created = status.ok();
+    if (!status.ok()) {
+      why = run::FileProblemLine(
+          run::FileAction{disk_, name, "cannot create the " + std::string(which) + " display list",
+                          run::EmptyNameIs::kStandardOutput},
+          status);
+    }
   }
-  if (!created) {
+  if (!why.empty()) {
     console_.SetColour(run::kLightCyan);
     console_.WriteLine(problem);
     console_.SetColour(run::kCyan);
+    console_.terminal().WriteNote(why + "; the display lists are off for this run");
     settings_.ListsEnabled = false;
   }
 }
 
+run::FileAction DisplayLists::Doing(const platform::TextWriter& list, std::string_view doing) const {
+  const std::string& name = &list == &ansi_list_ ? settings_.AnsiListName : settings_.AsciiListName;
+  return run::FileAction{disk_, name, doing, run::EmptyNameIs::kStandardOutput};
+}
+
 void DisplayLists::WriteTo(platform::TextWriter& list, std::string_view bytes) {
-  run::StopOnError(console_, list.Write(bytes));
+  run::StopOnError(console_, list.Write(bytes), Doing(list, "cannot write the display list"));
 }
 
 void DisplayLists::WriteHeader() {
@@ -194,8 +218,8 @@ void DisplayLists::WriteEntry(const shared::BbsListRecord& record, const shared:
 void DisplayLists::CloseList(platform::TextWriter& list) {
   // Synced before it is closed, so that a list the run finished is whole
   // on disk.
-  run::StopOnError(console_, list.Sync());
-  run::StopOnError(console_, list.Close());
+  run::StopOnError(console_, list.Sync(), Doing(list, "cannot put the display list on the disk (sync)"));
+  run::StopOnError(console_, list.Close(), Doing(list, "cannot close the display list"));
 }
 
 void DisplayLists::Finish() {

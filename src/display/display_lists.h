@@ -8,6 +8,7 @@
 #include "platform/disk.h"
 #include "platform/text_writer.h"
 #include "run/console.h"
+#include "run/stop.h"
 #include "shared/list_record.h"
 #include "shared/listing_flags.h"
 #include "shared/settings.h"
@@ -53,6 +54,9 @@ class DisplayLists {
   void WriteHeader();
   void WriteTo(platform::TextWriter& list, std::string_view bytes);
   void CloseList(platform::TextWriter& list);
+  // The list and what was being done with it, for the line that a failure
+  // writes.
+  run::FileAction Doing(const platform::TextWriter& list, std::string_view doing) const;
 
   platform::Disk& disk_;
   run::Console& console_;

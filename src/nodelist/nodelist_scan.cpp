@@ -29,13 +29,14 @@ struct SearchEnd {
 
 // Reads up to the Host line of MyNet. Ends without it at the end of the
 // nodelist, or at a Zone line of zone 1 that comes before it.
-SearchEnd FindHostLine(run::Console& console, platform::TextReader& reader, std::string_view my_net) {
+SearchEnd FindHostLine(run::Console& console, platform::TextReader& reader, const run::FileAction& reading,
+                       std::string_view my_net) {
   SearchEnd end;
   int line_number = 0;
-  while (!run::ValueOrStop(console, reader.AtEnd())) {
+  while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
     // Only the line's first characters are looked at: a view into the
     // reader's buffer, never a copy.
-    std::string_view line = run::ValueOrStop(console, reader.ReadLineView());
+    std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
     ++line_number;
     if (EndsSearch(line)) {
       end.LineNumber = line_number;
@@ -55,13 +56,13 @@ SearchEnd FindHostLine(run::Console& console, platform::TextReader& reader, std:
 // zone begins at its Zone line; the lines before the first Zone line count
 // as the own zone too, so that a list without Zone lines is all one zone.
 // Ends without the net at the Zone line after the own zone, or at the end.
-SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& reader, std::string_view my_zone,
-                        std::string_view my_net) {
+SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& reader, const run::FileAction& reading,
+                        std::string_view my_zone, std::string_view my_net) {
   enum class Zone { kNoneYet, kOther, kOwn } zone = Zone::kNoneYet;
   SearchEnd end;
   int line_number = 0;
-  while (!run::ValueOrStop(console, reader.AtEnd())) {
-    std::string_view line = run::ValueOrStop(console, reader.ReadLineView());
+  while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
+    std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
     ++line_number;
     switch (RoleOf(line)) {
       case LineRole::kZone:
@@ -102,10 +103,10 @@ struct ListedEnd {
 // a ";" alone, a phone number already listed or the end of the list;
 // comments and empty lines are passed over.
 std::optional<ListedEnd> ScanSection(run::Console& console, platform::TextReader& reader,
-                                     const shared::Settings& settings, const NodeHandler& hand_on,
-                                     int line_number) {
-  while (!run::ValueOrStop(console, reader.AtEnd())) {
-    std::string_view line = run::ValueOrStop(console, reader.ReadLineView());
+                                     const run::FileAction& reading, const shared::Settings& settings,
+                                     const NodeHandler& hand_on, int line_number) {
+  while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
+    std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
     ++line_number;
     if (EndsSection(line)) {
       return std::nullopt;
@@ -126,10 +127,10 @@ std::optional<ListedEnd> ScanSection(run::Console& console, platform::TextReader
 // Every node of the net's section, up to the next Zone, Region or Host line
 // or the end of the list. A node that is not added does not end the scan,
 // so that a later run adds whatever an earlier one did not.
-void ScanWholeSection(run::Console& console, platform::TextReader& reader, const shared::Settings& settings,
-                      const NodeHandler& hand_on) {
-  while (!run::ValueOrStop(console, reader.AtEnd())) {
-    std::string_view line = run::ValueOrStop(console, reader.ReadLineView());
+void ScanWholeSection(run::Console& console, platform::TextReader& reader, const run::FileAction& reading,
+                      const shared::Settings& settings, const NodeHandler& hand_on) {
+  while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
+    std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
     LineRole role = RoleOf(line);
     if (role == LineRole::kZone || role == LineRole::kRegion || role == LineRole::kHost) {
       return;
@@ -239,20 +240,25 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
   platform::Status opened = reader.Open(nodelist_path);
   run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
-    run::AbortNotFound(console, nodelist_path);
+    run::AbortNotFound(
+        console, nodelist_path,
+        run::FileProblemLine({disk, nodelist_path, "cannot open the nodelist for reading"}, opened) +
+            "; it opened a moment before, when it was looked for: check what else moves or "
+            "removes it");
   }
   console.WriteLine("Adding systems, this may take a few seconds");
+  const run::FileAction reading{disk, nodelist_path, "cannot read the nodelist"};
   SearchEnd search;
   std::optional<ListedEnd> listed_end;
   if (settings.WholeNet) {
-    search = FindNetOfZone(console, reader, settings.MyZone, settings.MyNet);
+    search = FindNetOfZone(console, reader, reading, settings.MyZone, settings.MyNet);
     if (search.Found) {
-      ScanWholeSection(console, reader, settings, hand_on);
+      ScanWholeSection(console, reader, reading, settings, hand_on);
     }
   } else {
-    search = FindHostLine(console, reader, settings.MyNet);
+    search = FindHostLine(console, reader, reading, settings.MyNet);
     if (search.Found) {
-      listed_end = ScanSection(console, reader, settings, hand_on, search.LineNumber);
+      listed_end = ScanSection(console, reader, reading, settings, hand_on, search.LineNumber);
     }
   }
   // The hints go to the standard error: the console of the run stays as it
@@ -269,7 +275,7 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
     terminal.WriteNote(ListedPlaceholderHint(settings, nodelist_path, *listed_end));
   }
   // The rest of the nodelist is never read.
-  run::StopOnError(console, reader.Close());
+  run::StopOnError(console, reader.Close(), run::FileAction{disk, nodelist_path, "cannot close"});
 }
 
 }  // namespace nodelist

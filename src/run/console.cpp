@@ -38,6 +38,8 @@ void Console::Check(platform::Status status, SourcePlace where) {
     if (status.error() == platform::kInterrupted) {
       StopForBreak();
     }
+    terminal_.WriteNote("darudazo: standard output: cannot write the console: " +
+                        platform::CauseText(status));
     FileErrorStop(terminal_, status.error(), where);
   }
 }
