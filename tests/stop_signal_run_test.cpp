@@ -293,4 +293,32 @@ TEST(NodelistFromAFifo, IsReadThroughLikeAFile) {
   EXPECT_EQ(ReadFile(dir / "varn.asc"), ReadFile(file_dir / "varn.asc"));
 }
 
+// A stop signal during a long run of appends, which writes no console line
+// until its end, stops it after the record being written instead of at the
+// end of the run.
+TEST(StopSignalDuringAppends, StopsBeforeTheNextRecord) {
+  const std::string original = OriginalList(3);
+  // Enough systems that the appends take a good part of a second.
+  constexpr int kSystems = 300000;
+  TempDir dir;
+  PrepareRun(dir, original, "NODELIST.099");
+  WriteFile(dir / "NODELIST.099", NetNodelist(kSystems));
+  RunningProgram program{ProgramStart(dir.path())};
+  program.CloseInput();
+  // The signal as soon as the first record is there.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::error_code error;
+  while (std::filesystem::file_size(dir / "bbslist.bbs", error) <= original.size() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(200us);
+  }
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(10s), std::optional<int>(128 + SIGTERM));
+  EXPECT_EQ(program.ErrorOutput(), "darudazo: stopped by SIGTERM\n");
+  EXPECT_EQ(program.Console().find("different systems listed now"), std::string::npos);
+  const std::string list = ReadFile(dir / "bbslist.bbs");
+  EXPECT_EQ(list.size() % kRecordSize, 0u);
+  EXPECT_LT(list.size(), original.size() + kSystems * kRecordSize) << "the run went on to its end";
+}
+
 }  // namespace

@@ -112,6 +112,9 @@ bool BbsList::IsListed(std::string_view phone) {
 }
 
 shared::NodeOutcome BbsList::Offer(const shared::NodeEntry& node) {
+  // A stop signal takes effect before the next record, once the one before
+  // is in the list and in the display lists.
+  console_.StopOnStopSignal();
   std::string_view skip_line = SkipLineOf(node.Kind);
   if (settings_.WholeNet) {
     // Every node of the net is looked at: one not added says why, and
@@ -146,7 +149,6 @@ void BbsList::Append(const shared::NodeEntry& node) {
   run::StopOnError(console_, file_.Append(shared::AsBytes(record_buffer_)), Doing("cannot append a record"));
   ++record_count_;
   records_appended_ = true;
-  // An index not read yet will find the record in the list.
   if (listed_phones_) {
     listed_phones_->Add(record_buffer_);
   }
