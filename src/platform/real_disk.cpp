@@ -80,8 +80,25 @@ int OpenFlags(OpenMode mode) {
       return O_RDWR | O_CREAT | O_EXCL;
     case OpenMode::kCreateWrite:
       return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::kCreateNewWrite:
+      return O_WRONLY | O_CREAT | O_EXCL;
   }
   return O_RDONLY;
+}
+
+// Syncs the entries of an open directory and closes it; a failure is 101.
+Status SyncDirectoryDescriptor(int directory) {
+  int result;
+  do {
+    result = fsync(directory);
+  } while (result != 0 && errno == EINTR);
+  int error = errno;
+  close(directory);
+  // Some file systems keep no separate directory data to sync.
+  if (result != 0 && error != EINVAL && error != EROFS) {
+    return Status(kDiskWriteError);
+  }
+  return {};
 }
 
 }  // namespace
@@ -184,7 +201,8 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
     return Result<FileHandle>::Error(kInterrupted);
   }
 
-  bool creates = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateWrite;
+  bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadWrite;
+  bool creates_new = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite;
   std::string host_path = ExactHostPath(path);
   struct stat info;
   // Creating empties the file, so a read-only file or a directory must be
@@ -202,7 +220,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
       }
       // A new file's name is taken, maybe in another letter case: by
       // someone who created it since it was found missing.
-      if (mode == OpenMode::kCreateNewReadWrite) {
+      if (creates_new) {
         return Result<FileHandle>::Error(kFileExists);
       }
     }
@@ -259,7 +277,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   OpenFile& file = files_[handle];
   file.fd = fd;
   file.sequential = sequential;
-  file.write_behind = mode == OpenMode::kCreateWrite;
+  file.write_behind = mode == OpenMode::kCreateWrite || mode == OpenMode::kCreateNewWrite;
   if (new_name) {
     file.new_in_directory = ParentOf(host_path);
   }
@@ -482,14 +500,9 @@ Status RealDisk::Sync(FileHandle file) {
     // A directory that cannot be read cannot be synced either; the file
     // is synced, and the host writes the name in its own time.
     if (directory >= 0) {
-      do {
-        result = fsync(directory);
-      } while (result != 0 && errno == EINTR);
-      int error = errno;
-      close(directory);
-      // Some file systems keep no separate directory data to sync.
-      if (result != 0 && error != EINVAL && error != EROFS) {
-        return Status(kDiskWriteError);
+      Status synced = SyncDirectoryDescriptor(directory);
+      if (!synced.ok()) {
+        return synced;
       }
     }
     open_file.new_in_directory.clear();
@@ -584,6 +597,225 @@ Status RealDisk::Close(FileHandle file) {
     return Status(ErrorNumberFor(errno));
   }
   return flushed;
+}
+
+// Replacing files and the names of directories.
+
+namespace {
+
+// The error of a name that lstat or a host call did not find: 3 when its
+// directory is missing too.
+ErrorNumber MissingNameError(int host_errno, const std::string& host_path) {
+  if (host_errno == ENOENT && !IsDirectory(ParentOf(host_path))) {
+    return kPathNotFound;
+  }
+  return ErrorNumberFor(host_errno);
+}
+
+FileType TypeOf(mode_t mode) {
+  if (S_ISREG(mode)) {
+    return FileType::kRegular;
+  }
+  if (S_ISDIR(mode)) {
+    return FileType::kDirectory;
+  }
+  if (S_ISFIFO(mode)) {
+    return FileType::kFifo;
+  }
+  if (S_ISCHR(mode)) {
+    return FileType::kCharacterDevice;
+  }
+  return FileType::kOther;
+}
+
+// A file that carries the DOS read-only attribute (no write bit); a link
+// is not one: replacing or removing it leaves its target alone.
+bool IsReadOnlyFile(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0; }
+
+// The host's answer to a change of owner or mode that it does not let this
+// process make, or that the file system does not keep (FAT, for one, has one
+// owner and mode for all its files).
+bool NotKeptHere(int host_errno) { return host_errno == EPERM || host_errno == EOPNOTSUPP; }
+
+}  // namespace
+
+Result<std::string> RealDisk::NamedHostPath(std::string_view dos_path) const {
+  if (dos_path.empty() || dos_path.find('\0') != std::string_view::npos) {
+    return Result<std::string>::Error(kFileNotFound);
+  }
+  // Each component under its exact name or, when that is missing, under
+  // another letter case: also the last, so that an existing case variant
+  // is the file replaced or removed.
+  return HostPath(dos_path);
+}
+
+Status RealDisk::Rename(std::string_view from, std::string_view to) {
+  auto named_from = NamedHostPath(from);
+  if (!named_from.ok()) {
+    return named_from.status();
+  }
+  const std::string& from_path = *named_from;
+  auto named_to = NamedHostPath(to);
+  if (!named_to.ok()) {
+    return named_to.status();
+  }
+  const std::string& to_path = *named_to;
+  struct stat info;
+  if (lstat(from_path.c_str(), &info) != 0) {
+    return Status(MissingNameError(errno, from_path));
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return Status(kAccessDenied);
+  }
+  struct stat from_directory;
+  struct stat to_directory;
+  if (stat(ParentOf(to_path).c_str(), &to_directory) != 0 || !S_ISDIR(to_directory.st_mode)) {
+    return Status(kPathNotFound);
+  }
+  if (stat(ParentOf(from_path).c_str(), &from_directory) != 0) {
+    return Status(ErrorNumberFor(errno));
+  }
+  // One directory: one sync of it makes the rename durable.
+  if (from_directory.st_dev != to_directory.st_dev || from_directory.st_ino != to_directory.st_ino) {
+    return Status(kAccessDenied);
+  }
+  if (lstat(to_path.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || IsReadOnlyFile(info))) {
+    return Status(kAccessDenied);
+  }
+  if (rename(from_path.c_str(), to_path.c_str()) != 0) {
+    return Status(MissingNameError(errno, from_path));
+  }
+  return {};
+}
+
+Status RealDisk::Remove(std::string_view path) {
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  const std::string& host_path = *named;
+  struct stat info;
+  if (lstat(host_path.c_str(), &info) != 0) {
+    return Status(MissingNameError(errno, host_path));
+  }
+  if (S_ISDIR(info.st_mode) || IsReadOnlyFile(info)) {
+    return Status(kAccessDenied);
+  }
+  if (unlink(host_path.c_str()) != 0) {
+    return Status(MissingNameError(errno, host_path));
+  }
+  return {};
+}
+
+Status RealDisk::SyncDirectoryOf(std::string_view path) {
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  const std::string& host_path = *named;
+  int directory = open(ParentOf(host_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) {
+    return Status(errno == ENOENT || errno == ENOTDIR ? kPathNotFound : ErrorNumberFor(errno));
+  }
+  return SyncDirectoryDescriptor(directory);
+}
+
+Result<FileKind> RealDisk::KindOf(std::string_view path) {
+  if (path.empty()) {
+    return FileKind{FileType::kOther, false};
+  }
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return FileKind{};  // a name with a NUL names nothing
+  }
+  const std::string& host_path = *named;
+  struct stat info;
+  if (lstat(host_path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return FileKind{};
+    }
+    return Result<FileKind>::Error(ErrorNumberFor(errno));
+  }
+  FileKind kind;
+  if (S_ISLNK(info.st_mode)) {
+    kind.SymbolicLink = true;
+    if (stat(host_path.c_str(), &info) != 0) {
+      // A link to nothing, or to itself round a loop.
+      if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+        return kind;
+      }
+      return Result<FileKind>::Error(ErrorNumberFor(errno));
+    }
+  }
+  kind.Type = TypeOf(info.st_mode);
+  return kind;
+}
+
+Result<FileKind> RealDisk::KindOfOpen(FileHandle file) {
+  auto found = Find(file);
+  if (!found.ok()) {
+    return found.status();
+  }
+  struct stat info;
+  if (fstat((*found)->fd, &info) != 0) {
+    return Result<FileKind>::Error(ErrorNumberFor(errno));
+  }
+  return FileKind{TypeOf(info.st_mode), false};
+}
+
+Result<bool> RealDisk::MayCreateIn(std::string_view path) {
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  const std::string& host_path = *named;
+  std::string directory = ParentOf(host_path);
+  if (!IsDirectory(directory)) {
+    return Result<bool>::Error(kPathNotFound);
+  }
+  // The effective ids decide, as they do for the creation itself.
+  if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+    return true;
+  }
+  if (errno == EACCES || errno == EROFS || errno == EPERM) {
+    return false;
+  }
+  return Result<bool>::Error(ErrorNumberFor(errno));
+}
+
+Status RealDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
+  auto found = Find(file);
+  if (!found.ok()) {
+    return found.status();
+  }
+  if ((*found)->standard) {
+    return Status(kAccessDenied);
+  }
+  auto named = NamedHostPath(from_path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  const std::string& host_path = *named;
+  struct stat info;
+  if (stat(host_path.c_str(), &info) != 0) {
+    return Status(MissingNameError(errno, host_path));
+  }
+  int fd = (*found)->fd;
+  // The owner first: a change of owner clears the set-id bits, which the
+  // mode then gives back. Only root may give a file away; anyone may give
+  // it a group of their own.
+  if (fchown(fd, info.st_uid, info.st_gid) != 0) {
+    if (!NotKeptHere(errno)) {
+      return Status(ErrorNumberFor(errno));
+    }
+    if (fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0 && !NotKeptHere(errno)) {
+      return Status(ErrorNumberFor(errno));
+    }
+  }
+  if (fchmod(fd, info.st_mode & 07777) != 0 && !NotKeptHere(errno)) {
+    return Status(ErrorNumberFor(errno));
+  }
+  return {};
 }
 
 }  // namespace platform

@@ -31,9 +31,9 @@ using testing_support::ReadFile;
 using testing_support::WriteFile;
 
 const std::vector<OpenMode> kAllModes = {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreateNewReadWrite,
-                                         OpenMode::kCreateWrite};
+                                         OpenMode::kCreateWrite, OpenMode::kCreateNewWrite};
 const std::vector<OpenMode> kWritingModes = {OpenMode::kReadWrite, OpenMode::kCreateNewReadWrite,
-                                             OpenMode::kCreateWrite};
+                                             OpenMode::kCreateWrite, OpenMode::kCreateNewWrite};
 
 std::string ModeName(OpenMode mode) {
   switch (mode) {
@@ -45,6 +45,8 @@ std::string ModeName(OpenMode mode) {
       return "create new read-write";
     case OpenMode::kCreateWrite:
       return "create write";
+    case OpenMode::kCreateNewWrite:
+      return "create new write";
   }
   return "?";
 }
