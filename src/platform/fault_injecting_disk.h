@@ -42,6 +42,10 @@ class FaultInjectingDisk : public Disk {
   };
 
   explicit FaultInjectingDisk(Disk& inner) : inner_(inner) {}
+  // Not copied: a copy would count apart from the original. (One wrapped
+  // around another is given it as a Disk&.)
+  FaultInjectingDisk(const FaultInjectingDisk&) = delete;
+  FaultInjectingDisk& operator=(const FaultInjectingDisk&) = delete;
 
   // Makes operation number `index` fail; 0 injects nothing.
   void FailAt(std::uint64_t index, ErrorNumber error, Fault fault = Fault::kError);

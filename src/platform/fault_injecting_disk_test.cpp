@@ -31,30 +31,70 @@ std::vector<ErrorNumber> RunEveryOperation(Disk& disk) {
   errors.push_back(disk.Lock(*handle, LockWait::kNoWait).error());
   errors.push_back(disk.Sync(*handle).error());
   errors.push_back(disk.SameFile("DATA\\LIST.BBS", "data\\list.bbs").error());
+  errors.push_back(disk.KindOf("DATA\\LIST.BBS").error());
+  errors.push_back(disk.KindOfOpen(*handle).error());
+  errors.push_back(disk.MayCreateIn("DATA\\LIST.BBS").error());
+  errors.push_back(disk.CopyPermissions(*handle, "DATA\\OLD.BBS").error());
+  errors.push_back(disk.Rename("DATA\\LIST.BBS", "DATA\\NEW.BBS").error());
+  errors.push_back(disk.Remove("DATA\\OLD.BBS").error());
+  errors.push_back(disk.SyncDirectoryOf("DATA\\LIST.BBS").error());
   errors.push_back(disk.Close(*handle).error());
   return errors;
 }
 
-constexpr std::size_t kOperationCount = 11;
+// The files RunEveryOperation works on.
+void AddFiles(MemoryDisk& memory) {
+  memory.AddFile("data/list.bbs", "abcdef");
+  memory.AddFile("data/old.bbs", "old");
+}
+
+constexpr std::size_t kOperationCount = 18;
 
 TEST(FaultInjectingDisk, OperationsAreNamedByKindAndPath) {
   testing_support::TempDir temp;
   MemoryDisk memory;
-  memory.AddFile("data/list.bbs", "abcdef");
+  AddFiles(memory);
   FaultInjectingDisk disk(memory);
   EXPECT_EQ(RunEveryOperation(disk), std::vector<ErrorNumber>(kOperationCount, kNoError));
   EXPECT_FALSE(disk.fault_fired());
 
-  const std::vector<std::string> kinds = {"open",   "read", "write", "seek",     "size", "truncate",
-                                          "append", "lock", "sync",  "samefile", "close"};
-  ASSERT_EQ(disk.operations().size(), kinds.size());
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
+  struct Named {
+    std::string kind;
+    std::string path = "DATA\\LIST.BBS";
+    std::string other = {};
+  };
+  const std::vector<Named> expected = {
+      {"open"},
+      {"read"},
+      {"write"},
+      {"seek"},
+      {"size"},
+      {"truncate"},
+      {"append"},
+      {"lock"},
+      {"sync"},
+      {"samefile", "DATA\\LIST.BBS", "data\\list.bbs"},
+      {"kindof"},
+      {"kindofopen"},
+      {"maycreate"},
+      {"copypermissions", "DATA\\LIST.BBS", "DATA\\OLD.BBS"},
+      {"rename", "DATA\\LIST.BBS", "DATA\\NEW.BBS"},
+      {"remove", "DATA\\OLD.BBS"},
+      {"syncdirectory"},
+      {"close"},
+  };
+  ASSERT_EQ(disk.operations().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("operation " + std::to_string(i + 1));
-    EXPECT_EQ(disk.operations()[i].kind, kinds[i]);
-    EXPECT_EQ(disk.operations()[i].path, "DATA\\LIST.BBS");
+    EXPECT_EQ(disk.operations()[i].kind, expected[i].kind);
+    EXPECT_EQ(disk.operations()[i].path, expected[i].path);
+    EXPECT_EQ(disk.operations()[i].other, expected[i].other);
   }
-  EXPECT_EQ(memory.Content("data/list.bbs"), "abcz");
+  EXPECT_EQ(memory.Content("data/new.bbs"), "abcz");
+  EXPECT_FALSE(memory.Exists("data/list.bbs"));
+  EXPECT_FALSE(memory.Exists("data/old.bbs"));
   EXPECT_EQ(memory.sync_count("data/list.bbs"), 1);
+  EXPECT_EQ(memory.UnsyncedChanges(), 0u);
 }
 
 TEST(FaultInjectingDisk, OnlyTheChosenOperationFails) {
@@ -62,7 +102,7 @@ TEST(FaultInjectingDisk, OnlyTheChosenOperationFails) {
     SCOPED_TRACE("failing operation " + std::to_string(failing));
     testing_support::TempDir temp;
     MemoryDisk memory;
-    memory.AddFile("data/list.bbs", "abcdef");
+    AddFiles(memory);
     FaultInjectingDisk disk(memory);
     disk.FailAt(failing, kInjected);
     std::vector<ErrorNumber> errors = RunEveryOperation(disk);
@@ -76,12 +116,35 @@ TEST(FaultInjectingDisk, OnlyTheChosenOperationFails) {
   }
 }
 
+// A crash at an operation: it and everything after it fail and reach
+// nothing, so the disk inside holds what the machine had done before.
+TEST(FaultInjectingDisk, CrashStopsEveryOperationFromItsOwnOn) {
+  for (std::uint64_t crash_at = 1; crash_at <= kOperationCount; ++crash_at) {
+    SCOPED_TRACE("crash at operation " + std::to_string(crash_at));
+    testing_support::TempDir temp;
+    MemoryDisk memory;
+    AddFiles(memory);
+    FaultInjectingDisk reached(memory);  // counts what gets through
+    FaultInjectingDisk disk(static_cast<Disk&>(reached));
+    disk.FailAt(crash_at, kInjected, FaultInjectingDisk::Fault::kCrash);
+    std::vector<ErrorNumber> errors = RunEveryOperation(disk);
+
+    std::vector<ErrorNumber> expected(crash_at == 1 ? 1 : kOperationCount, kInjected);
+    std::fill_n(expected.begin(), crash_at - 1, kNoError);
+    EXPECT_EQ(errors, expected);
+    EXPECT_TRUE(disk.fault_fired());
+    EXPECT_EQ(reached.operations().size(), crash_at - 1);
+    // Not even the close reached the disk: the handle is open there still.
+    EXPECT_EQ(memory.open_count(), crash_at == 1 ? 0u : 1u);
+  }
+}
+
 TEST(FaultInjectingDisk, NoFaultAtZeroOrBeyondTheLastOperation) {
   for (std::uint64_t index : {std::uint64_t{0}, std::uint64_t{kOperationCount + 1}}) {
     SCOPED_TRACE(index);
     testing_support::TempDir temp;
     MemoryDisk memory;
-    memory.AddFile("data/list.bbs", "abcdef");
+    AddFiles(memory);
     FaultInjectingDisk disk(memory);
     disk.FailAt(index, kInjected);
     EXPECT_EQ(RunEveryOperation(disk), std::vector<ErrorNumber>(kOperationCount, kNoError));
