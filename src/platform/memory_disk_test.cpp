@@ -96,8 +96,8 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
       {"text create truncates", list, "Data\\BbsList.Bbs", OpenMode::kCreateWrite, kNoError, ""},
       {"create a new file", list, "data\\varn.ans", OpenMode::kCreateWrite, kNoError, ""},
       {"create new text file", list, "data\\varn.tmp", OpenMode::kCreateNewWrite, kNoError, ""},
-      {"create new text file, name taken in another case", list, "Data\\BBSLIST.bbs", OpenMode::kCreateNewWrite,
-       kFileExists},
+      {"create new text file, name taken in another case", list, "Data\\BBSLIST.bbs",
+       OpenMode::kCreateNewWrite, kFileExists},
       {"create new text file, read-only", read_only, "data\\config.bbs", OpenMode::kCreateNewWrite,
        kAccessDenied},
       {"create new text file, directory", with_dir, "data\\sub", OpenMode::kCreateNewWrite, kAccessDenied},
@@ -157,7 +157,8 @@ std::string Names(Disk& disk, const std::vector<std::string>& paths) {
 
 // Renames, removals and the queries of names, on both disks alike.
 TEST(MemoryDiskLikeRealDisk, SameOutcomeOfNameChanges) {
-  const Tree lists{{{"data/VARN.TMP", "new"}, {"data/VARN.ANS", "old"}, {"other/VARN.ANS", "other"}}, {"data/sub"}};
+  const Tree lists{{{"data/VARN.TMP", "new"}, {"data/VARN.ANS", "old"}, {"other/VARN.ANS", "other"}},
+                   {"data/sub"}};
   const Tree read_only{{{"data/VARN.TMP", "new"}, {"data/VARN.ANS", "old", true}}, {}};
   struct NameChange {
     std::string name;
@@ -216,7 +217,8 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfNameChanges) {
       {"kind of a name in a missing directory", lists, kind_of("nodata\\varn.ans"), "nothing"},
       {"kind of the empty name", lists, kind_of(""), "other"},
   };
-  const std::vector<std::string> paths = {"data\\varn.tmp", "data\\varn.ans", "data\\varn.new", "other\\varn.ans"};
+  const std::vector<std::string> paths = {"data\\varn.tmp", "data\\varn.ans", "data\\varn.new",
+                                          "other\\varn.ans"};
   for (const NameChange& test : changes) {
     SCOPED_TRACE(test.name);
     testing_support::TempDir temp;
@@ -285,20 +287,21 @@ class UnsyncedWritesTest : public testing::Test {
 TEST_F(UnsyncedWritesTest, NoneAllAndEveryPrefix) {
   EXPECT_EQ(disk_.UnsyncedChanges(), 3u);
   using namespace std::string_literals;
-  ExpectCrashImages(disk_, "data/list.bbs",
-                    {
-                        {"none", {Keep::kNone}, "0123456789"},
-                        {"all", {Keep::kAll}, "01xy456789ABCD"},
-                        {"prefix 0", Prefix(0), "0123456789"},
-                        {"prefix 1", Prefix(1), "0123456789AB"},
-                        {"prefix 2", Prefix(2), "01xy456789AB"},
-                        {"prefix 3", Prefix(3), "01xy456789ABCD"},
-                        {"prefix beyond", Prefix(9), "01xy456789ABCD"},
-                        // The lengths the writes gave reach the disk, their bytes do not.
-                        {"none, zero tail", {Keep::kNone, 0, 0, 0, Length::kZeroFilled}, "0123456789\0\0\0\0"s},
-                        {"prefix 1, zero tail", Prefix(1, Length::kZeroFilled), "0123456789AB\0\0"s},
-                        {"all, zero tail", {Keep::kAll, 0, 0, 0, Length::kZeroFilled}, "01xy456789ABCD"},
-                    });
+  ExpectCrashImages(
+      disk_, "data/list.bbs",
+      {
+          {"none", {Keep::kNone}, "0123456789"},
+          {"all", {Keep::kAll}, "01xy456789ABCD"},
+          {"prefix 0", Prefix(0), "0123456789"},
+          {"prefix 1", Prefix(1), "0123456789AB"},
+          {"prefix 2", Prefix(2), "01xy456789AB"},
+          {"prefix 3", Prefix(3), "01xy456789ABCD"},
+          {"prefix beyond", Prefix(9), "01xy456789ABCD"},
+          // The lengths the writes gave reach the disk, their bytes do not.
+          {"none, zero tail", {Keep::kNone, 0, 0, 0, Length::kZeroFilled}, "0123456789\0\0\0\0"s},
+          {"prefix 1, zero tail", Prefix(1, Length::kZeroFilled), "0123456789AB\0\0"s},
+          {"all, zero tail", {Keep::kAll, 0, 0, 0, Length::kZeroFilled}, "01xy456789ABCD"},
+      });
 }
 
 // Each seed keeps one subset of the writes, the same every time; the seeds
@@ -307,8 +310,8 @@ TEST_F(UnsyncedWritesTest, NoneAllAndEveryPrefix) {
 TEST_F(UnsyncedWritesTest, SeededSubsets) {
   using namespace std::string_literals;
   const std::set<std::string> possible = {
-      "0123456789",       "0123456789AB",     "01xy456789",     "01xy456789AB",
-      "0123456789\0\0CD"s, "0123456789ABCD",   "01xy456789\0\0CD"s, "01xy456789ABCD",
+      "0123456789",        "0123456789AB",   "01xy456789",        "01xy456789AB",
+      "0123456789\0\0CD"s, "0123456789ABCD", "01xy456789\0\0CD"s, "01xy456789ABCD",
   };
   std::set<std::string> seen;
   for (std::uint64_t seed = 1; seed <= 64; ++seed) {
@@ -513,7 +516,7 @@ TEST(MemoryDiskDurability, ChangesOfNamesInAnyCombination) {
   disk.AddDirectory("data");
   auto handle = disk.Open("data\\new.tmp", OpenMode::kCreateNewWrite);  // change 1
   ASSERT_TRUE(handle.ok());
-  ASSERT_TRUE(disk.Write(*handle, AsBytes("bytes")).ok());  // change 2
+  ASSERT_TRUE(disk.Write(*handle, AsBytes("bytes")).ok());          // change 2
   ASSERT_TRUE(disk.Rename("data\\new.tmp", "data\\new.ans").ok());  // change 3
   std::set<std::string> seen;
   for (std::uint64_t seed = 1; seed <= 64; ++seed) {

@@ -1,11 +1,11 @@
 #include "platform/real_disk.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -620,28 +620,67 @@ TEST_F(RealDiskTest, RenameReplacesTheNameItGoesTo) {
     std::vector<std::pair<std::string, std::string>> after;
   };
   const std::vector<RenameCase> cases = {
-      {"to a new name", {{"DATA/VARN.TMP", "new"}}, "DATA\\VARN.TMP", "DATA\\VARN.ANS", kNoError,
+      {"to a new name",
+       {{"DATA/VARN.TMP", "new"}},
+       "DATA\\VARN.TMP",
+       "DATA\\VARN.ANS",
+       kNoError,
        {{"VARN.ANS", "new"}}},
-      {"over an existing file", {{"DATA/VARN.TMP", "new"}, {"DATA/VARN.ANS", "old"}}, "DATA\\VARN.TMP",
-       "DATA\\VARN.ANS", kNoError, {{"VARN.ANS", "new"}}},
-      {"over the file's other letter case", {{"DATA/varn.tmp", "new"}, {"DATA/VARN.ANS", "old"}}, "data\\varn.tmp",
-       "data\\varn.ans", kNoError, {{"VARN.ANS", "new"}}},
+      {"over an existing file",
+       {{"DATA/VARN.TMP", "new"}, {"DATA/VARN.ANS", "old"}},
+       "DATA\\VARN.TMP",
+       "DATA\\VARN.ANS",
+       kNoError,
+       {{"VARN.ANS", "new"}}},
+      {"over the file's other letter case",
+       {{"DATA/varn.tmp", "new"}, {"DATA/VARN.ANS", "old"}},
+       "data\\varn.tmp",
+       "data\\varn.ans",
+       kNoError,
+       {{"VARN.ANS", "new"}}},
       {"over an exact name beside a case variant",
-       {{"DATA/varn.tmp", "new"}, {"DATA/VARN.ANS", "upper"}, {"DATA/varn.ans", "lower"}}, "DATA\\varn.tmp",
-       "DATA\\varn.ans", kNoError, {{"VARN.ANS", "upper"}, {"varn.ans", "new"}}},
-      {"missing file", {{"DATA/VARN.ANS", "old"}}, "DATA\\VARN.TMP", "DATA\\VARN.ANS", kFileNotFound,
+       {{"DATA/varn.tmp", "new"}, {"DATA/VARN.ANS", "upper"}, {"DATA/varn.ans", "lower"}},
+       "DATA\\varn.tmp",
+       "DATA\\varn.ans",
+       kNoError,
+       {{"VARN.ANS", "upper"}, {"varn.ans", "new"}}},
+      {"missing file",
+       {{"DATA/VARN.ANS", "old"}},
+       "DATA\\VARN.TMP",
+       "DATA\\VARN.ANS",
+       kFileNotFound,
        {{"VARN.ANS", "old"}}},
-      {"missing directory", {{"DATA/VARN.ANS", "old"}}, "NODATA\\VARN.TMP", "NODATA\\VARN.ANS", kPathNotFound,
+      {"missing directory",
+       {{"DATA/VARN.ANS", "old"}},
+       "NODATA\\VARN.TMP",
+       "NODATA\\VARN.ANS",
+       kPathNotFound,
        {{"VARN.ANS", "old"}}},
-      {"into another directory", {{"DATA/VARN.TMP", "new"}, {"OTHER/VARN.ANS", "old"}}, "DATA\\VARN.TMP",
-       "OTHER\\VARN.ANS", kAccessDenied, {{"VARN.TMP", "new"}}},
-      {"over a directory", {{"DATA/VARN.TMP", "new"}, {"DATA/VARN.ANS/inside", "x"}}, "DATA\\VARN.TMP",
-       "DATA\\VARN.ANS", kAccessDenied, {{"VARN.ANS", "<directory>"}, {"VARN.TMP", "new"}}},
-      {"a directory", {{"DATA/SUB/inside", "x"}}, "DATA\\SUB", "DATA\\SUB2", kAccessDenied,
+      {"into another directory",
+       {{"DATA/VARN.TMP", "new"}, {"OTHER/VARN.ANS", "old"}},
+       "DATA\\VARN.TMP",
+       "OTHER\\VARN.ANS",
+       kAccessDenied,
+       {{"VARN.TMP", "new"}}},
+      {"over a directory",
+       {{"DATA/VARN.TMP", "new"}, {"DATA/VARN.ANS/inside", "x"}},
+       "DATA\\VARN.TMP",
+       "DATA\\VARN.ANS",
+       kAccessDenied,
+       {{"VARN.ANS", "<directory>"}, {"VARN.TMP", "new"}}},
+      {"a directory",
+       {{"DATA/SUB/inside", "x"}},
+       "DATA\\SUB",
+       "DATA\\SUB2",
+       kAccessDenied,
        {{"SUB", "<directory>"}}},
       {"empty name", {{"DATA/VARN.TMP", "new"}}, "", "DATA\\VARN.ANS", kFileNotFound, {{"VARN.TMP", "new"}}},
-      {"name with NUL", {{"DATA/VARN.TMP", "new"}}, "DATA\\VARN.TMP", std::string("DATA\\VARN.ANS\0x", 15),
-       kFileNotFound, {{"VARN.TMP", "new"}}},
+      {"name with NUL",
+       {{"DATA/VARN.TMP", "new"}},
+       "DATA\\VARN.TMP",
+       std::string("DATA\\VARN.ANS\0x", 15),
+       kFileNotFound,
+       {{"VARN.TMP", "new"}}},
   };
   for (const RenameCase& test : cases) {
     SCOPED_TRACE(test.name);
@@ -712,7 +751,7 @@ TEST_F(RealDiskTest, RemoveTakesTheNameAndLeavesWhatItMustNotTouch) {
     ErrorNumber expected;
   };
   const std::vector<RemoveCase> cases = {
-      {"data\\darudazo.jnl", kNoError},   // under another letter case
+      {"data\\darudazo.jnl", kNoError},       // under another letter case
       {"data\\darudazo.jnl", kFileNotFound},  // gone now
       {"nodata\\darudazo.jnl", kPathNotFound},
       {"data\\config.bbs", kAccessDenied},
@@ -790,9 +829,9 @@ TEST_F(RealDiskTest, KindOfAnOpenFile) {
     FileType expected;
   };
   // Read and write: a FIFO opened so does not wait for another end.
-  for (const OpenKindCase& test : {OpenKindCase{"list.bbs", FileType::kRegular},
-                                   OpenKindCase{"null.bbs", FileType::kCharacterDevice},
-                                   OpenKindCase{"pipe.bbs", FileType::kFifo}}) {
+  for (const OpenKindCase& test :
+       {OpenKindCase{"list.bbs", FileType::kRegular}, OpenKindCase{"null.bbs", FileType::kCharacterDevice},
+        OpenKindCase{"pipe.bbs", FileType::kFifo}}) {
     SCOPED_TRACE(test.path);
     auto handle = disk_.Open(test.path, OpenMode::kReadWrite);
     ASSERT_TRUE(handle.ok()) << "error " << handle.error();
