@@ -62,8 +62,8 @@ void MemoryDisk::AddFile(const std::string& path, std::string content, bool read
   auto it = names_.find(key);
   if (it == names_.end()) {
     it = names_.emplace(key, next_node_++).first;
-    durable_names_[key] = it->second;
   }
+  durable_names_[key] = it->second;
   // A file put there from outside, as another process writes it: open
   // handles see the new bytes.
   Node& node = nodes_[it->second];
