@@ -30,8 +30,9 @@ constexpr std::size_t kRecordSize = 345;
 
 // The list keeps no rollback journal yet: a power loss while records are
 // appended can leave them in part or as zeros, which the next run stops at
-// (error 100) or counts and keeps, and the display lists are emptied when a
-// run starts. With the journal and the replaced display lists in, this is
+// when it counts the list (error 100, a record in part) or counts and keeps
+// (zeros), and the display lists are emptied before the scan and written
+// in place. With the journal and the replaced display lists in, this is
 // true and the sweep below asserts that none of that happens.
 constexpr bool kCrashesAreTakenBack = false;
 

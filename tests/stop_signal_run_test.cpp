@@ -100,10 +100,10 @@ struct SignalCase {
 // nodelist from a pipe that stays open, so it can only end by the signal.
 TEST(StopSignalAtAnyMoment, LeavesWholeRecordsAndEndsWith128PlusTheSignal) {
   const std::string original = OriginalList(20);
-  const std::string nodelist = NetNodelist(1500, true);
+  const std::string nodelist_text = NetNodelist(1500, true);
   TempDir clean_dir;
   PrepareRun(clean_dir, original);
-  const testing_support::Outcome clean = RunProgramBinary(clean_dir.path(), {}, nodelist);
+  const testing_support::Outcome clean = RunProgramBinary(clean_dir.path(), {}, nodelist_text);
   ASSERT_EQ(clean.exit_code, 0) << clean.console;
   const std::string clean_list = ReadFile(clean_dir / "bbslist.bbs");
   ASSERT_EQ(clean_list.size(), original.size() + 1500 * kRecordSize);
@@ -122,7 +122,7 @@ TEST(StopSignalAtAnyMoment, LeavesWholeRecordsAndEndsWith128PlusTheSignal) {
       RunningProgram program{ProgramStart(dir.path())};
       // The pipe holds less than the nodelist: fed alongside, as a
       // nodelist arrives from a slow source.
-      std::thread feeder([&program, &nodelist] { program.Feed(nodelist); });
+      std::thread feeder([&program, &nodelist_text] { program.Feed(nodelist_text); });
       std::this_thread::sleep_for(std::chrono::microseconds(delay));
       program.Signal(c.signal);
       const std::optional<int> exit_code = program.WaitForExit(10s);
@@ -267,10 +267,10 @@ TEST(StopWhileTheNodelistWaits, EndsTheRunWithinASecond) {
 // A FIFO that someone feeds is read like a file, from its start to the end
 // of the text.
 TEST(NodelistFromAFifo, IsReadThroughLikeAFile) {
-  const std::string nodelist = NetNodelist(6);
+  const std::string nodelist_text = NetNodelist(6);
   TempDir file_dir;
   PrepareRun(file_dir, OriginalList(2), "NODES.FIF");
-  WriteFile(file_dir / "NODES.FIF", nodelist);
+  WriteFile(file_dir / "NODES.FIF", nodelist_text);
   const testing_support::Outcome from_file = RunProgramBinary(file_dir.path());
   ASSERT_EQ(from_file.exit_code, 0) << from_file.console;
 
@@ -281,7 +281,8 @@ TEST(NodelistFromAFifo, IsReadThroughLikeAFile) {
   // test's end stays open, so the text ends at its Ctrl-Z.
   const int writer = open((dir / "NODES.FIF").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
-  ASSERT_EQ(write(writer, nodelist.data(), nodelist.size()), static_cast<ssize_t>(nodelist.size()));
+  ASSERT_EQ(write(writer, nodelist_text.data(), nodelist_text.size()),
+            static_cast<ssize_t>(nodelist_text.size()));
   RunningProgram program{ProgramStart(dir.path())};
   program.CloseInput();
   const std::optional<int> exit_code = program.WaitForExit(10s);

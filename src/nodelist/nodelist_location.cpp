@@ -62,21 +62,21 @@ std::string NodelistPathOf(const shared::Settings& settings, std::string_view na
 
 }  // namespace
 
-void LocateNodelist(run::RunContext& run) {
-  run::Console& console = run.console;
-  std::string& path = run.state.NodelistPath;
-  const std::string& name = run.settings.NodelistName;
-  path = NodelistPathOf(run.settings, name);
+void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
+                    run::RunState& state) {
+  std::string& path = state.NodelistPath;
+  const std::string& name = settings.NodelistName;
+  path = NodelistPathOf(settings, name);
   console.WriteLine({"Nodelist defined in config ", name});
 
   if (name.find("???") == std::string::npos) {
     console.WriteLine({"Direct mode was selected, trying to access ", path});
-    std::unique_ptr<platform::TextReader> nodelist = OpenNodelist(run.host.disk, console, path);
-    if (!nodelist) {
+    std::unique_ptr<platform::TextReader> reader = OpenNodelist(disk, console, path);
+    if (!reader) {
       run::StopWithMessage(console, "Unable to access: " + path + " -- aborting");
     }
     console.WriteLine("Found nodelist");
-    run::StopOnError(console, nodelist->Close());
+    run::StopOnError(console, reader->Close());
     return;
   }
 
@@ -84,21 +84,21 @@ void LocateNodelist(run::RunContext& run) {
   if (dot == std::string::npos) {
     run::StopWithMessage(console, "Invalid nodelistname: " + name + " -- aborting");
   }
-  const int year = run.state.DateYear;
-  std::string candidate = CandidateName(name, dot, IssueDayNumber(run.state.FridayDay, year));
-  path = NodelistPathOf(run.settings, candidate);
-  std::unique_ptr<platform::TextReader> nodelist = OpenNodelist(run.host.disk, console, path);
-  if (!nodelist) {
+  const int year = state.DateYear;
+  std::string candidate = CandidateName(name, dot, IssueDayNumber(state.FridayDay, year));
+  path = NodelistPathOf(settings, candidate);
+  std::unique_ptr<platform::TextReader> reader = OpenNodelist(disk, console, path);
+  if (!reader) {
     // Last week's issue still serves when this week's has not arrived.
-    candidate = CandidateName(candidate, dot, IssueDayNumber(run.state.FridayDay - 7, year));
-    path = NodelistPathOf(run.settings, candidate);
-    nodelist = OpenNodelist(run.host.disk, console, path);
-    if (!nodelist) {
+    candidate = CandidateName(candidate, dot, IssueDayNumber(state.FridayDay - 7, year));
+    path = NodelistPathOf(settings, candidate);
+    reader = OpenNodelist(disk, console, path);
+    if (!reader) {
       run::StopWithMessage(console, "No nodelist younger than 14 days found -- aborting");
     }
   }
   console.WriteLine("Found nodelist (autodedect)");
-  run::StopOnError(console, nodelist->Close());
+  run::StopOnError(console, reader->Close());
 }
 
 }  // namespace nodelist

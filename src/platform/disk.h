@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,9 +61,11 @@ using FileHandle = int;
 //
 // Paths are DOS paths as configured (backslashes, any letter case). An empty
 // path is the standard input when opened for reading and the standard output
-// otherwise. Every failure is reported as a DOS error number. An open or read
-// that blocks (a pipe, a FIFO, a terminal) and a lock that waits end with
-// kInterrupted when a break or a stop signal arrives.
+// otherwise. Every failure is reported as a DOS error number with its cause:
+// the host's errno value where a call of the host failed, else the condition
+// that the disk found itself (see Cause). An open or read that blocks (a
+// pipe, a FIFO, a terminal) and a lock that waits end with kInterrupted when
+// a break or a stop signal arrives.
 class Disk {
  public:
   virtual ~Disk() = default;
@@ -71,7 +74,9 @@ class Disk {
   // Reads up to buffer.size() bytes at the file's position; 0 at the end.
   virtual Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) = 0;
   // Writes at the file's position and returns how many bytes were written;
-  // fewer than given means the disk is full.
+  // fewer than given means the disk is full. A short count carries the
+  // host's reason as its cause when the host gave one (no space left, the
+  // file-size limit).
   virtual Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) = 0;
   // Writes `data` with one write at the file's current end, wherever its
   // position stands, so that nothing another process appended in between is
@@ -127,7 +132,26 @@ class Disk {
   // replacement made under another name, right after its creation, before
   // anything is written to it. A standard stream is error 5.
   virtual Status CopyPermissions(FileHandle file, std::string_view from_path) = 0;
+
+  // The path on the host that a DOS path stands for, as the reports on the
+  // standard error name a file: every "\" read as "/", a missing name found
+  // again under another letter case, a name that is not there as
+  // configured. An empty path gives an empty string: which standard stream
+  // it stands for is for the caller to say.
+  virtual std::string HostPath(std::string_view dos_path) const = 0;
+  // True when the open file is a terminal, where a read waits for someone to
+  // type.
+  virtual Result<bool> IsTerminal(FileHandle file) = 0;
+  // The process id of whoever holds the file's lock (see Lock), when the
+  // host can tell; nothing when it cannot, or when nobody holds it any more.
+  virtual Result<std::optional<int>> LockHolder(FileHandle file) = 0;
 };
+
+// The error of a write that the disk took only in part: 101, with the cause
+// that came with the short count, or "short write" when none did.
+inline Status ShortWriteStatus(Cause cause) {
+  return Status(kDiskWriteError, cause == Cause::kNone ? Cause::kShortWrite : cause);
+}
 
 // Spans over text held in strings, for the byte-oriented calls above.
 inline std::span<const std::byte> AsBytes(std::string_view text) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,32 +15,42 @@ namespace {
 
 constexpr ErrorNumber kInjected = 29;
 
-// One of each operation on "DATA\LIST.BBS"; the errors of each step in order.
-std::vector<ErrorNumber> RunEveryOperation(Disk& disk) {
-  std::vector<ErrorNumber> errors;
+// One of each operation on "DATA\LIST.BBS"; the outcome of each step in
+// order.
+std::vector<Status> EveryOperation(Disk& disk) {
+  std::vector<Status> outcomes;
   auto handle = disk.Open("DATA\\LIST.BBS", OpenMode::kReadWrite);
-  errors.push_back(handle.error());
+  outcomes.push_back(handle.status());
   if (!handle.ok()) {
-    return errors;
+    return outcomes;
   }
   std::byte buffer[4];
-  errors.push_back(disk.Read(*handle, buffer).error());
-  errors.push_back(disk.Write(*handle, AsBytes("xy")).error());
-  errors.push_back(disk.Seek(*handle, 1).error());
-  errors.push_back(disk.Size(*handle).error());
-  errors.push_back(disk.Truncate(*handle, 3).error());
-  errors.push_back(disk.Append(*handle, AsBytes("z")).error());
-  errors.push_back(disk.Lock(*handle, LockWait::kNoWait).error());
-  errors.push_back(disk.Sync(*handle).error());
-  errors.push_back(disk.SameFile("DATA\\LIST.BBS", "data\\list.bbs").error());
-  errors.push_back(disk.KindOf("DATA\\LIST.BBS").error());
-  errors.push_back(disk.KindOfOpen(*handle).error());
-  errors.push_back(disk.MayCreateIn("DATA\\LIST.BBS").error());
-  errors.push_back(disk.CopyPermissions(*handle, "DATA\\OLD.BBS").error());
-  errors.push_back(disk.Rename("DATA\\LIST.BBS", "DATA\\NEW.BBS").error());
-  errors.push_back(disk.Remove("DATA\\OLD.BBS").error());
-  errors.push_back(disk.SyncDirectoryOf("DATA\\LIST.BBS").error());
-  errors.push_back(disk.Close(*handle).error());
+  outcomes.push_back(disk.Read(*handle, buffer).status());
+  outcomes.push_back(disk.Write(*handle, AsBytes("xy")).status());
+  outcomes.push_back(disk.Seek(*handle, 1));
+  outcomes.push_back(disk.Size(*handle).status());
+  outcomes.push_back(disk.Truncate(*handle, 3));
+  outcomes.push_back(disk.Append(*handle, AsBytes("z")).status());
+  outcomes.push_back(disk.Lock(*handle, LockWait::kNoWait).status());
+  outcomes.push_back(disk.Sync(*handle));
+  outcomes.push_back(disk.SameFile("DATA\\LIST.BBS", "data\\list.bbs").status());
+  outcomes.push_back(disk.KindOf("DATA\\LIST.BBS").status());
+  outcomes.push_back(disk.KindOfOpen(*handle).status());
+  outcomes.push_back(disk.MayCreateIn("DATA\\LIST.BBS").status());
+  outcomes.push_back(disk.CopyPermissions(*handle, "DATA\\OLD.BBS"));
+  outcomes.push_back(disk.Rename("DATA\\LIST.BBS", "DATA\\NEW.BBS"));
+  outcomes.push_back(disk.Remove("DATA\\OLD.BBS"));
+  outcomes.push_back(disk.SyncDirectoryOf("DATA\\LIST.BBS"));
+  outcomes.push_back(disk.Close(*handle));
+  return outcomes;
+}
+
+// The error numbers of EveryOperation.
+std::vector<ErrorNumber> RunEveryOperation(Disk& disk) {
+  std::vector<ErrorNumber> errors;
+  for (const Status& outcome : EveryOperation(disk)) {
+    errors.push_back(outcome.error());
+  }
   return errors;
 }
 
@@ -165,6 +177,7 @@ TEST(FaultInjectingDisk, ShortWriteStoresHalfAndSaysSo) {
     ASSERT_TRUE(written.ok());
     EXPECT_EQ(*written, 5u);
     EXPECT_TRUE(disk.fault_fired());
+    EXPECT_EQ(written.host_errno(), ENOSPC);
     // The next write goes through whole.
     written = (disk.*write)(*handle, AsBytes("abc"));
     ASSERT_TRUE(written.ok());
@@ -172,6 +185,82 @@ TEST(FaultInjectingDisk, ShortWriteStoresHalfAndSaysSo) {
     EXPECT_TRUE(disk.Close(*handle).ok());
     EXPECT_EQ(memory.Content("out.txt"), "01234abc");
   }
+}
+
+// An injected error reads as the host's failure of that number would.
+TEST(FaultInjectingDisk, InjectedErrorsCarryTheHostsCause) {
+  testing_support::TempDir temp;
+  struct CauseCase {
+    ErrorNumber error;
+    std::string text;
+  };
+  const std::vector<CauseCase> cases = {
+      {kFileNotFound, "No such file or directory"},
+      {kPathNotFound, "No such file or directory"},
+      {kTooManyOpenFiles, "Too many open files"},
+      {kAccessDenied, "Permission denied"},
+      {kFileExists, "File exists"},
+      {kDiskReadError, "the file ends inside a record"},
+      {kDiskWriteError, "No space left on device"},
+      {kFileNotOpen, "not open"},
+      {kInterrupted, "Interrupted system call"},
+      {kInjected, "Input/output error"},
+  };
+  for (const CauseCase& test : cases) {
+    SCOPED_TRACE(test.error);
+    // Every kind of operation, failed in turn, and every one from a crash on.
+    for (std::size_t index = 1; index <= kOperationCount; ++index) {
+      SCOPED_TRACE("operation " + std::to_string(index));
+      for (FaultInjectingDisk::Fault fault :
+           {FaultInjectingDisk::Fault::kError, FaultInjectingDisk::Fault::kCrash}) {
+        SCOPED_TRACE(fault == FaultInjectingDisk::Fault::kCrash ? "crash" : "error");
+        MemoryDisk memory;
+        AddFiles(memory);
+        FaultInjectingDisk disk(memory);
+        disk.FailAt(index, test.error, fault);
+        const std::vector<Status> outcomes = EveryOperation(disk);
+        const std::size_t last = fault == FaultInjectingDisk::Fault::kCrash ? outcomes.size() : index;
+        for (std::size_t failed = index; failed <= last && failed <= outcomes.size(); ++failed) {
+          EXPECT_EQ(outcomes[failed - 1].error(), test.error) << "at operation " << failed;
+          EXPECT_EQ(CauseText(outcomes[failed - 1]), test.text) << "at operation " << failed;
+        }
+      }
+    }
+  }
+}
+
+// The questions a run asks only for its notes pass through and are not
+// counted, so they move no fault point of a run.
+TEST(FaultInjectingDisk, NoteQuestionsPassThroughUncounted) {
+  testing_support::TempDir temp;
+  MemoryDisk memory;
+  memory.AddFile("data/list.bbs", "");
+  memory.MakeStandardInputATerminal();
+  memory.HoldLockElsewhere("data/list.bbs", 4711);
+  FaultInjectingDisk disk(memory);
+  auto list = disk.Open("DATA\\LIST.BBS", OpenMode::kReadWrite);
+  auto input = disk.Open("", OpenMode::kRead);
+  ASSERT_TRUE(list.ok() && input.ok());
+  disk.FailAt(3, kInjected);
+  EXPECT_EQ(disk.HostPath("DATA\\LIST.BBS"), "DATA/LIST.BBS");
+  EXPECT_EQ(disk.IsTerminal(*input).value(), true);
+  EXPECT_EQ(disk.IsTerminal(*list).value(), false);
+  EXPECT_EQ(disk.LockHolder(*list).value(), std::optional<int>(4711));
+  EXPECT_EQ(disk.operations().size(), 2u);
+  EXPECT_FALSE(disk.fault_fired());
+  EXPECT_EQ(disk.Close(*list).error(), kInjected);
+
+  // A stopped machine still answers them: they change nothing on the disk
+  // inside, and the operations after the crash stay as they were.
+  auto other = disk.Open("DATA\\LIST.BBS", OpenMode::kReadWrite);
+  ASSERT_TRUE(other.ok());
+  disk.FailAt(5, kInjected, FaultInjectingDisk::Fault::kCrash);
+  EXPECT_EQ(disk.Sync(*other).error(), kInjected);
+  EXPECT_TRUE(disk.fault_fired());
+  EXPECT_EQ(disk.IsTerminal(*input).value(), true);
+  EXPECT_EQ(disk.LockHolder(*other).value(), std::optional<int>(4711));
+  EXPECT_EQ(disk.operations().size(), 5u);
+  EXPECT_EQ(memory.sync_count("data/list.bbs"), 0);
 }
 
 TEST(FaultInjectingDisk, FailedCloseStillReleasesTheHandle) {

@@ -1,6 +1,8 @@
 #include "platform/memory_disk.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cerrno>
 #include <random>
 
 namespace platform {
@@ -75,6 +77,24 @@ void MemoryDisk::AddFile(const std::string& path, std::string content, bool read
 
 bool MemoryDisk::Exists(const std::string& path) const { return names_.count(Key(path)) != 0; }
 
+void MemoryDisk::HoldLockElsewhere(const std::string& path, std::optional<int> holder) {
+  auto it = names_.find(Key(path));
+  assert(it != names_.end() && "a lock held elsewhere is the lock of a file that is there");
+  if (it != names_.end()) {
+    held_elsewhere_[it->second] = holder;
+  }
+}
+
+Cause MemoryDisk::MissingDirectoryCause(const std::string& key) const {
+  // As the host says it: a file on the way is "not a directory".
+  for (std::string up = ParentKey(key); !up.empty(); up = ParentKey(up)) {
+    if (names_.count(up) != 0) {
+      return HostCause(ENOTDIR);
+    }
+  }
+  return HostCause(ENOENT);
+}
+
 const MemoryDisk::Node* MemoryDisk::NodeNamed(const std::string& path) const {
   auto it = names_.find(Key(path));
   return it == names_.end() ? nullptr : &nodes_.at(it->second);
@@ -95,29 +115,29 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
   }
   std::string key = Key(path);
   if (path.find('\0') != std::string_view::npos) {
-    return Result<FileHandle>::Error(kFileNotFound);
+    return Result<FileHandle>::Error(kFileNotFound, Cause::kNulInName);
   }
   if (directories_.count(key) != 0) {
-    return Result<FileHandle>::Error(kAccessDenied);
+    return Result<FileHandle>::Error(kAccessDenied, HostCause(EISDIR));
   }
   std::string directory = ParentKey(key);
   if (directories_.count(directory) == 0) {
-    return Result<FileHandle>::Error(kPathNotFound);
+    return Result<FileHandle>::Error(kPathNotFound, MissingDirectoryCause(key));
   }
   auto it = names_.find(key);
   bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadWrite;
   bool creates_new = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite;
   if (it == names_.end() && !creates) {
-    return Result<FileHandle>::Error(kFileNotFound);
+    return Result<FileHandle>::Error(kFileNotFound, HostCause(ENOENT));
   }
   if (it != names_.end() && writable && (nodes_[it->second].mode & 0222) == 0) {
-    return Result<FileHandle>::Error(kAccessDenied);
+    return Result<FileHandle>::Error(kAccessDenied, Cause::kReadOnlyAttribute);
   }
   if (it != names_.end() && creates_new) {
-    return Result<FileHandle>::Error(kFileExists);
+    return Result<FileHandle>::Error(kFileExists, HostCause(EEXIST));
   }
   if (it == names_.end() && no_create_.count(directory) != 0) {
-    return Result<FileHandle>::Error(kAccessDenied);
+    return Result<FileHandle>::Error(kAccessDenied, HostCause(EACCES));
   }
   OpenFile file{key, std::string(path), writable};
   if (it == names_.end()) {
@@ -163,11 +183,17 @@ void MemoryDisk::Resize(Node& node, std::uint64_t size) {
 Result<std::size_t> MemoryDisk::Read(FileHandle file, std::span<std::byte> buffer) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<std::size_t>::Error(kFileNotOpen);
+    return Result<std::size_t>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   OpenFile& open_file = it->second;
-  const Node* node = NodeOf(open_file);
-  const std::string* content = open_file.key.empty() ? &standard_input_ : &node->content;
+  const std::string* content = &standard_input_;
+  if (!open_file.key.empty()) {
+    const Node* node = NodeOf(open_file);
+    content = node == nullptr ? nullptr : &node->content;
+  }
+  if (content == nullptr) {
+    return Result<std::size_t>::Error(kAccessDenied, HostCause(EACCES));
+  }
   if (open_file.position >= content->size()) {
     return std::size_t{0};
   }
@@ -180,19 +206,23 @@ Result<std::size_t> MemoryDisk::Read(FileHandle file, std::span<std::byte> buffe
 Result<std::size_t> MemoryDisk::Write(FileHandle file, std::span<const std::byte> data) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<std::size_t>::Error(kFileNotOpen);
+    return Result<std::size_t>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   OpenFile& open_file = it->second;
   if (!open_file.writable) {
-    return Result<std::size_t>::Error(kAccessDenied);
+    return Result<std::size_t>::Error(kAccessDenied, HostCause(EACCES));
   }
   const char* bytes = reinterpret_cast<const char*>(data.data());
   if (open_file.key.empty()) {
     standard_output_.append(bytes, data.size());
     return data.size();
   }
+  Node* node = NodeOf(open_file);
+  if (node == nullptr) {
+    return Result<std::size_t>::Error(kAccessDenied, HostCause(EACCES));
+  }
   NoteWritten(open_file);
-  WriteAt(*NodeOf(open_file), open_file.position, data);
+  WriteAt(*node, open_file.position, data);
   open_file.position += data.size();
   return data.size();
 }
@@ -206,43 +236,46 @@ void MemoryDisk::NoteWritten(const OpenFile& file) {
 Result<std::size_t> MemoryDisk::Append(FileHandle file, std::span<const std::byte> data) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<std::size_t>::Error(kFileNotOpen);
+    return Result<std::size_t>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   if (it->second.key.empty()) {
     return Write(file, data);
   }
   if (!it->second.writable) {
-    return Result<std::size_t>::Error(kAccessDenied);
+    return Result<std::size_t>::Error(kAccessDenied, HostCause(EACCES));
   }
-  Node& node = *NodeOf(it->second);
+  Node* node = NodeOf(it->second);
+  if (node == nullptr) {
+    return Result<std::size_t>::Error(kAccessDenied, HostCause(EACCES));
+  }
   NoteWritten(it->second);
-  WriteAt(node, node.content.size(), data);
+  WriteAt(*node, node->content.size(), data);
   return data.size();
 }
 
 Result<bool> MemoryDisk::Lock(FileHandle file, LockWait wait) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<bool>::Error(kFileNotOpen);
+    return Result<bool>::Error(kFileNotOpen, Cause::kNotOpen);
   }
-  const std::string& key = it->second.key;
-  if (key.empty()) {
+  if (it->second.key.empty()) {
     return true;
   }
-  if (held_elsewhere_.count(key) != 0) {
+  // A lock belongs to the file, whatever name it was opened by.
+  const NodeId node = it->second.node;
+  if (held_elsewhere_.count(node) != 0) {
     if (wait == LockWait::kNoWait) {
       return false;
     }
-    held_elsewhere_.erase(key);  // the other process has finished
+    held_elsewhere_.erase(node);  // the other process has finished
   }
-  // A lock belongs to the file, whatever name it was opened by.
   auto holder = locks_.find(it->second.node);
   if (holder != locks_.end() && holder->second != file) {
     // Two handles of one disk are one process: waiting would never end.
     if (wait == LockWait::kNoWait) {
       return false;
     }
-    return Result<bool>::Error(kAccessDenied);
+    return Result<bool>::Error(kAccessDenied, HostCause(EDEADLK));
   }
   locks_[it->second.node] = file;
   return true;
@@ -251,7 +284,7 @@ Result<bool> MemoryDisk::Lock(FileHandle file, LockWait wait) {
 Status MemoryDisk::Sync(FileHandle file) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   OpenFile& open_file = it->second;
   if (open_file.key.empty()) {
@@ -289,7 +322,7 @@ Result<bool> MemoryDisk::SameFile(std::string_view path, std::string_view other)
 Status MemoryDisk::Seek(FileHandle file, std::uint64_t offset) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   it->second.position = offset;
   return {};
@@ -298,7 +331,7 @@ Status MemoryDisk::Seek(FileHandle file, std::uint64_t offset) {
 Result<std::uint64_t> MemoryDisk::Size(FileHandle file) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<std::uint64_t>::Error(kFileNotOpen);
+    return Result<std::uint64_t>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   if (it->second.key.empty()) {
     return std::uint64_t{0};
@@ -309,10 +342,10 @@ Result<std::uint64_t> MemoryDisk::Size(FileHandle file) {
 Status MemoryDisk::Truncate(FileHandle file, std::uint64_t size) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   if (!it->second.writable) {
-    return Status(kAccessDenied);
+    return Status(kAccessDenied, HostCause(EACCES));
   }
   if (!it->second.key.empty()) {
     Resize(*NodeOf(it->second), size);
@@ -322,7 +355,33 @@ Status MemoryDisk::Truncate(FileHandle file, std::uint64_t size) {
 
 Status MemoryDisk::Close(FileHandle file) {
   std::erase_if(locks_, [file](const auto& lock) { return lock.second == file; });
-  return open_.erase(file) == 0 ? Status(kFileNotOpen) : Status();
+  return open_.erase(file) == 0 ? Status(kFileNotOpen, Cause::kNotOpen) : Status();
+}
+
+std::string MemoryDisk::HostPath(std::string_view dos_path) const {
+  std::string path(dos_path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+Result<bool> MemoryDisk::IsTerminal(FileHandle file) {
+  auto it = open_.find(file);
+  if (it == open_.end()) {
+    return Result<bool>::Error(kFileNotOpen, Cause::kNotOpen);
+  }
+  return it->second.key.empty() && !it->second.writable && standard_input_is_terminal_;
+}
+
+Result<std::optional<int>> MemoryDisk::LockHolder(FileHandle file) {
+  auto it = open_.find(file);
+  if (it == open_.end()) {
+    return Result<std::optional<int>>::Error(kFileNotOpen, Cause::kNotOpen);
+  }
+  if (it->second.key.empty()) {
+    return std::optional<int>();
+  }
+  auto held = held_elsewhere_.find(it->second.node);
+  return held == held_elsewhere_.end() ? std::nullopt : held->second;
 }
 
 // Permissions, kinds and the names of directories.
@@ -375,12 +434,15 @@ void MemoryDisk::SyncEntries(const std::string& directory) {
 }
 
 Result<std::string> MemoryDisk::NamedKey(std::string_view path) const {
-  if (path.empty() || path.find('\0') != std::string_view::npos) {
-    return Result<std::string>::Error(kFileNotFound);
+  if (path.empty()) {
+    return Result<std::string>::Error(kFileNotFound, HostCause(ENOENT));
+  }
+  if (path.find('\0') != std::string_view::npos) {
+    return Result<std::string>::Error(kFileNotFound, Cause::kNulInName);
   }
   std::string key = Key(path);
   if (directories_.count(ParentKey(key)) == 0) {
-    return Result<std::string>::Error(kPathNotFound);
+    return Result<std::string>::Error(kPathNotFound, MissingDirectoryCause(key));
   }
   return key;
 }
@@ -396,19 +458,24 @@ Status MemoryDisk::Rename(std::string_view from, std::string_view to) {
   }
   std::string directory = ParentKey(*from_key);
   if (directories_.count(*from_key) != 0) {
-    return Status(kAccessDenied);
+    return Status(kAccessDenied, HostCause(EISDIR));
   }
   auto source = names_.find(*from_key);
   if (source == names_.end()) {
-    return Status(kFileNotFound);
+    return Status(kFileNotFound, HostCause(ENOENT));
   }
-  if (ParentKey(*to_key) != directory || directories_.count(*to_key) != 0 ||
-      no_create_.count(directory) != 0) {
-    return Status(kAccessDenied);
+  if (ParentKey(*to_key) != directory) {
+    return Status(kAccessDenied, HostCause(EXDEV));
+  }
+  if (directories_.count(*to_key) != 0) {
+    return Status(kAccessDenied, HostCause(EISDIR));
+  }
+  if (no_create_.count(directory) != 0) {
+    return Status(kAccessDenied, HostCause(EACCES));
   }
   auto target = names_.find(*to_key);
   if (target != names_.end() && (nodes_[target->second].mode & 0222) == 0) {
-    return Status(kAccessDenied);
+    return Status(kAccessDenied, Cause::kReadOnlyAttribute);
   }
   if (*from_key == *to_key) {
     return {};
@@ -423,14 +490,17 @@ Status MemoryDisk::Remove(std::string_view path) {
     return key.status();
   }
   if (directories_.count(*key) != 0) {
-    return Status(kAccessDenied);
+    return Status(kAccessDenied, HostCause(EISDIR));
   }
   auto it = names_.find(*key);
   if (it == names_.end()) {
-    return Status(kFileNotFound);
+    return Status(kFileNotFound, HostCause(ENOENT));
   }
-  if ((nodes_[it->second].mode & 0222) == 0 || no_create_.count(ParentKey(*key)) != 0) {
-    return Status(kAccessDenied);
+  if ((nodes_[it->second].mode & 0222) == 0) {
+    return Status(kAccessDenied, Cause::kReadOnlyAttribute);
+  }
+  if (no_create_.count(ParentKey(*key)) != 0) {
+    return Status(kAccessDenied, HostCause(EACCES));
   }
   ChangeEntries(ParentKey(*key), {{*key, std::nullopt}});
   return {};
@@ -463,7 +533,7 @@ Result<FileKind> MemoryDisk::KindOf(std::string_view path) {
 Result<FileKind> MemoryDisk::KindOfOpen(FileHandle file) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<FileKind>::Error(kFileNotOpen);
+    return Result<FileKind>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   // The standard streams of a run in memory are pipes.
   if (it->second.key.empty()) {
@@ -483,10 +553,12 @@ Result<bool> MemoryDisk::MayCreateIn(std::string_view path) {
 Status MemoryDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
+  // A standard stream is no replacement: its mode is whoever started the
+  // program's.
   if (it->second.key.empty()) {
-    return Status(kAccessDenied);
+    return Status(kAccessDenied, HostCause(EPERM));
   }
   auto key = NamedKey(from_path);
   if (!key.ok()) {
@@ -494,7 +566,7 @@ Status MemoryDisk::CopyPermissions(FileHandle file, std::string_view from_path) 
   }
   auto source = names_.find(*key);
   if (source == names_.end()) {
-    return Status(kFileNotFound);
+    return Status(kFileNotFound, HostCause(ENOENT));
   }
   NodeOf(it->second)->mode = nodes_[source->second].mode;
   return {};

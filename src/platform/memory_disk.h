@@ -47,6 +47,8 @@ struct CrashPlan {
 // with backslashes read as "/" and ASCII letter case ignored, as on DOS. It
 // records which files were opened for reading and which were written, and
 // how often each was synced. A lock can be held by someone outside it.
+// Failures carry the causes the host would give (ENOENT for a missing file,
+// EISDIR for a directory, the read-only attribute...).
 //
 // It keeps what is on stable storage apart from what is not, as the host's
 // file systems do: a file's bytes and length as of its last Sync, and the
@@ -65,6 +67,8 @@ class MemoryDisk : public Disk {
   bool Exists(const std::string& path) const;
   std::string Content(const std::string& path) const;
   void SetStandardInput(std::string content) { standard_input_ = std::move(content); }
+  // The standard input is a terminal from now on (its text stays as set).
+  void MakeStandardInputATerminal() { standard_input_is_terminal_ = true; }
   const std::string& standard_output() const { return standard_output_; }
 
   // Paths as given to Open, in order, by what they were opened for.
@@ -74,9 +78,12 @@ class MemoryDisk : public Disk {
   std::size_t open_count() const { return open_.size(); }
   // How often the file was synced to stable storage.
   int sync_count(const std::string& path) const;
-  // The file's lock is held by another process, which lets it go as soon
-  // as a lock that waits is asked for.
-  void HoldLockElsewhere(const std::string& path) { held_elsewhere_.insert(Key(path)); }
+  // The lock of the file that `path` names now (it must be there) is held
+  // by another process, which lets it go as soon as a lock that waits is
+  // asked for; LockHolder names `holder`. Like the host's locks it belongs
+  // to the file, not the name: it stays with the file through a rename, and
+  // a file renamed over the name is not locked.
+  void HoldLockElsewhere(const std::string& path, std::optional<int> holder = std::nullopt);
 
   // The permission bits of an existing file (0644 unless set; 0444 for one
   // added read-only), which CopyPermissions copies; without any write bit
@@ -112,6 +119,11 @@ class MemoryDisk : public Disk {
   Status Sync(FileHandle file) override;
   Result<bool> SameFile(std::string_view path, std::string_view other) override;
   Status Close(FileHandle file) override;
+  // The path with "/" for every "\", in the letter case given.
+  std::string HostPath(std::string_view dos_path) const override;
+  Result<bool> IsTerminal(FileHandle file) override;
+  // The holder named to HoldLockElsewhere while it holds the lock.
+  Result<std::optional<int>> LockHolder(FileHandle file) override;
 
   Status Rename(std::string_view from, std::string_view to) override;
   Status Remove(std::string_view path) override;
@@ -176,6 +188,9 @@ class MemoryDisk : public Disk {
   // The key of a name given to Rename, Remove and the queries, whose
   // directory exists; else its error.
   Result<std::string> NamedKey(std::string_view path) const;
+  // The cause of a missing directory on the way to `key`, as the host
+  // gives it: ENOTDIR where a file stands on the way, else ENOENT.
+  Cause MissingDirectoryCause(const std::string& key) const;
 
   std::map<std::string, NodeId> names_;          // by key, as the program sees them
   std::map<std::string, NodeId> durable_names_;  // by key, as of the last syncs
@@ -188,12 +203,13 @@ class MemoryDisk : public Disk {
   std::map<FileHandle, OpenFile> open_;
   FileHandle next_handle_ = 1;
   std::string standard_input_;
+  bool standard_input_is_terminal_ = false;
   std::string standard_output_;
   std::vector<std::string> files_read_;
   std::vector<std::string> files_written_;
-  std::map<std::string, int> syncs_;      // by key
-  std::map<NodeId, FileHandle> locks_;    // the handle holding the file's lock
-  std::set<std::string> held_elsewhere_;  // keys
+  std::map<std::string, int> syncs_;                     // by key
+  std::map<NodeId, FileHandle> locks_;                   // the handle holding the file's lock
+  std::map<NodeId, std::optional<int>> held_elsewhere_;  // the file's lock: the holder's process id
 };
 
 }  // namespace platform

@@ -65,14 +65,12 @@ ErrorNumber OpenAndClose(Disk& disk, const std::string& path, OpenMode mode) {
   return handle.error();
 }
 
-// The in-memory disk stands in for the real one in the tests of whole runs,
-// so it must fail where the real one fails, with the same number.
-TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
+std::vector<Scenario> OpenScenarios() {
   const Tree list{{{"data/bbslist.bbs", "records"}}, {}};
   const Tree read_only{{{"data/config.bbs", "config", true}}, {}};
   const Tree with_dir{{}, {"data/sub"}};
   const Tree plain_file{{{"plain.txt", "plain"}}, {}};
-  const std::vector<Scenario> scenarios = {
+  return {
       {"existing file", list, "data\\bbslist.bbs", OpenMode::kReadWrite, kNoError, "records"},
       {"other letter case", list, "DATA\\BBSLIST.BBS", OpenMode::kRead, kNoError, "records"},
       {"missing file", list, "data\\config.bbs", OpenMode::kRead, kFileNotFound},
@@ -112,22 +110,32 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
        kPathNotFound},
       {"parent of a file", plain_file, "plain.txt\\..\\plain.txt", OpenMode::kRead, kPathNotFound},
   };
-  for (const Scenario& scenario : scenarios) {
+}
+
+// Puts the scenario's tree on both disks.
+void PutTree(const Tree& tree, const testing_support::TempDir& temp, MemoryDisk& memory) {
+  for (const std::string& directory : tree.directories) {
+    fs::create_directories(temp / directory);
+    memory.AddDirectory(directory);
+  }
+  for (const Tree::File& file : tree.files) {
+    testing_support::WriteFile(temp / file.path, file.content);
+    if (file.read_only) {
+      fs::permissions(temp / file.path, fs::perms(0444));
+    }
+    memory.AddFile(file.path, file.content, file.read_only);
+  }
+}
+
+// The in-memory disk stands in for the real one in the tests of whole runs,
+// so it must fail where the real one fails, with the same number.
+TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
+  for (const Scenario& scenario : OpenScenarios()) {
     SCOPED_TRACE(scenario.name);
     testing_support::TempDir temp;
     RealDisk real(temp.path());
     MemoryDisk memory;
-    for (const std::string& directory : scenario.tree.directories) {
-      fs::create_directories(temp / directory);
-      memory.AddDirectory(directory);
-    }
-    for (const Tree::File& file : scenario.tree.files) {
-      testing_support::WriteFile(temp / file.path, file.content);
-      if (file.read_only) {
-        fs::permissions(temp / file.path, fs::perms(0444));
-      }
-      memory.AddFile(file.path, file.content, file.read_only);
-    }
+    PutTree(scenario.tree, temp, memory);
     EXPECT_EQ(OpenAndClose(real, scenario.path, scenario.mode), scenario.expected) << "real disk";
     EXPECT_EQ(OpenAndClose(memory, scenario.path, scenario.mode), scenario.expected) << "memory disk";
     if (scenario.expected == kNoError) {
@@ -143,7 +151,81 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
   }
 }
 
-std::string Outcome(Status status) { return status.ok() ? "ok" : "error " + std::to_string(status.error()); }
+// ... and with the cause that the real disk gives, so that the reports of
+// runs on it read as they do on the host.
+TEST(MemoryDiskLikeRealDisk, SameCauseOfAFailedOpen) {
+  for (const Scenario& scenario : OpenScenarios()) {
+    if (scenario.expected == kNoError) {
+      continue;
+    }
+    SCOPED_TRACE(scenario.name);
+    testing_support::TempDir temp;
+    RealDisk real(temp.path());
+    MemoryDisk memory;
+    PutTree(scenario.tree, temp, memory);
+    auto real_open = real.Open(scenario.path, scenario.mode);
+    auto memory_open = memory.Open(scenario.path, scenario.mode);
+    EXPECT_EQ(CauseText(memory_open.status()), CauseText(real_open.status()));
+    EXPECT_NE(memory_open.cause(), Cause::kNone);
+  }
+}
+
+TEST(MemoryDisk, FailuresOnOpenFilesCarryCauses) {
+  testing_support::TempDir temp;
+  MemoryDisk disk;
+  disk.AddFile("nodelist.099", "text");
+  auto reading = disk.Open("nodelist.099", OpenMode::kRead);
+  ASSERT_TRUE(reading.ok());
+  EXPECT_EQ(CauseText(disk.Write(*reading, AsBytes("x")).status()), "Permission denied");
+  EXPECT_EQ(CauseText(disk.Truncate(*reading, 0)), "Permission denied");
+  ASSERT_TRUE(disk.Close(*reading).ok());
+  std::byte buffer[4];
+  EXPECT_EQ(CauseText(disk.Read(*reading, buffer).status()), "not open");
+  EXPECT_EQ(CauseText(disk.Close(*reading)), "not open");
+  EXPECT_EQ(CauseText(disk.KindOfOpen(*reading).status()), "not open");
+  EXPECT_EQ(CauseText(disk.CopyPermissions(*reading, "nodelist.099")), "not open");
+
+  auto replacement = disk.Open("nodelist.tmp", OpenMode::kCreateNewWrite);
+  auto output = disk.Open("", OpenMode::kCreateWrite);
+  ASSERT_TRUE(replacement.ok() && output.ok());
+  EXPECT_EQ(CauseText(disk.CopyPermissions(*replacement, "nodelist.098")), "No such file or directory");
+  EXPECT_EQ(CauseText(disk.CopyPermissions(*output, "nodelist.099")), "Operation not permitted");
+  EXPECT_TRUE(disk.Close(*replacement).ok());
+  EXPECT_TRUE(disk.Close(*output).ok());
+}
+
+TEST(MemoryDisk, HostPathTerminalAndLockHolder) {
+  testing_support::TempDir temp;
+  MemoryDisk disk;
+  EXPECT_EQ(disk.HostPath("Data\\BBSLIST.BBS"), "Data/BBSLIST.BBS");
+  EXPECT_EQ(disk.HostPath(""), "");
+
+  disk.AddFile("data/bbslist.bbs", "");
+  auto list = disk.Open("data\\bbslist.bbs", OpenMode::kReadWrite);
+  auto input = disk.Open("", OpenMode::kRead);
+  ASSERT_TRUE(list.ok() && input.ok());
+  EXPECT_FALSE(disk.IsTerminal(*list).value());
+  EXPECT_FALSE(disk.IsTerminal(*input).value());
+  disk.MakeStandardInputATerminal();
+  EXPECT_TRUE(disk.IsTerminal(*input).value());
+  EXPECT_FALSE(disk.IsTerminal(*list).value());
+
+  EXPECT_EQ(disk.LockHolder(*list).value(), std::nullopt);
+  disk.HoldLockElsewhere("DATA\\BBSLIST.BBS", 4711);
+  EXPECT_EQ(disk.Lock(*list, LockWait::kNoWait).value(), false);
+  EXPECT_EQ(disk.LockHolder(*list).value(), std::optional<int>(4711));
+  // The holder lets go as soon as the lock is waited for.
+  EXPECT_EQ(disk.Lock(*list, LockWait::kWait).value(), true);
+  EXPECT_EQ(disk.LockHolder(*list).value(), std::nullopt);
+  EXPECT_TRUE(disk.Close(*list).ok());
+  EXPECT_EQ(disk.LockHolder(*list).error(), kFileNotOpen);
+  EXPECT_TRUE(disk.Close(*input).ok());
+}
+
+// "ok", or the error number and its cause as a report names it.
+std::string Outcome(Status status) {
+  return status.ok() ? "ok" : "error " + std::to_string(status.error()) + ": " + CauseText(status);
+}
 
 // The names a disk's changes leave, through the disk: the content, or the
 // error of opening it.
@@ -155,7 +237,8 @@ std::string Names(Disk& disk, const std::vector<std::string>& paths) {
   return names;
 }
 
-// Renames, removals and the queries of names, on both disks alike.
+// Renames, removals and the queries of names, on both disks alike, and
+// failing with the same causes.
 TEST(MemoryDiskLikeRealDisk, SameOutcomeOfNameChanges) {
   const Tree lists{{{"data/VARN.TMP", "new"}, {"data/VARN.ANS", "old"}, {"other/VARN.ANS", "other"}},
                    {"data/sub"}};
@@ -192,25 +275,43 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfNameChanges) {
       {"rename to a new name", lists, rename("data\\varn.tmp", "data\\varn.new"), "ok"},
       {"rename over a file", lists, rename("DATA\\VARN.TMP", "DATA\\VARN.ANS"), "ok"},
       {"rename over another letter case", lists, rename("data\\varn.tmp", "Data\\Varn.Ans"), "ok"},
-      {"rename a missing file", lists, rename("data\\varn.xxx", "data\\varn.ans"), "error 2"},
-      {"rename in a missing directory", lists, rename("nodata\\varn.tmp", "nodata\\varn.ans"), "error 3"},
-      {"rename to a missing directory", lists, rename("data\\varn.tmp", "nodata\\varn.ans"), "error 3"},
-      {"rename into another directory", lists, rename("data\\varn.tmp", "other\\varn.ans"), "error 5"},
-      {"rename over a directory", lists, rename("data\\varn.tmp", "data\\sub"), "error 5"},
-      {"rename a directory", lists, rename("data\\sub", "data\\sub2"), "error 5"},
-      {"rename over a read-only file", read_only, rename("data\\varn.tmp", "data\\varn.ans"), "error 5"},
-      {"rename from the empty name", lists, rename("", "data\\varn.ans"), "error 2"},
+      {"rename a missing file", lists, rename("data\\varn.xxx", "data\\varn.ans"),
+       "error 2: No such file or directory"},
+      {"rename in a missing directory", lists, rename("nodata\\varn.tmp", "nodata\\varn.ans"),
+       "error 3: No such file or directory"},
+      {"rename to a missing directory", lists, rename("data\\varn.tmp", "nodata\\varn.ans"),
+       "error 3: No such file or directory"},
+      {"rename under a file", lists, rename("data\\varn.tmp", "data\\varn.ans\\x"),
+       "error 3: Not a directory"},
+      {"rename into another directory", lists, rename("data\\varn.tmp", "other\\varn.ans"),
+       "error 5: Invalid cross-device link"},
+      {"rename over a directory", lists, rename("data\\varn.tmp", "data\\sub"), "error 5: Is a directory"},
+      {"rename a directory", lists, rename("data\\sub", "data\\sub2"), "error 5: Is a directory"},
+      {"rename over a read-only file", read_only, rename("data\\varn.tmp", "data\\varn.ans"),
+       "error 5: read-only (no write permission bit)"},
+      {"rename from the empty name", lists, rename("", "data\\varn.ans"),
+       "error 2: No such file or directory"},
+      {"rename to a name with a NUL", lists, rename("data\\varn.tmp", std::string("data\\varn.ans\0x", 15)),
+       "error 2: the name holds a NUL byte"},
       {"rename onto itself", lists, rename("data\\varn.ans", "DATA\\VARN.ANS"), "ok"},
       {"remove", lists, remove("data\\varn.ans"), "ok"},
-      {"remove a missing file", lists, remove("data\\varn.xxx"), "error 2"},
-      {"remove in a missing directory", lists, remove("nodata\\varn.ans"), "error 3"},
-      {"remove a directory", lists, remove("data\\sub"), "error 5"},
-      {"remove a read-only file", read_only, remove("data\\varn.ans"), "error 5"},
+      {"remove a missing file", lists, remove("data\\varn.xxx"), "error 2: No such file or directory"},
+      {"remove in a missing directory", lists, remove("nodata\\varn.ans"),
+       "error 3: No such file or directory"},
+      {"remove a directory", lists, remove("data\\sub"), "error 5: Is a directory"},
+      {"remove a read-only file", read_only, remove("data\\varn.ans"),
+       "error 5: read-only (no write permission bit)"},
+      {"remove a name with a NUL", lists, remove(std::string("data\\varn.ans\0", 14)),
+       "error 2: the name holds a NUL byte"},
       {"sync a directory", lists, sync_directory("data\\varn.xxx"), "ok"},
-      {"sync a missing directory", lists, sync_directory("nodata\\varn.ans"), "error 3"},
-      {"sync under a file", lists, sync_directory("data\\varn.ans\\x"), "error 3"},
+      {"sync a missing directory", lists, sync_directory("nodata\\varn.ans"),
+       "error 3: No such file or directory"},
+      {"sync under a file", lists, sync_directory("data\\varn.ans\\x"), "error 3: Not a directory"},
       {"may create", lists, may_create("data\\varn.xxx"), "yes"},
-      {"may create in a missing directory", lists, may_create("nodata\\varn.ans"), "error 3"},
+      {"may create in a missing directory", lists, may_create("nodata\\varn.ans"),
+       "error 3: No such file or directory"},
+      {"may create under a file", lists, may_create("data\\varn.ans\\x"), "error 3: Not a directory"},
+      {"may create for the empty name", lists, may_create(""), "error 2: No such file or directory"},
       {"kind of a file", lists, kind_of("DATA\\varn.ans"), "regular file"},
       {"kind of a directory", lists, kind_of("data\\SUB"), "directory"},
       {"kind of a missing name", lists, kind_of("data\\varn.xxx"), "nothing"},
@@ -559,6 +660,35 @@ TEST(MemoryDiskNames, HandlesFollowTheirFile) {
   EXPECT_TRUE(disk.Close(*other).ok());
 }
 
+// A lock that another process holds is the file's, as a flock lock is the
+// host's file's: a replacement renamed over its name is free, and the file
+// under its new name is still held, by the same process.
+TEST(MemoryDiskNames, LockHeldElsewhereStaysWithItsFile) {
+  MemoryDisk disk;
+  disk.AddFile("data/bbslist.bbs", "records");
+  disk.AddFile("data/bbslist.tmp", "records and one more");
+  disk.HoldLockElsewhere("DATA\\BBSLIST.BBS", 4711);
+  ASSERT_TRUE(disk.Rename("data\\bbslist.bbs", "data\\bbslist.old").ok());
+  ASSERT_TRUE(disk.Rename("data\\bbslist.tmp", "data\\bbslist.bbs").ok());
+
+  auto replacement = disk.Open("data\\bbslist.bbs", OpenMode::kReadWrite);
+  auto old = disk.Open("data\\bbslist.old", OpenMode::kReadWrite);
+  ASSERT_TRUE(replacement.ok() && old.ok());
+  EXPECT_EQ(disk.LockHolder(*replacement).value(), std::nullopt);
+  EXPECT_EQ(disk.Lock(*replacement, LockWait::kNoWait).value(), true);
+  EXPECT_EQ(disk.LockHolder(*old).value(), std::optional<int>(4711));
+  EXPECT_EQ(disk.Lock(*old, LockWait::kNoWait).value(), false);
+  EXPECT_TRUE(disk.Close(*replacement).ok());
+  EXPECT_TRUE(disk.Close(*old).ok());
+  // Nothing is held after a restart.
+  MemoryDisk image = disk.Crash({CrashPlan::Keep::kAll});
+  auto after = image.Open("data\\bbslist.old", OpenMode::kReadWrite);
+  ASSERT_TRUE(after.ok());
+  EXPECT_EQ(image.LockHolder(*after).value(), std::nullopt);
+  EXPECT_EQ(image.Lock(*after, LockWait::kNoWait).value(), true);
+  EXPECT_TRUE(image.Close(*after).ok());
+}
+
 TEST(MemoryDiskNames, KindsPermissionsAndDirectoriesWithoutNewNames) {
   MemoryDisk disk;
   disk.AddFile("data/bbslist.bbs", "records");
@@ -594,9 +724,15 @@ TEST(MemoryDiskNames, KindsPermissionsAndDirectoriesWithoutNewNames) {
   disk.DenyCreatingIn("data");
   EXPECT_EQ(disk.MayCreateIn("data\\new.ans").value(), false);
   EXPECT_EQ(disk.MayCreateIn("new.ans").value(), true);
-  EXPECT_EQ(disk.Open("data\\new.ans", OpenMode::kCreateWrite).error(), kAccessDenied);
-  EXPECT_EQ(disk.Remove("data\\varn.ans").error(), kAccessDenied);
-  EXPECT_EQ(disk.Rename("data\\varn.ans", "data\\varn.old").error(), kAccessDenied);
+  auto created = disk.Open("data\\new.ans", OpenMode::kCreateWrite);
+  EXPECT_EQ(created.error(), kAccessDenied);
+  EXPECT_EQ(CauseText(created.status()), "Permission denied");
+  Status removed = disk.Remove("data\\varn.ans");
+  EXPECT_EQ(removed.error(), kAccessDenied);
+  EXPECT_EQ(CauseText(removed), "Permission denied");
+  Status renamed = disk.Rename("data\\varn.ans", "data\\varn.old");
+  EXPECT_EQ(renamed.error(), kAccessDenied);
+  EXPECT_EQ(CauseText(renamed), "Permission denied");
   // An existing file is still emptied and written: no new name for that.
   auto existing = disk.Open("data\\varn.ans", OpenMode::kCreateWrite);
   EXPECT_TRUE(existing.ok());
@@ -609,9 +745,9 @@ TEST(MemoryDiskRecords, FilesReadAndWrittenAsGivenToOpen) {
   disk.AddFile("DATA/BBSLIST.BBS", "records");
   disk.AddFile("darudazo.cfg", "NET 512\r\n");
 
-  auto config = disk.Open("darudazo.cfg", OpenMode::kRead);
-  ASSERT_TRUE(config.ok());
-  ASSERT_TRUE(disk.Close(*config).ok());
+  auto config_file = disk.Open("darudazo.cfg", OpenMode::kRead);
+  ASSERT_TRUE(config_file.ok());
+  ASSERT_TRUE(disk.Close(*config_file).ok());
 
   // Opened for reading and writing, then written: read and written.
   auto list = disk.Open("data\\bbslist.bbs", OpenMode::kReadWrite);
@@ -622,10 +758,10 @@ TEST(MemoryDiskRecords, FilesReadAndWrittenAsGivenToOpen) {
   ASSERT_TRUE(disk.Close(*list).ok());
 
   // Created and written: written once.
-  auto display = disk.Open("Varn.Ans", OpenMode::kCreateWrite);
-  ASSERT_TRUE(display.ok());
-  ASSERT_TRUE(disk.Write(*display, AsBytes("\x1b[0m")).ok());
-  ASSERT_TRUE(disk.Close(*display).ok());
+  auto display_list = disk.Open("Varn.Ans", OpenMode::kCreateWrite);
+  ASSERT_TRUE(display_list.ok());
+  ASSERT_TRUE(disk.Write(*display_list, AsBytes("\x1b[0m")).ok());
+  ASSERT_TRUE(disk.Close(*display_list).ok());
 
   // Only opened for reading and writing: read, not written.
   auto config_again = disk.Open("DARUDAZO.CFG", OpenMode::kReadWrite);

@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -96,7 +99,7 @@ Status SyncDirectoryDescriptor(int directory) {
   close(directory);
   // Some file systems keep no separate directory data to sync.
   if (result != 0 && error != EINVAL && error != EROFS) {
-    return Status(kDiskWriteError);
+    return Status(kDiskWriteError, HostCause(error));
   }
   return {};
 }
@@ -123,8 +126,20 @@ ErrorNumber ErrorNumberFor(int host_errno) {
   }
 }
 
-RealDisk::RealDisk(std::filesystem::path working_directory)
-    : working_directory_(std::move(working_directory)) {}
+Status HostFailure(int host_errno) { return Status(ErrorNumberFor(host_errno), HostCause(host_errno)); }
+
+namespace {
+
+// The failure of a call on the open file's descriptor: a standard stream
+// that was closed at the start has none.
+Status FailureOn(int fd, int host_errno) {
+  return fd < 0 ? Status(kFileNotOpen, Cause::kClosedAtStart) : HostFailure(host_errno);
+}
+
+}  // namespace
+
+RealDisk::RealDisk(std::filesystem::path working_directory, ClosedStandardStreams closed)
+    : working_directory_(std::move(working_directory)), closed_(closed) {}
 
 RealDisk::~RealDisk() {
   for (auto& [handle, file] : files_) {
@@ -149,6 +164,18 @@ std::string RealDisk::ExactHostPath(std::string_view dos_path) const {
 }
 
 std::string RealDisk::HostPath(std::string_view dos_path) const {
+  if (dos_path.empty()) {
+    return {};
+  }
+  std::string resolved = LookUpHostPath(dos_path);
+  // Reports name a file in the current directory as the user gave it.
+  if (dos_path[0] != '/' && dos_path[0] != '\\' && working_directory_ == "." && resolved.starts_with("./")) {
+    resolved.erase(0, 2);
+  }
+  return resolved;
+}
+
+std::string RealDisk::LookUpHostPath(std::string_view dos_path) const {
   std::string path(dos_path);
   for (char& c : path) {
     if (c == '\\') {
@@ -186,19 +213,23 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   if (path.empty()) {
     FileHandle handle = next_handle_++;
     OpenFile& file = files_[handle];
-    file.fd = mode == OpenMode::kRead ? kStandardInput : kStandardOutput;
+    bool reads = mode == OpenMode::kRead;
+    // A stream closed at the start has /dev/null in its place now, which
+    // must not pass for it.
+    bool closed = reads ? closed_.Input : closed_.Output;
+    file.fd = closed ? -1 : reads ? kStandardInput : kStandardOutput;
     file.standard = true;
     file.sequential = true;
     return handle;
   }
   // A name with a NUL in it names no file; it is never cut at the NUL.
   if (path.find('\0') != std::string_view::npos) {
-    return Result<FileHandle>::Error(kFileNotFound);
+    return Result<FileHandle>::Error(kFileNotFound, Cause::kNulInName);
   }
   // An open may wait (a FIFO waits for its other end): a break that has
   // come already ends the run here rather than after the wait.
   if (PendingStopSignal() != 0) {
-    return Result<FileHandle>::Error(kInterrupted);
+    return Result<FileHandle>::Error(kInterrupted, HostCause(EINTR));
   }
 
   bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadWrite;
@@ -211,17 +242,20 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   bool new_name = false;
   if (creates) {
     if (stat(host_path.c_str(), &info) != 0) {
-      host_path = HostPath(path);
+      host_path = LookUpHostPath(path);
     }
     new_name = stat(host_path.c_str(), &info) != 0;
     if (!new_name) {
-      if (S_ISDIR(info.st_mode) || (info.st_mode & 0222) == 0) {
-        return Result<FileHandle>::Error(kAccessDenied);
+      if (S_ISDIR(info.st_mode)) {
+        return Result<FileHandle>::Error(kAccessDenied, HostCause(EISDIR));
+      }
+      if ((info.st_mode & 0222) == 0) {
+        return Result<FileHandle>::Error(kAccessDenied, Cause::kReadOnlyAttribute);
       }
       // A new file's name is taken, maybe in another letter case: by
       // someone who created it since it was found missing.
       if (creates_new) {
-        return Result<FileHandle>::Error(kFileExists);
+        return Result<FileHandle>::Error(kFileExists, HostCause(EEXIST));
       }
     }
   }
@@ -236,18 +270,18 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   };
   int fd = open_path(host_path);
   if (fd < 0 && errno == EINTR) {
-    return Result<FileHandle>::Error(kInterrupted);
+    return Result<FileHandle>::Error(kInterrupted, HostCause(EINTR));
   }
   if (fd < 0 && !creates && (errno == ENOENT || errno == ENOTDIR)) {
     // Not there under its exact name: DOS data copied to Linux often has
     // another letter case than the configuration.
     int exact_error = errno;
-    std::string variant = HostPath(path);
+    std::string variant = LookUpHostPath(path);
     if (variant != host_path) {
       host_path = std::move(variant);
       fd = open_path(host_path);
       if (fd < 0 && errno == EINTR) {
-        return Result<FileHandle>::Error(kInterrupted);
+        return Result<FileHandle>::Error(kInterrupted, HostCause(EINTR));
       }
     } else {
       errno = exact_error;
@@ -256,9 +290,9 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   if (fd < 0) {
     int error = errno;
     if (error == ENOENT && !IsDirectory(ParentOf(host_path))) {
-      return Result<FileHandle>::Error(kPathNotFound);
+      return Result<FileHandle>::Error(kPathNotFound, HostCause(error));
     }
-    return Result<FileHandle>::Error(ErrorNumberFor(error));
+    return HostFailure(error);
   }
   bool sequential = false;
   if (fstat(fd, &info) == 0) {
@@ -268,7 +302,8 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
     bool read_only = mode != OpenMode::kRead && (info.st_mode & 0222) == 0;
     if (S_ISDIR(info.st_mode) || read_only) {
       close(fd);
-      return Result<FileHandle>::Error(kAccessDenied);
+      return Result<FileHandle>::Error(kAccessDenied,
+                                       S_ISDIR(info.st_mode) ? HostCause(EISDIR) : Cause::kReadOnlyAttribute);
     }
     // Pipes, FIFOs, terminals and sockets have no positions to read at.
     sequential = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
@@ -287,7 +322,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
 Result<RealDisk::OpenFile*> RealDisk::Find(FileHandle file) {
   auto it = files_.find(file);
   if (it == files_.end()) {
-    return Result<OpenFile*>::Error(kFileNotOpen);
+    return Result<OpenFile*>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   return &it->second;
 }
@@ -313,6 +348,12 @@ constexpr std::size_t kWriteBehindBytes = 64 * 1024;
 
 Result<std::size_t> RealDisk::WriteThrough(OpenFile& file, std::span<const std::byte> data) {
   std::size_t written = 0;
+  // A pipe that nobody reads keeps the write waiting: a stop signal ends
+  // the wait, also one that came before the write and was taken already.
+  std::optional<WakeUpsWhileBlocked> wake_ups;
+  if (file.sequential) {
+    wake_ups.emplace();
+  }
   while (written < data.size()) {
     const std::byte* first = data.data() + written;
     std::size_t size = data.size() - written;
@@ -320,16 +361,19 @@ Result<std::size_t> RealDisk::WriteThrough(OpenFile& file, std::span<const std::
                     ? write(file.fd, first, size)
                     : pwrite(file.fd, first, size, static_cast<off_t>(file.offset));
     if (n < 0 && errno == EINTR) {
+      if (file.sequential && StopSignalArrived()) {
+        return Result<std::size_t>::Error(kInterrupted, HostCause(EINTR));
+      }
       continue;
     }
     if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
-      break;  // disk full: a short write
+      return Result<std::size_t>(written, HostCause(errno));  // disk full: a short write
     }
     if (n < 0) {
-      return Result<std::size_t>::Error(ErrorNumberFor(errno));
+      return FailureOn(file.fd, errno);
     }
     if (n == 0) {
-      break;
+      return Result<std::size_t>(written, Cause::kShortWrite);
     }
     written += static_cast<std::size_t>(n);
     file.offset += static_cast<std::uint64_t>(n);
@@ -347,7 +391,7 @@ Status RealDisk::Flush(OpenFile& file) {
   if (!written.ok()) {
     return written.status();
   }
-  return *written < pending.size() ? Status(kDiskWriteError) : Status();
+  return *written < pending.size() ? ShortWriteStatus(written.cause()) : Status();
 }
 
 Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer) {
@@ -365,7 +409,7 @@ Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer)
     // A pipe or a terminal may keep the read waiting: a break that came
     // before it ends the run here, one that comes during it ends the read.
     if (open_file.sequential && PendingStopSignal() != 0) {
-      return Result<std::size_t>::Error(kInterrupted);
+      return Result<std::size_t>::Error(kInterrupted, HostCause(EINTR));
     }
     n = open_file.sequential
             ? read(open_file.fd, buffer.data(), buffer.size())
@@ -374,11 +418,11 @@ Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer)
       break;
     }
     if (PendingStopSignal() != 0) {
-      return Result<std::size_t>::Error(kInterrupted);
+      return Result<std::size_t>::Error(kInterrupted, HostCause(EINTR));
     }
   }
   if (n < 0) {
-    return Result<std::size_t>::Error(ErrorNumberFor(errno));
+    return FailureOn(open_file.fd, errno);
   }
   open_file.offset += static_cast<std::uint64_t>(n);
   return static_cast<std::size_t>(n);
@@ -417,11 +461,11 @@ Status RealDisk::PlaceWrites(OpenFile& file, WritePlace place) {
   }
   int flags = fcntl(file.fd, F_GETFL);
   if (flags < 0) {
-    return Status(ErrorNumberFor(errno));
+    return FailureOn(file.fd, errno);
   }
   flags = place == WritePlace::kAtEnd ? flags | O_APPEND : flags & ~O_APPEND;
   if (fcntl(file.fd, F_SETFL, flags) != 0) {
-    return Status(ErrorNumberFor(errno));
+    return FailureOn(file.fd, errno);
   }
   file.writes = place;
   return {};
@@ -449,7 +493,7 @@ Result<bool> RealDisk::Lock(FileHandle file, LockWait wait) {
     return found.status();
   }
   if (wait == LockWait::kWait && PendingStopSignal() != 0) {
-    return Result<bool>::Error(kInterrupted);
+    return Result<bool>::Error(kInterrupted, HostCause(EINTR));
   }
   int operation = LOCK_EX | (wait == LockWait::kNoWait ? LOCK_NB : 0);
   std::optional<WakeUpsWhileBlocked> wake_ups;
@@ -462,7 +506,7 @@ Result<bool> RealDisk::Lock(FileHandle file, LockWait wait) {
     }
     if (errno == EINTR) {
       if (PendingStopSignal() != 0) {
-        return Result<bool>::Error(kInterrupted);
+        return Result<bool>::Error(kInterrupted, HostCause(EINTR));
       }
       continue;
     }
@@ -471,7 +515,7 @@ Result<bool> RealDisk::Lock(FileHandle file, LockWait wait) {
     if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) {
       return true;
     }
-    return Result<bool>::Error(ErrorNumberFor(errno));
+    return FailureOn((*found)->fd, errno);
   }
   return true;
 }
@@ -491,7 +535,7 @@ Status RealDisk::Sync(FileHandle file) {
   } while (result != 0 && errno == EINTR);
   // Whatever keeps the bytes from stable storage leaves the write undone.
   if (result != 0) {
-    return Status(kDiskWriteError);
+    return Status(kDiskWriteError, HostCause(errno));
   }
   // A file this run created is only found after a crash once its name is on
   // stable storage too, and the name is the directory's.
@@ -523,13 +567,13 @@ Result<bool> RealDisk::SameFile(std::string_view path, std::string_view other) {
       return true;
     }
     if (errno != ENOENT && errno != ENOTDIR) {
-      return Result<bool>::Error(ErrorNumberFor(errno));
+      return HostFailure(errno);
     }
-    if (stat(HostPath(dos_path).c_str(), &info) == 0) {
+    if (stat(LookUpHostPath(dos_path).c_str(), &info) == 0) {
       return true;
     }
     if (errno != ENOENT && errno != ENOTDIR) {
-      return Result<bool>::Error(ErrorNumberFor(errno));
+      return HostFailure(errno);
     }
     return false;
   };
@@ -551,7 +595,7 @@ Status RealDisk::Seek(FileHandle file, std::uint64_t offset) {
   }
   OpenFile& open_file = **found;
   if (open_file.sequential && lseek(open_file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return Status(ErrorNumberFor(errno));
+    return FailureOn(open_file.fd, errno);
   }
   open_file.offset = offset;
   return {};
@@ -564,7 +608,7 @@ Result<std::uint64_t> RealDisk::Size(FileHandle file) {
   }
   struct stat info;
   if (fstat((*found)->fd, &info) != 0) {
-    return Result<std::uint64_t>::Error(ErrorNumberFor(errno));
+    return FailureOn((*found)->fd, errno);
   }
   return static_cast<std::uint64_t>(info.st_size);
 }
@@ -575,7 +619,7 @@ Status RealDisk::Truncate(FileHandle file, std::uint64_t size) {
     return found.status();
   }
   if (ftruncate((*found)->fd, static_cast<off_t>(size)) != 0) {
-    return Status(ErrorNumberFor(errno));
+    return FailureOn((*found)->fd, errno);
   }
   return {};
 }
@@ -583,7 +627,7 @@ Status RealDisk::Truncate(FileHandle file, std::uint64_t size) {
 Status RealDisk::Close(FileHandle file) {
   auto it = files_.find(file);
   if (it == files_.end()) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   OpenFile open_file = std::move(it->second);
   files_.erase(it);
@@ -594,22 +638,77 @@ Status RealDisk::Close(FileHandle file) {
     return flushed;
   }
   if (close(open_file.fd) != 0 && errno != EINTR && flushed.ok()) {
-    return Status(ErrorNumberFor(errno));
+    return HostFailure(errno);
   }
   return flushed;
+}
+
+Result<bool> RealDisk::IsTerminal(FileHandle file) {
+  auto found = Find(file);
+  if (!found.ok()) {
+    return found.status();
+  }
+  return (*found)->fd >= 0 && isatty((*found)->fd) == 1;
+}
+
+namespace {
+
+// The process that holds the flock lock of the file with device `device` and
+// inode `inode`, as a line of /proc/locks lists it:
+//   "3: FLOCK  ADVISORY  WRITE 4711 08:01:1234567 0 EOF"
+// A line with "->" after its number is a process waiting for the lock.
+std::optional<int> FlockHolderIn(std::istream& locks, dev_t device, ino_t inode) {
+  std::string line;
+  while (std::getline(locks, line)) {
+    char kind[16];
+    int pid = 0;
+    unsigned device_major = 0;
+    unsigned device_minor = 0;
+    unsigned long long number = 0;
+    if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %d %x:%x:%llu", kind, &pid, &device_major, &device_minor,
+                    &number) != 5) {
+      continue;  // a waiter ("->") or a line of another form
+    }
+    if (std::string_view(kind) == "FLOCK" && device_major == major(device) && device_minor == minor(device) &&
+        number == inode) {
+      // 0: the holder lives outside this process's PID namespace.
+      return pid > 0 ? std::optional<int>(pid) : std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::optional<int>> RealDisk::LockHolder(FileHandle file) {
+  auto found = Find(file);
+  if (!found.ok()) {
+    return found.status();
+  }
+  struct stat info;
+  if (fstat((*found)->fd, &info) != 0) {
+    return FailureOn((*found)->fd, errno);
+  }
+  // The flock locks are seen by no fcntl query (F_GETLK sees the POSIX
+  // locks only), but the host lists them with the process that took them.
+  std::ifstream locks("/proc/locks");
+  if (!locks) {
+    return std::optional<int>();
+  }
+  return FlockHolderIn(locks, info.st_dev, info.st_ino);
 }
 
 // Replacing files and the names of directories.
 
 namespace {
 
-// The error of a name that lstat or a host call did not find: 3 when its
-// directory is missing too.
-ErrorNumber MissingNameError(int host_errno, const std::string& host_path) {
+// The failure of a host call on a name that left errno at `host_errno`: 3
+// when the name's directory is missing too.
+Status NameFailure(int host_errno, const std::string& host_path) {
   if (host_errno == ENOENT && !IsDirectory(ParentOf(host_path))) {
-    return kPathNotFound;
+    return Status(kPathNotFound, HostCause(host_errno));
   }
-  return ErrorNumberFor(host_errno);
+  return HostFailure(host_errno);
 }
 
 FileType TypeOf(mode_t mode) {
@@ -628,9 +727,24 @@ FileType TypeOf(mode_t mode) {
   return FileType::kOther;
 }
 
+// The failure of a host call on a directory that left errno at
+// `host_errno`: a missing directory, or a file in its place, is 3.
+Status DirectoryFailure(int host_errno) {
+  if (host_errno == ENOENT || host_errno == ENOTDIR) {
+    return Status(kPathNotFound, HostCause(host_errno));
+  }
+  return HostFailure(host_errno);
+}
+
 // A file that carries the DOS read-only attribute (no write bit); a link
 // is not one: replacing or removing it leaves its target alone.
 bool IsReadOnlyFile(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0; }
+
+// Why a name may not be replaced or removed: a directory, or a file with
+// the read-only attribute.
+Status RefusedName(const struct stat& info) {
+  return Status(kAccessDenied, S_ISDIR(info.st_mode) ? HostCause(EISDIR) : Cause::kReadOnlyAttribute);
+}
 
 // The host's answer to a change of owner or mode that it does not let this
 // process make, or that the file system does not keep (FAT, for one, has one
@@ -640,13 +754,16 @@ bool NotKeptHere(int host_errno) { return host_errno == EPERM || host_errno == E
 }  // namespace
 
 Result<std::string> RealDisk::NamedHostPath(std::string_view dos_path) const {
-  if (dos_path.empty() || dos_path.find('\0') != std::string_view::npos) {
-    return Result<std::string>::Error(kFileNotFound);
+  if (dos_path.empty()) {
+    return Result<std::string>::Error(kFileNotFound, HostCause(ENOENT));
+  }
+  if (dos_path.find('\0') != std::string_view::npos) {
+    return Result<std::string>::Error(kFileNotFound, Cause::kNulInName);
   }
   // Each component under its exact name or, when that is missing, under
   // another letter case: also the last, so that an existing case variant
   // is the file replaced or removed.
-  return HostPath(dos_path);
+  return LookUpHostPath(dos_path);
 }
 
 Status RealDisk::Rename(std::string_view from, std::string_view to) {
@@ -662,28 +779,31 @@ Status RealDisk::Rename(std::string_view from, std::string_view to) {
   const std::string& to_path = *named_to;
   struct stat info;
   if (lstat(from_path.c_str(), &info) != 0) {
-    return Status(MissingNameError(errno, from_path));
+    return NameFailure(errno, from_path);
   }
   if (S_ISDIR(info.st_mode)) {
-    return Status(kAccessDenied);
+    return Status(kAccessDenied, HostCause(EISDIR));
   }
   struct stat from_directory;
   struct stat to_directory;
-  if (stat(ParentOf(to_path).c_str(), &to_directory) != 0 || !S_ISDIR(to_directory.st_mode)) {
-    return Status(kPathNotFound);
+  if (stat(ParentOf(to_path).c_str(), &to_directory) != 0) {
+    return DirectoryFailure(errno);
+  }
+  if (!S_ISDIR(to_directory.st_mode)) {
+    return Status(kPathNotFound, HostCause(ENOTDIR));
   }
   if (stat(ParentOf(from_path).c_str(), &from_directory) != 0) {
-    return Status(ErrorNumberFor(errno));
+    return HostFailure(errno);
   }
   // One directory: one sync of it makes the rename durable.
   if (from_directory.st_dev != to_directory.st_dev || from_directory.st_ino != to_directory.st_ino) {
-    return Status(kAccessDenied);
+    return Status(kAccessDenied, HostCause(EXDEV));
   }
   if (lstat(to_path.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || IsReadOnlyFile(info))) {
-    return Status(kAccessDenied);
+    return RefusedName(info);
   }
   if (rename(from_path.c_str(), to_path.c_str()) != 0) {
-    return Status(MissingNameError(errno, from_path));
+    return NameFailure(errno, from_path);
   }
   return {};
 }
@@ -696,13 +816,13 @@ Status RealDisk::Remove(std::string_view path) {
   const std::string& host_path = *named;
   struct stat info;
   if (lstat(host_path.c_str(), &info) != 0) {
-    return Status(MissingNameError(errno, host_path));
+    return NameFailure(errno, host_path);
   }
   if (S_ISDIR(info.st_mode) || IsReadOnlyFile(info)) {
-    return Status(kAccessDenied);
+    return RefusedName(info);
   }
   if (unlink(host_path.c_str()) != 0) {
-    return Status(MissingNameError(errno, host_path));
+    return NameFailure(errno, host_path);
   }
   return {};
 }
@@ -715,7 +835,7 @@ Status RealDisk::SyncDirectoryOf(std::string_view path) {
   const std::string& host_path = *named;
   int directory = open(ParentOf(host_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) {
-    return Status(errno == ENOENT || errno == ENOTDIR ? kPathNotFound : ErrorNumberFor(errno));
+    return DirectoryFailure(errno);
   }
   return SyncDirectoryDescriptor(directory);
 }
@@ -734,7 +854,7 @@ Result<FileKind> RealDisk::KindOf(std::string_view path) {
     if (errno == ENOENT || errno == ENOTDIR) {
       return FileKind{};
     }
-    return Result<FileKind>::Error(ErrorNumberFor(errno));
+    return HostFailure(errno);
   }
   FileKind kind;
   if (S_ISLNK(info.st_mode)) {
@@ -744,7 +864,7 @@ Result<FileKind> RealDisk::KindOf(std::string_view path) {
       if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
         return kind;
       }
-      return Result<FileKind>::Error(ErrorNumberFor(errno));
+      return HostFailure(errno);
     }
   }
   kind.Type = TypeOf(info.st_mode);
@@ -758,7 +878,7 @@ Result<FileKind> RealDisk::KindOfOpen(FileHandle file) {
   }
   struct stat info;
   if (fstat((*found)->fd, &info) != 0) {
-    return Result<FileKind>::Error(ErrorNumberFor(errno));
+    return FailureOn((*found)->fd, errno);
   }
   return FileKind{TypeOf(info.st_mode), false};
 }
@@ -770,8 +890,12 @@ Result<bool> RealDisk::MayCreateIn(std::string_view path) {
   }
   const std::string& host_path = *named;
   std::string directory = ParentOf(host_path);
-  if (!IsDirectory(directory)) {
-    return Result<bool>::Error(kPathNotFound);
+  struct stat info;
+  if (stat(directory.c_str(), &info) != 0) {
+    return DirectoryFailure(errno);
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return Status(kPathNotFound, HostCause(ENOTDIR));
   }
   // The effective ids decide, as they do for the creation itself.
   if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
@@ -780,7 +904,7 @@ Result<bool> RealDisk::MayCreateIn(std::string_view path) {
   if (errno == EACCES || errno == EROFS || errno == EPERM) {
     return false;
   }
-  return Result<bool>::Error(ErrorNumberFor(errno));
+  return HostFailure(errno);
 }
 
 Status RealDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
@@ -789,7 +913,9 @@ Status RealDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
     return found.status();
   }
   if ((*found)->standard) {
-    return Status(kAccessDenied);
+    // A standard stream is no replacement: its mode is whoever started the
+    // program's.
+    return Status(kAccessDenied, HostCause(EPERM));
   }
   auto named = NamedHostPath(from_path);
   if (!named.ok()) {
@@ -798,7 +924,7 @@ Status RealDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
   const std::string& host_path = *named;
   struct stat info;
   if (stat(host_path.c_str(), &info) != 0) {
-    return Status(MissingNameError(errno, host_path));
+    return NameFailure(errno, host_path);
   }
   int fd = (*found)->fd;
   // The owner first: a change of owner clears the set-id bits, which the
@@ -806,14 +932,14 @@ Status RealDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
   // it a group of their own.
   if (fchown(fd, info.st_uid, info.st_gid) != 0) {
     if (!NotKeptHere(errno)) {
-      return Status(ErrorNumberFor(errno));
+      return HostFailure(errno);
     }
     if (fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0 && !NotKeptHere(errno)) {
-      return Status(ErrorNumberFor(errno));
+      return HostFailure(errno);
     }
   }
   if (fchmod(fd, info.st_mode & 07777) != 0 && !NotKeptHere(errno)) {
-    return Status(ErrorNumberFor(errno));
+    return HostFailure(errno);
   }
   return {};
 }

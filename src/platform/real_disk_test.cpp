@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1008,6 +1010,362 @@ TEST_F(RealDiskTest, CreateNewWriteTakesOnlyAFreeName) {
   EXPECT_FALSE(disk_.Read(*handle, buffer).ok());  // written only
   EXPECT_TRUE(disk_.Close(*handle).ok());
   EXPECT_EQ(ReadFile(temp_ / "NEW.TMP"), "behind");
+}
+// of a silent pipe, and ends as it does at a stop signal; once one has come,
+// no later write waits either.
+TEST_F(RealDiskTest, StopSignalEndsAWriteToAFullPipe) {
+  testing_support::CaughtStopSignals caught;
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  while (write(ends[1], "x", 1) > 0) {
+  }
+  fcntl(ends[1], F_SETFL, 0);
+  {
+    StandardDescriptorSwap swap_output(STDOUT_FILENO, ends[1]);
+    auto output = disk_.Open("", OpenMode::kCreateWrite);
+    ASSERT_TRUE(output.ok());
+    Result<std::size_t> written = std::size_t{0};
+    {
+      SignalSender sender(SIGTERM);
+      written = disk_.Write(*output, AsBytes("\x1b[0;36m Nodes around here\r\n"));
+    }
+    EXPECT_EQ(written.error(), kInterrupted);
+    EXPECT_EQ(TakeStopSignal(), SIGTERM);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(disk_.Write(*output, AsBytes("footer")).error(), kInterrupted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(disk_.Close(*output).ok());
+  }
+  close(ends[0]);
+  close(ends[1]);
+}
+
+// Each kind of failure with the cause that the report of it names.
+TEST_F(RealDiskTest, EveryFailureCarriesItsCause) {
+  WriteFile(temp_ / "data" / "present.txt", "here");
+  WriteFile(temp_ / "READONLY.BBS", "keep");
+  fs::permissions(temp_ / "READONLY.BBS", fs::perms(0444));
+  fs::create_directories(temp_ / "Sub");
+  fs::create_symlink("loop", temp_ / "loop");
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  StandardDescriptorSwap swap_input(STDIN_FILENO, ends[0]);
+
+  auto open_error = [this](std::string path, OpenMode mode) {
+    return [this, path, mode] {
+      auto handle = disk_.Open(path, mode);
+      if (handle.ok()) {
+        (void)disk_.Close(*handle);
+      }
+      return handle.status();
+    };
+  };
+  // The failure of `operation` on the file opened for `mode`.
+  auto on_open_file = [this](std::string path, OpenMode mode, std::function<Status(FileHandle)> operation) {
+    return [this, path, mode, operation] {
+      auto handle = disk_.Open(path, mode);
+      if (!handle.ok()) {
+        return Status(kNoError);  // reported as a mismatch below
+      }
+      Status status = operation(*handle);
+      (void)disk_.Close(*handle);
+      return status;
+    };
+  };
+  std::byte buffer[8] = {};
+  struct CauseCase {
+    const char* what;
+    std::function<Status()> fail;
+    ErrorNumber error;
+    std::string text;
+  };
+  const std::vector<CauseCase> cases = {
+      {"missing file", open_error("data\\missing.txt", OpenMode::kRead), kFileNotFound,
+       "No such file or directory"},
+      {"missing directory", open_error("nodir\\file.txt", OpenMode::kCreateWrite), kPathNotFound,
+       "No such file or directory"},
+      {"a file as a directory", open_error("data\\present.txt\\file.txt", OpenMode::kRead), kPathNotFound,
+       "Not a directory"},
+      {"directory read", open_error("sub", OpenMode::kRead), kAccessDenied, "Is a directory"},
+      {"directory created", open_error("Sub", OpenMode::kCreateWrite), kAccessDenied, "Is a directory"},
+      {"read-only opened", open_error("readonly.bbs", OpenMode::kReadWrite), kAccessDenied,
+       "read-only (no write permission bit)"},
+      {"read-only created", open_error("READONLY.BBS", OpenMode::kCreateWrite), kAccessDenied,
+       "read-only (no write permission bit)"},
+      {"name with a NUL", open_error(std::string("data\0x", 6), OpenMode::kRead), kFileNotFound,
+       "the name holds a NUL byte"},
+      {"new name taken", open_error("DATA\\PRESENT.TXT", OpenMode::kCreateNewReadWrite), kFileExists,
+       "File exists"},
+      {"a link to itself", [this] { return disk_.SameFile("loop", "data\\present.txt").status(); },
+       kAccessDenied, "Too many levels of symbolic links"},
+      {"seek on a pipe", on_open_file("", OpenMode::kRead, [this](FileHandle f) { return disk_.Seek(f, 5); }),
+       kAccessDenied, "Illegal seek"},
+      {"write to a file opened for reading",
+       on_open_file("data\\present.txt", OpenMode::kRead,
+                    [this, &buffer](FileHandle f) { return disk_.Write(f, buffer).status(); }),
+       kFileNotOpen, "Bad file descriptor"},
+      {"read of a file opened for writing",
+       on_open_file("data\\new.txt", OpenMode::kCreateWrite,
+                    [this, &buffer](FileHandle f) { return disk_.Read(f, buffer).status(); }),
+       kFileNotOpen, "Bad file descriptor"},
+      {"read of a closed handle", [this, &buffer] { return disk_.Read(FileHandle{9999}, buffer).status(); },
+       kFileNotOpen, "not open"},
+      {"close of a closed handle", [this] { return disk_.Close(FileHandle{9999}); }, kFileNotOpen,
+       "not open"},
+      {"lock holder of a closed handle", [this] { return disk_.LockHolder(FileHandle{9999}).status(); },
+       kFileNotOpen, "not open"},
+      {"new text name taken", open_error("DATA\\PRESENT.TXT", OpenMode::kCreateNewWrite), kFileExists,
+       "File exists"},
+      {"rename into another directory",
+       [this] { return disk_.Rename("data\\present.txt", "sub\\present.txt"); }, kAccessDenied,
+       "Invalid cross-device link"},
+      {"rename of a directory", [this] { return disk_.Rename("sub", "sub2"); }, kAccessDenied,
+       "Is a directory"},
+      {"rename to a name with a NUL",
+       [this] { return disk_.Rename("data\\present.txt", std::string("x\0y", 3)); }, kFileNotFound,
+       "the name holds a NUL byte"},
+      {"remove of a read-only file", [this] { return disk_.Remove("readonly.bbs"); }, kAccessDenied,
+       "read-only (no write permission bit)"},
+      {"remove of a missing file", [this] { return disk_.Remove("data\\missing.txt"); }, kFileNotFound,
+       "No such file or directory"},
+      {"directory sync in a missing directory", [this] { return disk_.SyncDirectoryOf("nodir\\file.txt"); },
+       kPathNotFound, "No such file or directory"},
+      {"new names under a file", [this] { return disk_.MayCreateIn("data\\present.txt\\x").status(); },
+       kPathNotFound, "Not a directory"},
+      {"kind of a closed handle", [this] { return disk_.KindOfOpen(FileHandle{9999}).status(); },
+       kFileNotOpen, "not open"},
+      {"permissions from a missing file",
+       on_open_file("data\\new.tmp", OpenMode::kCreateNewWrite,
+                    [this](FileHandle f) { return disk_.CopyPermissions(f, "data\\missing.txt"); }),
+       kFileNotFound, "No such file or directory"},
+      {"permissions onto the standard output",
+       on_open_file("", OpenMode::kCreateWrite,
+                    [this](FileHandle f) { return disk_.CopyPermissions(f, "data\\present.txt"); }),
+       kAccessDenied, "Operation not permitted"},
+  };
+  for (const CauseCase& test : cases) {
+    SCOPED_TRACE(test.what);
+    Status status = test.fail();
+    EXPECT_EQ(status.error(), test.error);
+    EXPECT_EQ(CauseText(status), test.text);
+  }
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ(ReadFile(temp_ / "READONLY.BBS"), "keep");
+}
+
+// Where the host refuses by permission, which root passes over.
+TEST_F(RealDiskTest, PermissionDeniedIsNamed) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root passes every permission check";
+  }
+  WriteFile(temp_ / "locked" / "list.bbs", "x");
+  fs::permissions(temp_ / "locked", fs::perms(0));
+  auto handle = disk_.Open("locked\\list.bbs", OpenMode::kReadWrite);
+  EXPECT_EQ(handle.error(), kAccessDenied);
+  EXPECT_EQ(CauseText(handle.status()), "Permission denied");
+}
+
+// The reason of a full disk reaches the error that a short write becomes.
+TEST_F(RealDiskTest, ShortWritesSayWhyTheyAreShort) {
+  if (fs::exists("/dev/full")) {
+    auto handle = disk_.Open("\\dev\\full", OpenMode::kReadWrite);
+    ASSERT_TRUE(handle.ok());
+    auto written = disk_.Write(*handle, AsBytes("a record"));
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(written.host_errno(), ENOSPC);
+    EXPECT_EQ(ShortWriteStatus(written.cause()).error(), kDiskWriteError);
+    EXPECT_TRUE(disk_.Close(*handle).ok());
+
+    handle = disk_.Open("\\dev\\full", OpenMode::kCreateWrite);
+    ASSERT_TRUE(handle.ok());
+    ASSERT_TRUE(disk_.Write(*handle, AsBytes("a line\r\n")).ok());
+    Status closed = disk_.Close(*handle);
+    EXPECT_EQ(closed.error(), kDiskWriteError);
+    EXPECT_EQ(CauseText(closed), "No space left on device");
+  }
+
+  // The file-size limit, in this process for a moment: the writes that
+  // reach it fail instead of ending the process.
+  testing_support::CaughtStopSignals caught;
+  auto handle = disk_.Open("list.bbs", OpenMode::kCreateNewReadWrite);
+  ASSERT_TRUE(handle.ok());
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  auto written = disk_.Write(*handle, AsBytes("more than ten bytes"));
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(*written, 10u);
+  EXPECT_EQ(CauseText(ShortWriteStatus(written.cause())), "File too large");
+  EXPECT_TRUE(disk_.Close(*handle).ok());
+}
+
+// A standard stream that was closed when the program started has /dev/null
+// in its place: it must still fail as the closed stream did, not read as
+// empty or take the bytes as written.
+TEST_F(RealDiskTest, StandardStreamsClosedAtTheStartStayClosed) {
+  RealDisk disk(temp_.path(), ClosedStandardStreams{true, true, false});
+  const fs::path stand_in = temp_ / "stand-in";
+  WriteFile(stand_in, "not the input");
+  int fd = open(stand_in.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  {
+    StandardDescriptorSwap swap_input(STDIN_FILENO, fd);
+    StandardDescriptorSwap swap_output(STDOUT_FILENO, fd);
+    std::byte buffer[16];
+    auto input = disk.Open("", OpenMode::kRead);
+    ASSERT_TRUE(input.ok());
+    auto read = disk.Read(*input, buffer);
+    EXPECT_EQ(read.error(), kFileNotOpen);
+    EXPECT_EQ(CauseText(read.status()), "closed when the program started");
+    EXPECT_FALSE(disk.IsTerminal(*input).value());
+    EXPECT_TRUE(disk.Close(*input).ok());
+
+    for (OpenMode mode : kWritingModes) {
+      SCOPED_TRACE(ModeName(mode));
+      auto output = disk.Open("", mode);
+      ASSERT_TRUE(output.ok());
+      auto written = disk.Write(*output, AsBytes("a line\r\n"));
+      EXPECT_EQ(written.error(), kFileNotOpen);
+      EXPECT_EQ(written.cause(), Cause::kClosedAtStart);
+      EXPECT_TRUE(disk.Close(*output).ok());
+    }
+  }
+  close(fd);
+  EXPECT_EQ(ReadFile(stand_in), "not the input");
+}
+
+// Makes `directory` the current one for the life of the object.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const fs::path& directory) : saved_(fs::current_path()) {
+    fs::current_path(directory);
+  }
+  ~CurrentDirectory() { fs::current_path(saved_); }
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  fs::path saved_;
+};
+
+// The path a report names: the file that was found under another letter
+// case, or the name as configured when there is none; relative as the user
+// gave it when the disk works in the current directory.
+TEST_F(RealDiskTest, HostPathForTheReports) {
+  WriteFile(temp_ / "DATA" / "bbslist.bbs", "");
+  const std::string absolute = (temp_ / "DATA").string();
+  std::string absolute_dos = absolute + "\\BBSLIST.BBS";
+  std::replace(absolute_dos.begin(), absolute_dos.end(), '/', '\\');
+  struct PathCase {
+    std::string dos_path;
+    std::string in_current_directory;  // for RealDisk(".")
+    std::string in_given_directory;    // for RealDisk(temp)
+  };
+  const std::vector<PathCase> cases = {
+      {"data\\BBSLIST.BBS", "DATA/bbslist.bbs", absolute + "/bbslist.bbs"},
+      {"data\\varn.ans", "DATA/varn.ans", absolute + "/varn.ans"},
+      {"nodes\\NODELIST.099", "nodes/NODELIST.099", temp_.path().string() + "/nodes/NODELIST.099"},
+      {".\\data\\bbslist.bbs", "./DATA/bbslist.bbs", temp_.path().string() + "/./DATA/bbslist.bbs"},
+      {absolute_dos, absolute + "/bbslist.bbs", absolute + "/bbslist.bbs"},
+      {"", "", ""},  // a standard stream: the caller names it
+  };
+  CurrentDirectory current(temp_.path());
+  RealDisk here(".");
+  for (const PathCase& test : cases) {
+    SCOPED_TRACE(test.dos_path);
+    EXPECT_EQ(here.HostPath(test.dos_path), test.in_current_directory);
+    EXPECT_EQ(disk_.HostPath(test.dos_path), test.in_given_directory);
+  }
+}
+
+TEST_F(RealDiskTest, OnlyATerminalIsATerminal) {
+  WriteFile(temp_ / "nodelist.099", "text");
+  auto file = disk_.Open("nodelist.099", OpenMode::kRead);
+  ASSERT_TRUE(file.ok());
+  EXPECT_FALSE(disk_.IsTerminal(*file).value());
+  EXPECT_TRUE(disk_.Close(*file).ok());
+  EXPECT_EQ(disk_.IsTerminal(*file).error(), kFileNotOpen);
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  {
+    StandardDescriptorSwap swap_input(STDIN_FILENO, ends[0]);
+    auto input = disk_.Open("", OpenMode::kRead);
+    ASSERT_TRUE(input.ok());
+    EXPECT_FALSE(disk_.IsTerminal(*input).value());
+    EXPECT_TRUE(disk_.Close(*input).ok());
+  }
+  close(ends[0]);
+  close(ends[1]);
+
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) {
+    GTEST_SKIP() << "no pseudo-terminal available";
+  }
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  {
+    StandardDescriptorSwap swap_input(STDIN_FILENO, terminal);
+    auto input = disk_.Open("", OpenMode::kRead);
+    ASSERT_TRUE(input.ok());
+    EXPECT_TRUE(disk_.IsTerminal(*input).value());
+    EXPECT_TRUE(disk_.Close(*input).ok());
+  }
+  close(terminal);
+  close(master);
+}
+
+// Another process holds the list's lock: the disk names it while it holds
+// it, and nobody once it has let go.
+TEST_F(RealDiskTest, LockHolderIsTheProcessThatHoldsTheLock) {
+  if (!fs::exists("/proc/locks")) {
+    GTEST_SKIP() << "the host lists no locks";
+  }
+  const fs::path list = temp_ / "bbslist.bbs";
+  WriteFile(list, "");
+  int locked[2];
+  int finish[2];
+  ASSERT_EQ(pipe(locked), 0);
+  ASSERT_EQ(pipe(finish), 0);
+  std::fflush(nullptr);
+  pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    int fd = open(list.c_str(), O_RDWR);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) {
+      _exit(1);
+    }
+    char byte = 'L';
+    (void)!write(locked[1], &byte, 1);
+    close(finish[1]);
+    (void)!read(finish[0], &byte, 1);  // until the test closes its end
+    _exit(0);
+  }
+  close(locked[1]);
+  close(finish[0]);
+  char byte = 0;
+  ASSERT_EQ(read(locked[0], &byte, 1), 1);
+  close(locked[0]);
+
+  auto handle = disk_.Open("BBSLIST.BBS", OpenMode::kReadWrite);
+  ASSERT_TRUE(handle.ok());
+  EXPECT_EQ(disk_.Lock(*handle, LockWait::kNoWait).value(), false);
+  EXPECT_EQ(disk_.LockHolder(*handle).value(), std::optional<int>(child));
+
+  close(finish[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(disk_.LockHolder(*handle).value(), std::nullopt);
+  // Taken now: the holder is this process.
+  EXPECT_EQ(disk_.Lock(*handle, LockWait::kNoWait).value(), true);
+  EXPECT_EQ(disk_.LockHolder(*handle).value(), std::optional<int>(getpid()));
+  EXPECT_TRUE(disk_.Close(*handle).ok());
 }
 
 TEST(ErrorNumberFor, HostErrorsMapToDosNumbers) {

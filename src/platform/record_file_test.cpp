@@ -95,6 +95,9 @@ class TricklingDisk : public Disk {
   Status CopyPermissions(FileHandle file, std::string_view from_path) override {
     return inner_.CopyPermissions(file, from_path);
   }
+  std::string HostPath(std::string_view dos_path) const override { return inner_.HostPath(dos_path); }
+  Result<bool> IsTerminal(FileHandle file) override { return inner_.IsTerminal(file); }
+  Result<std::optional<int>> LockHolder(FileHandle file) override { return inner_.LockHolder(file); }
 
  private:
   Disk& inner_;
@@ -310,6 +313,29 @@ TEST_P(RecordFileTest, FailedAppendsLeaveWholeRecords) {
     EXPECT_TRUE(file.Close().ok());
     EXPECT_EQ(Content("list.bbs"), Records(0, 3));
   }
+}
+
+// The failures of the record file's own making name what went wrong.
+TEST_P(RecordFileTest, FailuresSayWhy) {
+  Put("list.bbs", Records(0, 1) + Record(1).substr(0, 100));
+  FaultInjectingDisk faulty(disk());
+  RecordFile file(faulty, kListRecordSize);
+  ASSERT_TRUE(file.Open("list.bbs").ok());
+  std::vector<std::byte> buffer(kListRecordSize);
+  ASSERT_TRUE(file.ReadNext(buffer).ok());
+  Status cut_short = file.ReadNext(buffer);
+  EXPECT_EQ(cut_short.error(), kDiskReadError);
+  EXPECT_EQ(CauseText(cut_short), "the file ends inside a record");
+
+  faulty.FailAt(faulty.operations().size() + 1, kNoError, FaultInjectingDisk::Fault::kShortWrite);
+  Status full = file.Append(Bytes(Record(2)));
+  EXPECT_EQ(full.error(), kDiskWriteError);
+  EXPECT_EQ(CauseText(full), "No space left on device");
+  ASSERT_TRUE(file.Close().ok());
+
+  Status closed = file.ReadNext(buffer);
+  EXPECT_EQ(closed.error(), kFileNotOpen);
+  EXPECT_EQ(CauseText(closed), "not open");
 }
 
 // One holder at a time: a second opening of the file does not get the lock

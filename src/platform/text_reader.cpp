@@ -87,7 +87,7 @@ Status TextReader::Fill() {
 
 Result<bool> TextReader::AtEndOfBuffer() {
   if (!handle_) {
-    return Result<bool>::Error(kFileNotOpen);
+    return Result<bool>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   Status status = Fill();
   if (!status.ok()) {
@@ -116,7 +116,7 @@ void TextReader::KeepPiece(std::size_t from, std::size_t to) {
 
 Result<std::string_view> TextReader::ReadLineViewFromBlocks() {
   if (!handle_) {
-    return Result<std::string_view>::Error(kFileNotOpen);
+    return Result<std::string_view>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   Status status = Fill();
   if (!status.ok()) {
@@ -171,7 +171,7 @@ Result<std::string> TextReader::ReadLine() {
 
 Status TextReader::Close() {
   if (!handle_) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   FileHandle handle = *handle_;
   handle_.reset();

@@ -25,6 +25,7 @@ class FailingTerminal : public platform::Terminal {
   }
   void WriteNote(std::string_view) override {}
   platform::Break TakeBreak() override { return {}; }
+  platform::Break PendingBreak() const override { return {}; }
 
   std::string report;
 };

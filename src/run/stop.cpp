@@ -29,17 +29,17 @@ std::uint16_t SourceFileNumber(std::string_view file_name) {
 
 void StopWithMessage(Console& console, std::string_view line, SourcePlace where) {
   console.WriteLine(line, where);
-  throw Stop(0);
+  throw Stop(kStoppedExitCode);
 }
 
 void AbortNotFound(Console& console, std::string_view name, SourcePlace where) {
   console.WriteLine({"Not found or unable to open: ", name, ", aborting"}, where);
-  throw Stop(0);
+  throw Stop(kStoppedExitCode);
 }
 
 void AbortNoConfigFile(Console& console, SourcePlace where) {
   console.WriteLine("Not found or unable to open: darudazo.cfg aborting", where);
-  throw Stop(0);
+  throw Stop(kStoppedExitCode);
 }
 
 std::string ErrorPlace(SourcePlace where) {

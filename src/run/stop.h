@@ -26,6 +26,10 @@ class Stop {
   int exit_code_;
 };
 
+// The exit code of a run that stopped itself with its message (a missing
+// file, a bad nodelist name, no current nodelist), so that cron and systemd
+// report it as the failure it is.
+inline constexpr int kStoppedExitCode = 1;
 // The exit code of a run ended by a break from the keyboard.
 inline constexpr int kBreakExitCode = 255;
 // A run ended by a stop signal exits with this plus the signal's number, as
@@ -57,13 +61,13 @@ class SourcePlace {
 };
 
 // A stop the program makes itself: writes `line` and ends the run with exit
-// code 0. A failing console write reports `where`.
+// code 1. A failing console write reports `where`.
 [[noreturn]] void StopWithMessage(Console& console, std::string_view line,
                                   SourcePlace where = SourcePlace::current());
-// "Not found or unable to open: ", `name`, ", aborting", exit code 0.
+// "Not found or unable to open: ", `name`, ", aborting", exit code 1.
 [[noreturn]] void AbortNotFound(Console& console, std::string_view name,
                                 SourcePlace where = SourcePlace::current());
-// "Not found or unable to open: darudazo.cfg aborting", exit code 0.
+// "Not found or unable to open: darudazo.cfg aborting", exit code 1.
 [[noreturn]] void AbortNoConfigFile(Console& console, SourcePlace where = SourcePlace::current());
 // Writes the run-time error report for `number` to the standard output and
 // ends the run with exit code `number`. `where` is the place reported.

@@ -62,7 +62,7 @@ TEST(FileErrorStop, ReportsOnStandardOutputAndEndsWithTheNumber) {
   EXPECT_EQ(terminal.text(), "") << "the report does not go through the coloured console";
 }
 
-TEST(Stops, MessagesAndExitCodeZero) {
+TEST(Stops, MessagesAndExitCodeOne) {
   struct Case {
     const char* name;
     std::function<void(Console&)> stop;
@@ -84,7 +84,7 @@ TEST(Stops, MessagesAndExitCodeZero) {
       c.stop(console);
       FAIL() << "the stop returned";
     } catch (const Stop& stop) {
-      EXPECT_EQ(stop.exit_code(), 0);
+      EXPECT_EQ(stop.exit_code(), 1);
     }
     EXPECT_EQ(terminal.text(), c.line + "\n");
   }
