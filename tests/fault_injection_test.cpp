@@ -89,6 +89,34 @@ class ConsoleMarkingDisk : public platform::Disk {
     Mark();
     return inner_.Close(file);
   }
+  platform::Status Rename(std::string_view from, std::string_view to) override {
+    Mark();
+    return inner_.Rename(from, to);
+  }
+  platform::Status Remove(std::string_view path) override {
+    Mark();
+    return inner_.Remove(path);
+  }
+  platform::Status SyncDirectoryOf(std::string_view path) override {
+    Mark();
+    return inner_.SyncDirectoryOf(path);
+  }
+  platform::Result<platform::FileKind> KindOf(std::string_view path) override {
+    Mark();
+    return inner_.KindOf(path);
+  }
+  platform::Result<platform::FileKind> KindOfOpen(platform::FileHandle file) override {
+    Mark();
+    return inner_.KindOfOpen(file);
+  }
+  platform::Result<bool> MayCreateIn(std::string_view path) override {
+    Mark();
+    return inner_.MayCreateIn(path);
+  }
+  platform::Status CopyPermissions(platform::FileHandle file, std::string_view from_path) override {
+    Mark();
+    return inner_.CopyPermissions(file, from_path);
+  }
   std::string HostPath(std::string_view dos_path) const override { return inner_.HostPath(dos_path); }
   platform::Result<bool> IsTerminal(platform::FileHandle file) override { return inner_.IsTerminal(file); }
   platform::Result<std::optional<int>> LockHolder(platform::FileHandle file) override {

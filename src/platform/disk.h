@@ -19,6 +19,31 @@ enum class OpenMode {
                         // files); a name already taken, also in another
                         // letter case, is error 80 and the file stays as it is
   kCreateWrite,         // new or emptied file, writing only (text files)
+  kCreateNewWrite,      // a file not there yet, writing only, written behind a
+                        // buffer as kCreateWrite is (temporary text files); a
+                        // name already taken, also in another letter case or
+                        // by a symbolic link, is error 80
+};
+
+// What a name on the disk stands for, or an open file is.
+enum class FileType {
+  kMissing,  // nothing, or a symbolic link that leads nowhere
+  kRegular,  // a plain file
+  kDirectory,
+  kFifo,             // a named or unnamed pipe
+  kCharacterDevice,  // a terminal, /dev/null and the like
+  kOther,            // a socket, a block device; also the standard streams
+                     // when asked for by the empty name, which is no name in
+                     // any directory
+};
+
+// What a path or an open file is: the type of what it leads to, links
+// followed, and whether the name itself is a symbolic link.
+struct FileKind {
+  FileType Type = FileType::kMissing;
+  bool SymbolicLink = false;
+
+  friend bool operator==(const FileKind&, const FileKind&) = default;
 };
 
 // Whether taking a lock waits for its holder to let it go.
@@ -73,6 +98,40 @@ class Disk {
   virtual Result<bool> SameFile(std::string_view path, std::string_view other) = 0;
   // Releases the handle, also when it reports an error.
   virtual Status Close(FileHandle file) = 0;
+
+  // Replacing a file whole and the names of a directory. Each path is found
+  // as an open finds it (backslashes, letter case); the empty name and a name
+  // with a NUL are error 2.
+
+  // Gives the file `from` the name `to` in one step: `to`, when it is there,
+  // is replaced at once, never missing in between; an existing name that
+  // equals `to` but for letter case is the one replaced. Both must be in one
+  // directory (else error 5). A directory, or a `to` that is a read-only file
+  // (no write bit), is error 5 and stays as it is. Durable only once the
+  // directory is synced (SyncDirectoryOf).
+  virtual Status Rename(std::string_view from, std::string_view to) = 0;
+  // Takes the name of a file out of its directory; open handles of the file
+  // keep working. A read-only file or a directory is error 5. Durable only
+  // once the directory is synced.
+  virtual Status Remove(std::string_view path) = 0;
+  // Puts the entries of the directory that holds `path` on stable storage:
+  // the names that renames, removals and creations there gave or took. The
+  // name itself need not be there. A directory that cannot be opened is its
+  // error (3 when missing, 5 when it may not be read); a failed sync is 101.
+  virtual Status SyncDirectoryOf(std::string_view path) = 0;
+  // What `path` names now; a missing name or directory is no error.
+  virtual Result<FileKind> KindOf(std::string_view path) = 0;
+  // What an open file is (never a link: the handle is what the link led to).
+  virtual Result<FileKind> KindOfOpen(FileHandle file) = 0;
+  // Whether this process may make new names (create, rename, remove) in the
+  // directory that holds `path`. A missing directory is error 3.
+  virtual Result<bool> MayCreateIn(std::string_view path) = 0;
+  // Gives the open file the permission bits of the file `from_path` leads
+  // to, and its owner and group as far as the process may give them away
+  // (else they stay the process's own, without error). Meant for a
+  // replacement made under another name, right after its creation, before
+  // anything is written to it. A standard stream is error 5.
+  virtual Status CopyPermissions(FileHandle file, std::string_view from_path) = 0;
 
   // The path on the host that a DOS path stands for, as the reports on the
   // standard error name a file: every "\" read as "/", a missing name found

@@ -37,8 +37,11 @@ Cause FaultInjectingDisk::InjectedCause(ErrorNumber error) {
   }
 }
 
-bool FaultInjectingDisk::Count(std::string kind, std::string path, OpenMode mode) {
-  operations_.push_back({std::move(kind), std::move(path), mode});
+bool FaultInjectingDisk::Count(std::string kind, std::string path, OpenMode mode, std::string other) {
+  operations_.push_back({std::move(kind), std::move(path), mode, std::move(other)});
+  if (crashed()) {
+    return true;
+  }
   if (operations_.size() != fail_at_) {
     return false;
   }
@@ -144,7 +147,7 @@ Status FaultInjectingDisk::Sync(FileHandle file) {
 
 // Named by the first path: the file that is about to be created.
 Result<bool> FaultInjectingDisk::SameFile(std::string_view path, std::string_view other) {
-  if (Count("samefile", std::string(path))) {
+  if (Count("samefile", std::string(path), OpenMode::kRead, std::string(other))) {
     return Injected();
   }
   return inner_.SameFile(path, other);
@@ -152,6 +155,10 @@ Result<bool> FaultInjectingDisk::SameFile(std::string_view path, std::string_vie
 
 Status FaultInjectingDisk::Close(FileHandle file) {
   bool fail = Count("close", PathOf(file));
+  // A stopped machine closes nothing: the disk inside keeps its state.
+  if (crashed()) {
+    return Injected();
+  }
   // The handle is released either way, as a failed close does on the host.
   Status status = inner_.Close(file);
   std::erase_if(paths_, [file](const auto& entry) { return entry.first == file; });
@@ -165,5 +172,54 @@ std::string FaultInjectingDisk::HostPath(std::string_view dos_path) const {
 Result<bool> FaultInjectingDisk::IsTerminal(FileHandle file) { return inner_.IsTerminal(file); }
 
 Result<std::optional<int>> FaultInjectingDisk::LockHolder(FileHandle file) { return inner_.LockHolder(file); }
+
+Status FaultInjectingDisk::Rename(std::string_view from, std::string_view to) {
+  if (Count("rename", std::string(from), OpenMode::kRead, std::string(to))) {
+    return Injected();
+  }
+  return inner_.Rename(from, to);
+}
+
+Status FaultInjectingDisk::Remove(std::string_view path) {
+  if (Count("remove", std::string(path))) {
+    return Injected();
+  }
+  return inner_.Remove(path);
+}
+
+Status FaultInjectingDisk::SyncDirectoryOf(std::string_view path) {
+  if (Count("syncdirectory", std::string(path))) {
+    return Injected();
+  }
+  return inner_.SyncDirectoryOf(path);
+}
+
+Result<FileKind> FaultInjectingDisk::KindOf(std::string_view path) {
+  if (Count("kindof", std::string(path))) {
+    return Injected();
+  }
+  return inner_.KindOf(path);
+}
+
+Result<FileKind> FaultInjectingDisk::KindOfOpen(FileHandle file) {
+  if (Count("kindofopen", PathOf(file))) {
+    return Injected();
+  }
+  return inner_.KindOfOpen(file);
+}
+
+Result<bool> FaultInjectingDisk::MayCreateIn(std::string_view path) {
+  if (Count("maycreate", std::string(path))) {
+    return Injected();
+  }
+  return inner_.MayCreateIn(path);
+}
+
+Status FaultInjectingDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
+  if (Count("copypermissions", PathOf(file), OpenMode::kRead, std::string(from_path))) {
+    return Injected();
+  }
+  return inner_.CopyPermissions(file, from_path);
+}
 
 }  // namespace platform

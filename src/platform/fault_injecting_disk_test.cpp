@@ -15,48 +15,98 @@ namespace {
 
 constexpr ErrorNumber kInjected = 29;
 
-// One of each operation on "DATA\LIST.BBS"; the errors of each step in order.
-std::vector<ErrorNumber> RunEveryOperation(Disk& disk) {
-  std::vector<ErrorNumber> errors;
+// One of each operation on "DATA\LIST.BBS"; the outcome of each step in
+// order.
+std::vector<Status> EveryOperation(Disk& disk) {
+  std::vector<Status> outcomes;
   auto handle = disk.Open("DATA\\LIST.BBS", OpenMode::kReadWrite);
-  errors.push_back(handle.error());
+  outcomes.push_back(handle.status());
   if (!handle.ok()) {
-    return errors;
+    return outcomes;
   }
   std::byte buffer[4];
-  errors.push_back(disk.Read(*handle, buffer).error());
-  errors.push_back(disk.Write(*handle, AsBytes("xy")).error());
-  errors.push_back(disk.Seek(*handle, 1).error());
-  errors.push_back(disk.Size(*handle).error());
-  errors.push_back(disk.Truncate(*handle, 3).error());
-  errors.push_back(disk.Append(*handle, AsBytes("z")).error());
-  errors.push_back(disk.Lock(*handle, LockWait::kNoWait).error());
-  errors.push_back(disk.Sync(*handle).error());
-  errors.push_back(disk.SameFile("DATA\\LIST.BBS", "data\\list.bbs").error());
-  errors.push_back(disk.Close(*handle).error());
+  outcomes.push_back(disk.Read(*handle, buffer).status());
+  outcomes.push_back(disk.Write(*handle, AsBytes("xy")).status());
+  outcomes.push_back(disk.Seek(*handle, 1));
+  outcomes.push_back(disk.Size(*handle).status());
+  outcomes.push_back(disk.Truncate(*handle, 3));
+  outcomes.push_back(disk.Append(*handle, AsBytes("z")).status());
+  outcomes.push_back(disk.Lock(*handle, LockWait::kNoWait).status());
+  outcomes.push_back(disk.Sync(*handle));
+  outcomes.push_back(disk.SameFile("DATA\\LIST.BBS", "data\\list.bbs").status());
+  outcomes.push_back(disk.KindOf("DATA\\LIST.BBS").status());
+  outcomes.push_back(disk.KindOfOpen(*handle).status());
+  outcomes.push_back(disk.MayCreateIn("DATA\\LIST.BBS").status());
+  outcomes.push_back(disk.CopyPermissions(*handle, "DATA\\OLD.BBS"));
+  outcomes.push_back(disk.Rename("DATA\\LIST.BBS", "DATA\\NEW.BBS"));
+  outcomes.push_back(disk.Remove("DATA\\OLD.BBS"));
+  outcomes.push_back(disk.SyncDirectoryOf("DATA\\LIST.BBS"));
+  outcomes.push_back(disk.Close(*handle));
+  return outcomes;
+}
+
+// The error numbers of EveryOperation.
+std::vector<ErrorNumber> RunEveryOperation(Disk& disk) {
+  std::vector<ErrorNumber> errors;
+  for (const Status& outcome : EveryOperation(disk)) {
+    errors.push_back(outcome.error());
+  }
   return errors;
 }
 
-constexpr std::size_t kOperationCount = 11;
+// The files RunEveryOperation works on.
+void AddFiles(MemoryDisk& memory) {
+  memory.AddFile("data/list.bbs", "abcdef");
+  memory.AddFile("data/old.bbs", "old");
+}
+
+constexpr std::size_t kOperationCount = 18;
 
 TEST(FaultInjectingDisk, OperationsAreNamedByKindAndPath) {
   testing_support::TempDir temp;
   MemoryDisk memory;
-  memory.AddFile("data/list.bbs", "abcdef");
+  AddFiles(memory);
   FaultInjectingDisk disk(memory);
   EXPECT_EQ(RunEveryOperation(disk), std::vector<ErrorNumber>(kOperationCount, kNoError));
   EXPECT_FALSE(disk.fault_fired());
 
-  const std::vector<std::string> kinds = {"open",   "read", "write", "seek",     "size", "truncate",
-                                          "append", "lock", "sync",  "samefile", "close"};
-  ASSERT_EQ(disk.operations().size(), kinds.size());
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
+  struct Named {
+    std::string kind;
+    std::string path = "DATA\\LIST.BBS";
+    std::string other = {};
+  };
+  const std::vector<Named> expected = {
+      {"open"},
+      {"read"},
+      {"write"},
+      {"seek"},
+      {"size"},
+      {"truncate"},
+      {"append"},
+      {"lock"},
+      {"sync"},
+      {"samefile", "DATA\\LIST.BBS", "data\\list.bbs"},
+      {"kindof"},
+      {"kindofopen"},
+      {"maycreate"},
+      {"copypermissions", "DATA\\LIST.BBS", "DATA\\OLD.BBS"},
+      {"rename", "DATA\\LIST.BBS", "DATA\\NEW.BBS"},
+      {"remove", "DATA\\OLD.BBS"},
+      {"syncdirectory"},
+      {"close"},
+  };
+  ASSERT_EQ(disk.operations().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("operation " + std::to_string(i + 1));
-    EXPECT_EQ(disk.operations()[i].kind, kinds[i]);
-    EXPECT_EQ(disk.operations()[i].path, "DATA\\LIST.BBS");
+    EXPECT_EQ(disk.operations()[i].kind, expected[i].kind);
+    EXPECT_EQ(disk.operations()[i].path, expected[i].path);
+    EXPECT_EQ(disk.operations()[i].other, expected[i].other);
   }
-  EXPECT_EQ(memory.Content("data/list.bbs"), "abcz");
+  EXPECT_EQ(memory.Content("data/new.bbs"), "abcz");
+  EXPECT_FALSE(memory.Exists("data/list.bbs"));
+  EXPECT_FALSE(memory.Exists("data/old.bbs"));
   EXPECT_EQ(memory.sync_count("data/list.bbs"), 1);
+  EXPECT_EQ(memory.UnsyncedChanges(), 0u);
 }
 
 TEST(FaultInjectingDisk, OnlyTheChosenOperationFails) {
@@ -64,7 +114,7 @@ TEST(FaultInjectingDisk, OnlyTheChosenOperationFails) {
     SCOPED_TRACE("failing operation " + std::to_string(failing));
     testing_support::TempDir temp;
     MemoryDisk memory;
-    memory.AddFile("data/list.bbs", "abcdef");
+    AddFiles(memory);
     FaultInjectingDisk disk(memory);
     disk.FailAt(failing, kInjected);
     std::vector<ErrorNumber> errors = RunEveryOperation(disk);
@@ -78,12 +128,35 @@ TEST(FaultInjectingDisk, OnlyTheChosenOperationFails) {
   }
 }
 
+// A crash at an operation: it and everything after it fail and reach
+// nothing, so the disk inside holds what the machine had done before.
+TEST(FaultInjectingDisk, CrashStopsEveryOperationFromItsOwnOn) {
+  for (std::uint64_t crash_at = 1; crash_at <= kOperationCount; ++crash_at) {
+    SCOPED_TRACE("crash at operation " + std::to_string(crash_at));
+    testing_support::TempDir temp;
+    MemoryDisk memory;
+    AddFiles(memory);
+    FaultInjectingDisk reached(memory);  // counts what gets through
+    FaultInjectingDisk disk(static_cast<Disk&>(reached));
+    disk.FailAt(crash_at, kInjected, FaultInjectingDisk::Fault::kCrash);
+    std::vector<ErrorNumber> errors = RunEveryOperation(disk);
+
+    std::vector<ErrorNumber> expected(crash_at == 1 ? 1 : kOperationCount, kInjected);
+    std::fill_n(expected.begin(), crash_at - 1, kNoError);
+    EXPECT_EQ(errors, expected);
+    EXPECT_TRUE(disk.fault_fired());
+    EXPECT_EQ(reached.operations().size(), crash_at - 1);
+    // Not even the close reached the disk: the handle is open there still.
+    EXPECT_EQ(memory.open_count(), crash_at == 1 ? 0u : 1u);
+  }
+}
+
 TEST(FaultInjectingDisk, NoFaultAtZeroOrBeyondTheLastOperation) {
   for (std::uint64_t index : {std::uint64_t{0}, std::uint64_t{kOperationCount + 1}}) {
     SCOPED_TRACE(index);
     testing_support::TempDir temp;
     MemoryDisk memory;
-    memory.AddFile("data/list.bbs", "abcdef");
+    AddFiles(memory);
     FaultInjectingDisk disk(memory);
     disk.FailAt(index, kInjected);
     EXPECT_EQ(RunEveryOperation(disk), std::vector<ErrorNumber>(kOperationCount, kNoError));
@@ -135,34 +208,23 @@ TEST(FaultInjectingDisk, InjectedErrorsCarryTheHostsCause) {
   };
   for (const CauseCase& test : cases) {
     SCOPED_TRACE(test.error);
-    // Every kind of operation, failed in turn.
+    // Every kind of operation, failed in turn, and every one from a crash on.
     for (std::size_t index = 1; index <= kOperationCount; ++index) {
       SCOPED_TRACE("operation " + std::to_string(index));
-      MemoryDisk memory;
-      memory.AddFile("data/list.bbs", "abcdef");
-      FaultInjectingDisk disk(memory);
-      disk.FailAt(index, test.error);
-      Status failed;
-      auto handle = disk.Open("DATA\\LIST.BBS", OpenMode::kReadWrite);
-      std::byte buffer[4];
-      const std::vector<std::function<Status()>> operations = {
-          [&] { return handle.status(); },
-          [&] { return disk.Read(*handle, buffer).status(); },
-          [&] { return disk.Write(*handle, AsBytes("xy")).status(); },
-          [&] { return disk.Seek(*handle, 1); },
-          [&] { return disk.Size(*handle).status(); },
-          [&] { return disk.Truncate(*handle, 3); },
-          [&] { return disk.Append(*handle, AsBytes("z")).status(); },
-          [&] { return disk.Lock(*handle, LockWait::kNoWait).status(); },
-          [&] { return disk.Sync(*handle); },
-          [&] { return disk.SameFile("DATA\\LIST.BBS", "data\\list.bbs").status(); },
-          [&] { return disk.Close(*handle); },
-      };
-      for (std::size_t i = 0; i < index && failed.ok(); ++i) {
-        failed = operations[i]();
+      for (FaultInjectingDisk::Fault fault :
+           {FaultInjectingDisk::Fault::kError, FaultInjectingDisk::Fault::kCrash}) {
+        SCOPED_TRACE(fault == FaultInjectingDisk::Fault::kCrash ? "crash" : "error");
+        MemoryDisk memory;
+        AddFiles(memory);
+        FaultInjectingDisk disk(memory);
+        disk.FailAt(index, test.error, fault);
+        const std::vector<Status> outcomes = EveryOperation(disk);
+        const std::size_t last = fault == FaultInjectingDisk::Fault::kCrash ? outcomes.size() : index;
+        for (std::size_t failed = index; failed <= last && failed <= outcomes.size(); ++failed) {
+          EXPECT_EQ(outcomes[failed - 1].error(), test.error) << "at operation " << failed;
+          EXPECT_EQ(CauseText(outcomes[failed - 1]), test.text) << "at operation " << failed;
+        }
       }
-      EXPECT_EQ(failed.error(), test.error);
-      EXPECT_EQ(CauseText(failed), test.text);
     }
   }
 }
@@ -187,6 +249,18 @@ TEST(FaultInjectingDisk, NoteQuestionsPassThroughUncounted) {
   EXPECT_EQ(disk.operations().size(), 2u);
   EXPECT_FALSE(disk.fault_fired());
   EXPECT_EQ(disk.Close(*list).error(), kInjected);
+
+  // A stopped machine still answers them: they change nothing on the disk
+  // inside, and the operations after the crash stay as they were.
+  auto other = disk.Open("DATA\\LIST.BBS", OpenMode::kReadWrite);
+  ASSERT_TRUE(other.ok());
+  disk.FailAt(5, kInjected, FaultInjectingDisk::Fault::kCrash);
+  EXPECT_EQ(disk.Sync(*other).error(), kInjected);
+  EXPECT_TRUE(disk.fault_fired());
+  EXPECT_EQ(disk.IsTerminal(*input).value(), true);
+  EXPECT_EQ(disk.LockHolder(*other).value(), std::optional<int>(4711));
+  EXPECT_EQ(disk.operations().size(), 5u);
+  EXPECT_EQ(memory.sync_count("data/list.bbs"), 0);
 }
 
 TEST(FaultInjectingDisk, FailedCloseStillReleasesTheHandle) {

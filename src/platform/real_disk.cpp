@@ -83,8 +83,25 @@ int OpenFlags(OpenMode mode) {
       return O_RDWR | O_CREAT | O_EXCL;
     case OpenMode::kCreateWrite:
       return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::kCreateNewWrite:
+      return O_WRONLY | O_CREAT | O_EXCL;
   }
   return O_RDONLY;
+}
+
+// Syncs the entries of an open directory and closes it; a failure is 101.
+Status SyncDirectoryDescriptor(int directory) {
+  int result;
+  do {
+    result = fsync(directory);
+  } while (result != 0 && errno == EINTR);
+  int error = errno;
+  close(directory);
+  // Some file systems keep no separate directory data to sync.
+  if (result != 0 && error != EINVAL && error != EROFS) {
+    return Status(kDiskWriteError, HostCause(error));
+  }
+  return {};
 }
 
 }  // namespace
@@ -215,7 +232,8 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
     return Result<FileHandle>::Error(kInterrupted, HostCause(EINTR));
   }
 
-  bool creates = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateWrite;
+  bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadWrite;
+  bool creates_new = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite;
   std::string host_path = ExactHostPath(path);
   struct stat info;
   // Creating empties the file, so a read-only file or a directory must be
@@ -236,7 +254,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
       }
       // A new file's name is taken, maybe in another letter case: by
       // someone who created it since it was found missing.
-      if (mode == OpenMode::kCreateNewReadWrite) {
+      if (creates_new) {
         return Result<FileHandle>::Error(kFileExists, HostCause(EEXIST));
       }
     }
@@ -294,7 +312,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   OpenFile& file = files_[handle];
   file.fd = fd;
   file.sequential = sequential;
-  file.write_behind = mode == OpenMode::kCreateWrite;
+  file.write_behind = mode == OpenMode::kCreateWrite || mode == OpenMode::kCreateNewWrite;
   if (new_name) {
     file.new_in_directory = ParentOf(host_path);
   }
@@ -526,14 +544,9 @@ Status RealDisk::Sync(FileHandle file) {
     // A directory that cannot be read cannot be synced either; the file
     // is synced, and the host writes the name in its own time.
     if (directory >= 0) {
-      do {
-        result = fsync(directory);
-      } while (result != 0 && errno == EINTR);
-      int error = errno;
-      close(directory);
-      // Some file systems keep no separate directory data to sync.
-      if (result != 0 && error != EINVAL && error != EROFS) {
-        return Status(kDiskWriteError, HostCause(error));
+      Status synced = SyncDirectoryDescriptor(directory);
+      if (!synced.ok()) {
+        return synced;
       }
     }
     open_file.new_in_directory.clear();
@@ -683,6 +696,252 @@ Result<std::optional<int>> RealDisk::LockHolder(FileHandle file) {
     return std::optional<int>();
   }
   return FlockHolderIn(locks, info.st_dev, info.st_ino);
+}
+
+// Replacing files and the names of directories.
+
+namespace {
+
+// The failure of a host call on a name that left errno at `host_errno`: 3
+// when the name's directory is missing too.
+Status NameFailure(int host_errno, const std::string& host_path) {
+  if (host_errno == ENOENT && !IsDirectory(ParentOf(host_path))) {
+    return Status(kPathNotFound, HostCause(host_errno));
+  }
+  return HostFailure(host_errno);
+}
+
+FileType TypeOf(mode_t mode) {
+  if (S_ISREG(mode)) {
+    return FileType::kRegular;
+  }
+  if (S_ISDIR(mode)) {
+    return FileType::kDirectory;
+  }
+  if (S_ISFIFO(mode)) {
+    return FileType::kFifo;
+  }
+  if (S_ISCHR(mode)) {
+    return FileType::kCharacterDevice;
+  }
+  return FileType::kOther;
+}
+
+// The failure of a host call on a directory that left errno at
+// `host_errno`: a missing directory, or a file in its place, is 3.
+Status DirectoryFailure(int host_errno) {
+  if (host_errno == ENOENT || host_errno == ENOTDIR) {
+    return Status(kPathNotFound, HostCause(host_errno));
+  }
+  return HostFailure(host_errno);
+}
+
+// A file that carries the DOS read-only attribute (no write bit); a link
+// is not one: replacing or removing it leaves its target alone.
+bool IsReadOnlyFile(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0; }
+
+// Why a name may not be replaced or removed: a directory, or a file with
+// the read-only attribute.
+Status RefusedName(const struct stat& info) {
+  return Status(kAccessDenied, S_ISDIR(info.st_mode) ? HostCause(EISDIR) : Cause::kReadOnlyAttribute);
+}
+
+// The host's answer to a change of owner or mode that it does not let this
+// process make, or that the file system does not keep (FAT, for one, has one
+// owner and mode for all its files).
+bool NotKeptHere(int host_errno) { return host_errno == EPERM || host_errno == EOPNOTSUPP; }
+
+}  // namespace
+
+Result<std::string> RealDisk::NamedHostPath(std::string_view dos_path) const {
+  if (dos_path.empty()) {
+    return Result<std::string>::Error(kFileNotFound, HostCause(ENOENT));
+  }
+  if (dos_path.find('\0') != std::string_view::npos) {
+    return Result<std::string>::Error(kFileNotFound, Cause::kNulInName);
+  }
+  // Each component under its exact name or, when that is missing, under
+  // another letter case: also the last, so that an existing case variant
+  // is the file replaced or removed.
+  return LookUpHostPath(dos_path);
+}
+
+Status RealDisk::Rename(std::string_view from, std::string_view to) {
+  auto named_from = NamedHostPath(from);
+  if (!named_from.ok()) {
+    return named_from.status();
+  }
+  const std::string& from_path = *named_from;
+  auto named_to = NamedHostPath(to);
+  if (!named_to.ok()) {
+    return named_to.status();
+  }
+  const std::string& to_path = *named_to;
+  struct stat info;
+  if (lstat(from_path.c_str(), &info) != 0) {
+    return NameFailure(errno, from_path);
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return Status(kAccessDenied, HostCause(EISDIR));
+  }
+  struct stat from_directory;
+  struct stat to_directory;
+  if (stat(ParentOf(to_path).c_str(), &to_directory) != 0) {
+    return DirectoryFailure(errno);
+  }
+  if (!S_ISDIR(to_directory.st_mode)) {
+    return Status(kPathNotFound, HostCause(ENOTDIR));
+  }
+  if (stat(ParentOf(from_path).c_str(), &from_directory) != 0) {
+    return HostFailure(errno);
+  }
+  // One directory: one sync of it makes the rename durable.
+  if (from_directory.st_dev != to_directory.st_dev || from_directory.st_ino != to_directory.st_ino) {
+    return Status(kAccessDenied, HostCause(EXDEV));
+  }
+  if (lstat(to_path.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || IsReadOnlyFile(info))) {
+    return RefusedName(info);
+  }
+  if (rename(from_path.c_str(), to_path.c_str()) != 0) {
+    return NameFailure(errno, from_path);
+  }
+  return {};
+}
+
+Status RealDisk::Remove(std::string_view path) {
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  const std::string& host_path = *named;
+  struct stat info;
+  if (lstat(host_path.c_str(), &info) != 0) {
+    return NameFailure(errno, host_path);
+  }
+  if (S_ISDIR(info.st_mode) || IsReadOnlyFile(info)) {
+    return RefusedName(info);
+  }
+  if (unlink(host_path.c_str()) != 0) {
+    return NameFailure(errno, host_path);
+  }
+  return {};
+}
+
+Status RealDisk::SyncDirectoryOf(std::string_view path) {
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  const std::string& host_path = *named;
+  int directory = open(ParentOf(host_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) {
+    return DirectoryFailure(errno);
+  }
+  return SyncDirectoryDescriptor(directory);
+}
+
+Result<FileKind> RealDisk::KindOf(std::string_view path) {
+  if (path.empty()) {
+    return FileKind{FileType::kOther, false};
+  }
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return FileKind{};  // a name with a NUL names nothing
+  }
+  const std::string& host_path = *named;
+  struct stat info;
+  if (lstat(host_path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return FileKind{};
+    }
+    return HostFailure(errno);
+  }
+  FileKind kind;
+  if (S_ISLNK(info.st_mode)) {
+    kind.SymbolicLink = true;
+    if (stat(host_path.c_str(), &info) != 0) {
+      // A link to nothing, or to itself round a loop.
+      if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+        return kind;
+      }
+      return HostFailure(errno);
+    }
+  }
+  kind.Type = TypeOf(info.st_mode);
+  return kind;
+}
+
+Result<FileKind> RealDisk::KindOfOpen(FileHandle file) {
+  auto found = Find(file);
+  if (!found.ok()) {
+    return found.status();
+  }
+  struct stat info;
+  if (fstat((*found)->fd, &info) != 0) {
+    return FailureOn((*found)->fd, errno);
+  }
+  return FileKind{TypeOf(info.st_mode), false};
+}
+
+Result<bool> RealDisk::MayCreateIn(std::string_view path) {
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  const std::string& host_path = *named;
+  std::string directory = ParentOf(host_path);
+  struct stat info;
+  if (stat(directory.c_str(), &info) != 0) {
+    return DirectoryFailure(errno);
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return Status(kPathNotFound, HostCause(ENOTDIR));
+  }
+  // The effective ids decide, as they do for the creation itself.
+  if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+    return true;
+  }
+  if (errno == EACCES || errno == EROFS || errno == EPERM) {
+    return false;
+  }
+  return HostFailure(errno);
+}
+
+Status RealDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
+  auto found = Find(file);
+  if (!found.ok()) {
+    return found.status();
+  }
+  if ((*found)->standard) {
+    // A standard stream is no replacement: its mode is whoever started the
+    // program's.
+    return Status(kAccessDenied, HostCause(EPERM));
+  }
+  auto named = NamedHostPath(from_path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  const std::string& host_path = *named;
+  struct stat info;
+  if (stat(host_path.c_str(), &info) != 0) {
+    return NameFailure(errno, host_path);
+  }
+  int fd = (*found)->fd;
+  // The owner first: a change of owner clears the set-id bits, which the
+  // mode then gives back. Only root may give a file away; anyone may give
+  // it a group of their own.
+  if (fchown(fd, info.st_uid, info.st_gid) != 0) {
+    if (!NotKeptHere(errno)) {
+      return HostFailure(errno);
+    }
+    if (fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0 && !NotKeptHere(errno)) {
+      return HostFailure(errno);
+    }
+  }
+  if (fchmod(fd, info.st_mode & 07777) != 0 && !NotKeptHere(errno)) {
+    return HostFailure(errno);
+  }
+  return {};
 }
 
 }  // namespace platform

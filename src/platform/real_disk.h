@@ -51,6 +51,14 @@ class RealDisk : public Disk {
   // systems).
   Result<std::optional<int>> LockHolder(FileHandle file) override;
 
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status Remove(std::string_view path) override;
+  Status SyncDirectoryOf(std::string_view path) override;
+  Result<FileKind> KindOf(std::string_view path) override;
+  Result<FileKind> KindOfOpen(FileHandle file) override;
+  Result<bool> MayCreateIn(std::string_view path) override;
+  Status CopyPermissions(FileHandle file, std::string_view from_path) override;
+
   // The host path under the exact names of the DOS path.
   std::string ExactHostPath(std::string_view dos_path) const;
   // The host path after the letter-case lookup, as the disk opens it: the
@@ -89,6 +97,9 @@ class RealDisk : public Disk {
   static Status Flush(OpenFile& file);
   // Sets or clears O_APPEND on the file's descriptor.
   static Status PlaceWrites(OpenFile& file, WritePlace place);
+  // The host path of a name that Rename, Remove and the queries are given,
+  // found as an open finds it; error 2 for the empty name and a NUL.
+  Result<std::string> NamedHostPath(std::string_view dos_path) const;
 
   std::filesystem::path working_directory_;
   ClosedStandardStreams closed_;

@@ -86,6 +86,15 @@ class TricklingDisk : public Disk {
     return inner_.SameFile(path, other);
   }
   Status Close(FileHandle file) override { return inner_.Close(file); }
+  Status Rename(std::string_view from, std::string_view to) override { return inner_.Rename(from, to); }
+  Status Remove(std::string_view path) override { return inner_.Remove(path); }
+  Status SyncDirectoryOf(std::string_view path) override { return inner_.SyncDirectoryOf(path); }
+  Result<FileKind> KindOf(std::string_view path) override { return inner_.KindOf(path); }
+  Result<FileKind> KindOfOpen(FileHandle file) override { return inner_.KindOfOpen(file); }
+  Result<bool> MayCreateIn(std::string_view path) override { return inner_.MayCreateIn(path); }
+  Status CopyPermissions(FileHandle file, std::string_view from_path) override {
+    return inner_.CopyPermissions(file, from_path);
+  }
   std::string HostPath(std::string_view dos_path) const override { return inner_.HostPath(dos_path); }
   Result<bool> IsTerminal(FileHandle file) override { return inner_.IsTerminal(file); }
   Result<std::optional<int>> LockHolder(FileHandle file) override { return inner_.LockHolder(file); }
