@@ -56,6 +56,7 @@ void BbsList::OpenAndCount(const std::string& path, std::string_view data_dir) {
         Doing(missing ? "cannot create it" : "cannot open for reading and writing"), opened));
     run::FileErrorStop(console_.terminal(), platform::kFileNotOpen);
   }
+  RefuseUnlessRegular();
   Lock(path);
   Count();
 
@@ -65,6 +66,22 @@ void BbsList::OpenAndCount(const std::string& path, std::string_view data_dir) {
   } else {
     console_.WriteLine("No systems are listed in BBSLIST.BBS");
   }
+}
+
+void BbsList::RefuseUnlessRegular() {
+  // A FIFO or a device (a link to /dev/null) takes the records and keeps
+  // none of them: the run would say "Finished." with nothing in the list.
+  const platform::FileKind kind = run::ValueOrStop(console_, file_.Kind(), Doing("cannot tell what it is"));
+  if (kind.Type == platform::FileType::kRegular) {
+    return;
+  }
+  std::string_view what = kind.Type == platform::FileType::kFifo              ? "a FIFO"
+                          : kind.Type == platform::FileType::kCharacterDevice ? "a device such as /dev/null"
+                                                                              : "no plain file";
+  console_.terminal().WriteNote("darudazo: " + run::ShownFile(disk_, path_) + ": not a regular file: it is " +
+                                std::string(what) +
+                                ", which keeps no record; the BBS list must be a plain file");
+  run::FileErrorStop(console_.terminal(), platform::kAccessDenied);
 }
 
 void BbsList::Lock(const std::string& path) {

@@ -67,6 +67,9 @@ class BbsList {
   void KeepAfterStop();
 
  private:
+  // Ends the run when the list is no plain file that keeps what is written
+  // to it.
+  void RefuseUnlessRegular();
   // Takes the list's lock before anything is counted, so that a run that
   // has to wait counts the list as the other run left it.
   void Lock(const std::string& path);

@@ -212,6 +212,13 @@ Status RecordFile::CutBack(const Result<std::size_t>& written) {
   return written.ok() ? ShortWriteStatus(written.cause()) : written.status();
 }
 
+Result<FileKind> RecordFile::Kind() {
+  if (!handle_) {
+    return Result<FileKind>::Error(kFileNotOpen, Cause::kNotOpen);
+  }
+  return disk_.KindOfOpen(*handle_);
+}
+
 Status RecordFile::Sync() {
   if (!handle_) {
     return Status(kFileNotOpen, Cause::kNotOpen);
