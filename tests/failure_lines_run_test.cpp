@@ -44,8 +44,8 @@ const std::vector<FailureCase>& FailureCases() {
       {"no darudazo.cfg", [](const TempDir& dir) { std::filesystem::remove(dir / "darudazo.cfg"); }, "data", 1,
        "No Configfile found -- aborting",
        "darudazo: darudazo.cfg: cannot open for reading: No such file or directory; darudazo reads its "
-       "configuration from the current directory: start it in the board's directory, the one that holds "
-       "darudazo.cfg (cd there first, or set WorkingDirectory= in the service)\n"},
+       "configuration from the current directory, BOARD: start it in the board's directory, the one that "
+       "holds darudazo.cfg (cd there first, or set WorkingDirectory= in the service)\n"},
       {"no config.bbs", [](const TempDir& dir) { std::filesystem::remove(dir / "data/config.bbs"); }, "data", 1,
        "Not found or unable to open: config.bbs, aborting",
        "darudazo: data/config.bbs: cannot open for reading and writing: No such file or directory; VARN must "
@@ -119,9 +119,12 @@ TEST(FailureLines, EachStopAndFileErrorSaysWhichFileWhatAndWhy) {
     // In this process the files are found from the board's directory,
     // which the host paths name; the program run there names them from it.
     std::string notes = outcome.error_output;
-    const std::string board = dir.path().string() + "/";
+    const std::string board = dir.path().string();
+    for (std::size_t at; (at = notes.find(board + "/")) != std::string::npos;) {
+      notes.erase(at, board.size() + 1);
+    }
     for (std::size_t at; (at = notes.find(board)) != std::string::npos;) {
-      notes.erase(at, board.size());
+      notes.replace(at, board.size(), "BOARD");
     }
     EXPECT_EQ(notes, c.note);
   }

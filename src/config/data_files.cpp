@@ -20,8 +20,8 @@ void CheckConfigFilePresent(platform::Disk& disk, run::Console& console) {
     run::StopWithMessage(
         console, "No Configfile found -- aborting",
         run::FileProblemLine({disk, run::kConfigFileName, "cannot open for reading"}, opened) +
-            "; darudazo reads its configuration from the current directory: start it in the "
-            "board's directory, the one that holds darudazo.cfg (cd there first, or set "
+            "; darudazo reads its configuration from the current directory, " + run::ShownFile(disk, ".") +
+            ": start it in the board's directory, the one that holds darudazo.cfg (cd there first, or set "
             "WorkingDirectory= in the service)");
   }
   StopOnError(console, config_file.Close(), run::FileAction{disk, run::kConfigFileName, "cannot close"});

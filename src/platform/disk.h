@@ -137,7 +137,8 @@ class Disk {
   // standard error name a file: every "\" read as "/", a missing name found
   // again under another letter case, a name that is not there as
   // configured. An empty path gives an empty string: which standard stream
-  // it stands for is for the caller to say.
+  // it stands for is for the caller to say. "." gives the current directory
+  // as the host names it from its root, where the disk knows it.
   virtual std::string HostPath(std::string_view dos_path) const = 0;
   // True when the open file is a terminal, where a read waits for someone to
   // type.

@@ -167,6 +167,19 @@ std::string RealDisk::HostPath(std::string_view dos_path) const {
   if (dos_path.empty()) {
     return {};
   }
+  // The current directory itself, as a report names the place it looked in.
+  if (dos_path == ".") {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(working_directory_, error);
+    if (error) {
+      return working_directory_.string();
+    }
+    std::string shown = absolute.lexically_normal().string();
+    if (shown.size() > 1 && shown.back() == '/') {
+      shown.pop_back();
+    }
+    return shown;
+  }
   std::string resolved = LookUpHostPath(dos_path);
   // Reports name a file in the current directory as the user gave it.
   if (dos_path[0] != '/' && dos_path[0] != '\\' && working_directory_ == "." && resolved.starts_with("./")) {
