@@ -88,7 +88,11 @@ void BbsList::Lock(const std::string& path) {
   if (run::ValueOrStop(console_, file_.Lock(platform::LockWait::kNoWait), Doing("cannot lock"))) {
     return;
   }
-  console_.terminal().WriteNote("darudazo: waiting for another run to finish with " + path);
+  // The holder is named where the host can tell; the wait is the same
+  // without it.
+  auto holder = file_.LockHolder();
+  const std::string by = holder.ok() && *holder ? " (process " + std::to_string(**holder) + ")" : "";
+  console_.terminal().WriteNote("darudazo: waiting for another run" + by + " to finish with " + path);
   (void)run::ValueOrStop(console_, file_.Lock(platform::LockWait::kWait), Doing("cannot lock"));
 }
 

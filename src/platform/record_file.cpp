@@ -219,6 +219,13 @@ Result<FileKind> RecordFile::Kind() {
   return disk_.KindOfOpen(*handle_);
 }
 
+Result<std::optional<int>> RecordFile::LockHolder() {
+  if (!handle_) {
+    return Result<std::optional<int>>::Error(kFileNotOpen, Cause::kNotOpen);
+  }
+  return disk_.LockHolder(*handle_);
+}
+
 Status RecordFile::Sync() {
   if (!handle_) {
     return Status(kFileNotOpen, Cause::kNotOpen);

@@ -46,6 +46,8 @@ class RecordFile {
   Result<std::uint64_t> Length();
   // What the open file is: a plain file, or a FIFO, a device, ...
   Result<FileKind> Kind();
+  // The process id of whoever holds the file's lock, when the host can tell.
+  Result<std::optional<int>> LockHolder();
   // Moves to record `number`, counted from 0.
   Status Seek(std::uint64_t number);
   // Writes `record` at the position and moves on by one. When the disk takes
