@@ -34,7 +34,7 @@ constexpr std::size_t kRecordSize = 345;
 // (zeros), and the display lists are emptied before the scan and written
 // in place. With the journal and the replaced display lists in, this is
 // true and the sweep below asserts that none of that happens.
-constexpr bool kCrashesAreTakenBack = false;
+constexpr bool kCrashesAreTakenBack = true;
 
 // A board whose net adds five systems, with last week's display lists.
 struct Board {

@@ -21,6 +21,11 @@ namespace bbslist {
 // here. The list stays open and locked for the whole run, so that no other
 // run appends in between, and every record goes to its end.
 //
+// A run is all or nothing for the list: before its first append the run
+// writes a rollback journal beside the list (see list_journal.h), and
+// removes it once its records are on stable storage. A run that finds a
+// journal when it starts takes back what the run that left it appended.
+//
 // Every failure ends the run through the stops of the console.
 class BbsList {
  public:
@@ -32,9 +37,10 @@ class BbsList {
 
   // Opens the list at `path`, or creates it when it is missing, takes its
   // lock (waiting, with a note on the standard error, while another run
-  // holds it), reads every record, counting them and taking their phone
-  // numbers, and says how many there are, naming `data_dir`. The last
-  // record is left in the record buffer.
+  // holds it), takes back the records of a run that did not finish (its
+  // journal is in `data_dir` beside the list), reads every record, counting
+  // them and taking their phone numbers, and says how many there are,
+  // naming `data_dir`. The last record is left in the record buffer.
   void OpenAndCount(const std::string& path, std::string_view data_dir);
 
   // The number of records in the list, and the number the next append
@@ -60,10 +66,12 @@ class BbsList {
   // steps leave it alone.
   void FillRecordBufferForTesting(unsigned char byte) { record_buffer_.fill(byte); }
 
-  // At the end of the run: puts the list on stable storage and closes it,
+  // At the end of the run: puts the list on stable storage, removes the
+  // journal (the run's records are the list's now), and closes the list,
   // and with it lets its lock go.
   void Finish();
-  // After a stop: puts what this run appended on stable storage.
+  // After a stop: puts what this run appended on stable storage and, once
+  // it is there, removes the journal, so that the records stay.
   void KeepAfterStop();
 
  private:
@@ -76,6 +84,18 @@ class BbsList {
   // Reads every record: the count, the phone numbers, and the last record
   // into the record buffer.
   void Count();
+  // A journal left by a run that did not finish: the list is cut back to
+  // its length before that run when the journal is whole and matches the
+  // list; else the journal is moved aside and the list left as it is.
+  void TakeBackUnfinishedRun();
+  // Writes the journal and puts it, with its name, on stable storage;
+  // before the run's first append.
+  void WriteJournal();
+  // Removes the journal and puts the removal on stable storage.
+  platform::Status RemoveJournal();
+  // The record that ends at byte `end` of the list (a whole number of
+  // records), read into `record`.
+  void ReadRecordBefore(std::uint64_t end, shared::BbsListRecord& record);
   // Builds the node's record and appends it.
   void Append(const shared::NodeEntry& node);
   // The list and what was being done with it, for the line that a failure
@@ -86,7 +106,9 @@ class BbsList {
   run::Console& console_;
   const shared::Settings& settings_;
   std::string path_;
+  std::string journal_path_;
   platform::RecordFile file_;
+  bool journal_written_ = false;
   std::int64_t record_count_ = 0;
   bool records_appended_ = false;
   shared::BbsListRecord record_buffer_{};

@@ -61,9 +61,7 @@ int RunProgram(platform::Host& host) {
           return outcome;
         });
 
-    if (settings.ListsEnabled) {
-      display_lists.Finish();
-    }
+    display_lists.Finish();
     // "Finished." promises the records on disk.
     list.Finish();
     ShowRecordCount(console, list.RecordCount());
@@ -71,10 +69,12 @@ int RunProgram(platform::Host& host) {
     return 0;
   } catch (const run::Stop& stop) {
     list.KeepAfterStop();
+    display_lists.KeepAfterStop();
     return stop.exit_code();
   } catch (const std::bad_alloc&) {
     // Out of memory is Turbo Pascal's heap overflow, never an abort.
     list.KeepAfterStop();
+    display_lists.KeepAfterStop();
     (void)host.terminal.WriteStandardOutput(
         run::RuntimeErrorReport(run::kHeapOverflow, run::SourcePlace::current()));
     return run::kHeapOverflow;

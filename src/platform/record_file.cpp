@@ -212,6 +212,19 @@ Status RecordFile::CutBack(const Result<std::size_t>& written) {
   return written.ok() ? ShortWriteStatus(written.cause()) : written.status();
 }
 
+Status RecordFile::CutTo(std::uint64_t length) {
+  if (!handle_) {
+    return Status(kFileNotOpen, Cause::kNotOpen);
+  }
+  // Nothing read before may be taken for what the file holds now.
+  read_ahead_.clear();
+  read_ahead_start_ = 0;
+  known_length_ = 0;
+  position_ = 0;
+  disk_offset_ = ~std::uint64_t{0};
+  return disk_.Truncate(*handle_, length);
+}
+
 Result<FileKind> RecordFile::Kind() {
   if (!handle_) {
     return Result<FileKind>::Error(kFileNotOpen, Cause::kNotOpen);

@@ -59,6 +59,9 @@ class RecordFile {
   // by anyone else meanwhile is overwritten. A short write is cut back and
   // reported as Write does. The position stays where it was.
   Status Append(std::span<const std::byte> record);
+  // Cuts the file back to its first `length` bytes; the position moves to
+  // record 0.
+  Status CutTo(std::uint64_t length);
   // Puts what was written on stable storage; a failure is error 101.
   Status Sync();
   Status Close();
