@@ -214,8 +214,8 @@ TEST_F(TracedRun, FinishedComesAfterTheListIsSynced) {
   });
   ASSERT_TRUE(finished.has_value()) << "no write of \"Finished.\" in the trace";
   ExpectSyncedBetween(calls, "bbslist.bbs", *finished);
-  // The list is opened once for the whole run, and every record is one
-  // write of its own.
+  // The list is opened once for the whole run, and its records are written
+  // together: up to 64 with one write.
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                           [](const Call& c) {
                             return c.name == "openat" &&
@@ -224,7 +224,7 @@ TEST_F(TracedRun, FinishedComesAfterTheListIsSynced) {
             1);
   EXPECT_EQ(
       std::count_if(calls.begin(), calls.end(), [](const Call& c) { return WritesTo(c, "bbslist.bbs"); }),
-      40);
+      1);
   // The display lists are written under their temporary names, synced
   // before they are closed, then renamed into place, and the directory of
   // the new names is synced before "Finished.".

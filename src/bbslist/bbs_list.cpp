@@ -1,6 +1,7 @@
 #include "bbslist/bbs_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -288,21 +289,68 @@ shared::NodeOutcome BbsList::Offer(const shared::NodeEntry& node) {
 }
 
 void BbsList::Append(const shared::NodeEntry& node) {
+  // Built in the one record buffer, so that it keeps the bytes it does not
+  // set from the record before it, then collected.
+  FillRecord(node, settings_, record_buffer_);
+  const std::span<const std::byte> record = shared::AsBytes(record_buffer_);
+  pending_.insert(pending_.end(), record.begin(), record.end());
+  pending_flags_.push_back(ListingFlagsOf(node.FlagsText));
+  ++record_count_;
+  if (listed_phones_) {
+    listed_phones_->Add(record_buffer_);
+  }
+  if (pending_flags_.size() == kRecordsPerWrite) {
+    WritePending();
+  }
+}
+
+void BbsList::WritePending() {
+  if (pending_flags_.empty()) {
+    return;
+  }
   if (!journal_written_ && !records_appended_) {
     WriteJournal();
   }
-  FillRecord(node, settings_, record_buffer_);
-  // The record goes to the end of the list as the file is now, which under
+  // Taken out first: whatever happens from here on, they are written once.
+  const std::vector<std::byte> records = std::move(pending_);
+  const std::vector<shared::ListingFlags> flags = std::move(pending_flags_);
+  pending_.clear();
+  pending_flags_.clear();
+  // The records go to the end of the list as the file is now, which under
   // the lock is record RecordCount.
-  run::StopOnError(console_, file_.Append(shared::AsBytes(record_buffer_)), Doing("cannot append a record"));
-  ++record_count_;
+  const std::uint64_t before =
+      run::ValueOrStop(console_, file_.Length(), Doing("cannot find the length of the list"));
+  platform::Status appended = file_.Append(records);
+  if (!appended.ok()) {
+    // The file was cut back to its last whole record: those that fit stay,
+    // and the count is what the list holds now.
+    auto after = file_.Length();
+    const std::uint64_t now = after.ok() ? *after : before;
+    const std::size_t kept =
+        now > before ? static_cast<std::size_t>((now - before) / shared::kRecordSize) : 0;
+    record_count_ = static_cast<std::int64_t>(now / shared::kRecordSize);
+    records_appended_ = records_appended_ || kept > 0;
+    HandOn(records, flags, kept);
+    run::StopOnError(console_, appended, Doing("cannot append a record"));
+  }
   records_appended_ = true;
-  if (listed_phones_) {
-    listed_phones_->Add(record_buffer_);
+  HandOn(records, flags, flags.size());
+}
+
+void BbsList::HandOn(const std::vector<std::byte>& records, const std::vector<shared::ListingFlags>& flags,
+                     std::size_t count) {
+  if (!records_written_) {
+    return;
+  }
+  shared::BbsListRecord record;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::memcpy(record.data(), records.data() + i * shared::kRecordSize, shared::kRecordSize);
+    records_written_(record, flags[i]);
   }
 }
 
 void BbsList::Finish() {
+  WritePending();
   run::StopOnError(console_, file_.Sync(), Doing("cannot put the records on the disk (sync)"));
   // The records are on the disk: from here on they are the list's.
   if (journal_written_) {
@@ -316,7 +364,16 @@ void BbsList::KeepAfterStop() {
   // The stop has its own exit code already; the sync only keeps what was
   // appended. When the records cannot be put on the disk, the journal stays,
   // and the next run takes them back.
-  if (!file_.is_open() || (records_appended_ && !file_.Sync().ok())) {
+  if (!file_.is_open()) {
+    return;
+  }
+  // What was collected and not written yet is written now, as far as it
+  // can be.
+  try {
+    WritePending();
+  } catch (const run::Stop&) {
+  }
+  if (records_appended_ && !file_.Sync().ok()) {
     return;
   }
   if (journal_written_) {

@@ -63,7 +63,13 @@ class ListTest : public ::testing::Test {
     return *list_;
   }
   bool IsDuplicate(std::string_view phone) { return list().IsListed(phone); }
-  shared::NodeOutcome AddSystem() { return list().Offer(node_); }
+  // Offers the node and writes what the list collected, as the run does
+  // before its next console line.
+  shared::NodeOutcome AddSystem() {
+    shared::NodeOutcome outcome = list().Offer(node_);
+    list().WritePending();
+    return outcome;
+  }
   // The console since the list was counted.
   std::string Console() const { return terminal_.text().substr(console_before_); }
 
@@ -584,6 +590,92 @@ TEST_F(FailingListTest, AJournalThatCannotBeWrittenStopsTheRunBeforeTheFirstReco
     EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
     failing_disk_.FailAt(0, 0);
   }
+}
+
+// ---- Records written together ----------------------------------------------
+
+// The records of a run are collected and written up to 64 with one write;
+// each reaches the display lists' side once it is in the list, in order.
+TEST_F(FailingListTest, RecordsAreWrittenTogetherAndHandedOnOnceInTheList) {
+  GivenList({Record("Old", "1", 0x11)});
+  std::vector<std::string> handed_on;
+  std::vector<bool> non_cm;
+  list().WhenRecordsWritten([&](const shared::BbsListRecord& record, const shared::ListingFlags& flags) {
+    handed_on.emplace_back(record.begin(), record.end());
+    non_cm.push_back(flags.IsNonCm);
+  });
+  const std::size_t before = failing_disk_.operations().size();
+  auto appends = [&] {
+    return std::count_if(failing_disk_.operations().begin() + static_cast<std::ptrdiff_t>(before),
+                         failing_disk_.operations().end(),
+                         [](const auto& operation) { return operation.kind == "append"; });
+  };
+  for (int i = 0; i < 150; ++i) {
+    GivenNode("49-89-" + std::to_string(1000 + i), i % 3 == 0 ? "XA" : "CM");
+    ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kAdded);
+  }
+  EXPECT_EQ(appends(), 2);
+  EXPECT_EQ(List().size(), (1 + 128) * shared::kRecordSize);
+  EXPECT_EQ(handed_on.size(), 128u);
+  EXPECT_EQ(list().RecordCount(), 151);
+  list().WritePending();
+  EXPECT_EQ(appends(), 3);
+  const std::string content = List();
+  ASSERT_EQ(content.size(), 151 * shared::kRecordSize);
+  ASSERT_EQ(handed_on.size(), 150u);
+  for (std::size_t i = 0; i < handed_on.size(); ++i) {
+    EXPECT_TRUE(handed_on[i] == content.substr((1 + i) * shared::kRecordSize, shared::kRecordSize)) << i;
+    EXPECT_EQ(non_cm[i], i % 3 == 0) << i;
+  }
+  // Nothing collected: nothing to write.
+  list().WritePending();
+  EXPECT_EQ(appends(), 3);
+}
+
+// A write that the disk takes only in part ends where one write per record
+// would have ended: the whole records that fit stay, the count is the
+// list's, and only those records are handed on.
+TEST_F(FailingListTest, AWriteTakenInPartKeepsTheWholeRecordsThatFit) {
+  GivenList({Record("Old", "1", 0x11)});
+  std::size_t handed_on = 0;
+  list().WhenRecordsWritten([&](const shared::BbsListRecord&, const shared::ListingFlags&) { ++handed_on; });
+  // A first record, so that the journal is there already.
+  GivenNode("49-89-999");
+  ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
+  // Nine records: half their bytes is four records and a piece of one.
+  for (int i = 0; i < 9; ++i) {
+    GivenNode("49-89-" + std::to_string(1000 + i));
+    ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kAdded);
+  }
+  // The next operation after the length query is the append; half of its
+  // bytes reach the disk.
+  failing_disk_.FailAt(failing_disk_.operations().size() + 2, platform::kDiskWriteError,
+                       platform::FaultInjectingDisk::Fault::kShortWrite);
+  EXPECT_EQ(StopCode([&] { list().WritePending(); }), 101);
+  ASSERT_TRUE(failing_disk_.fault_fired());
+  EXPECT_TRUE(std::any_of(failing_disk_.operations().end() - 3, failing_disk_.operations().end(),
+                          [](const auto& operation) { return operation.kind == "truncate"; }))
+      << "the piece of a record was not cut off";
+  EXPECT_EQ(List().size(), (2 + 4) * shared::kRecordSize);
+  EXPECT_EQ(list().RecordCount(), 6);
+  EXPECT_EQ(handed_on, 1u + 4);
+  failing_disk_.FailAt(0, 0);
+}
+
+// Before a console line the run catches up: the records collected are in
+// the list before the line is shown.
+TEST_F(ListTest, CollectedRecordsAreWrittenBeforeTheNextConsoleLine) {
+  GivenList({Record("Old", "1", 0x11)});
+  console_.SetCatchUp([this] { list().WritePending(); });
+  GivenNode("49-89-5");
+  ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kAdded);
+  EXPECT_EQ(List().size(), shared::kRecordSize) << "written before it had to be";
+  GivenNode("49-89-6");
+  node_.Kind = shared::NodeKind::kHub;
+  ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kSkipped);
+  EXPECT_EQ(List().size(), 2 * shared::kRecordSize);
+  EXPECT_EQ(Console(), "Administrative node (Hub), skipping    \n");
+  console_.SetCatchUp(nullptr);
 }
 
 // Records enough for several of the file's read-ahead blocks, each with a

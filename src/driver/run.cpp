@@ -3,7 +3,6 @@
 #include <new>
 
 #include "bbslist/bbs_list.h"
-#include "bbslist/record_fill.h"
 #include "config/config_file.h"
 #include "config/data_files.h"
 #include "display/display_lists.h"
@@ -51,15 +50,15 @@ int RunProgram(platform::Host& host) {
     display_lists.Create({state.ListPath, state.BbsConfigPath, run::kConfigFileName, state.NodelistPath});
 
     // The systems of the net: the scan hands each node to the list, and
-    // each system the list adds goes on to the display lists.
-    nodelist::ScanNodelist(
-        host.disk, console, settings, state.NodelistPath, [&](const shared::NodeEntry& node) {
-          shared::NodeOutcome outcome = list.Offer(node);
-          if (outcome == shared::NodeOutcome::kAdded) {
-            display_lists.WriteEntry(list.RecordBuffer(), bbslist::ListingFlagsOf(node.FlagsText));
-          }
-          return outcome;
-        });
+    // each system the list adds goes on to the display lists once it is in
+    // the list. Nothing is shown before what the list collected is in it.
+    list.WhenRecordsWritten([&](const shared::BbsListRecord& record, const shared::ListingFlags& flags) {
+      display_lists.WriteEntry(record, flags);
+    });
+    console.SetCatchUp([&] { list.WritePending(); });
+    nodelist::ScanNodelist(host.disk, console, settings, state.NodelistPath,
+                           [&](const shared::NodeEntry& node) { return list.Offer(node); });
+    list.WritePending();
 
     display_lists.Finish();
     // "Finished." promises the records on disk.

@@ -1,5 +1,7 @@
 #include "platform/record_file.h"
 
+#include <cassert>
+
 #include <algorithm>
 
 namespace platform {
@@ -185,16 +187,17 @@ Status RecordFile::Write(std::span<const std::byte> record) {
   return {};
 }
 
-Status RecordFile::Append(std::span<const std::byte> record) {
+Status RecordFile::Append(std::span<const std::byte> records) {
   if (!handle_) {
     return Status(kFileNotOpen, Cause::kNotOpen);
   }
+  assert(!records.empty() && records.size() % record_size_ == 0 && "whole records");
   read_ahead_.clear();
-  auto written = disk_.Append(*handle_, record.first(record_size_));
+  auto written = disk_.Append(*handle_, records);
   // Where the end was is the host's knowledge: ask the disk next time.
   disk_offset_ = ~std::uint64_t{0};
   known_length_ = 0;
-  if (!written.ok() || *written < record_size_) {
+  if (!written.ok() || *written < records.size()) {
     return CutBack(written);
   }
   return {};

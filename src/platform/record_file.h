@@ -54,11 +54,12 @@ class RecordFile {
   // fewer bytes, the file is cut back to its last whole record and the
   // result is error 101.
   Status Write(std::span<const std::byte> record);
-  // Writes `record` with one write at the file's current end, whatever the
-  // position, so that the file holds whole records only and nothing written
-  // by anyone else meanwhile is overwritten. A short write is cut back and
+  // Writes `records`, one whole record or more, with one write at the file's
+  // current end, whatever the position, so that the file holds whole
+  // records only and nothing written by anyone else meanwhile is
+  // overwritten. A short write is cut back to the last whole record and
   // reported as Write does. The position stays where it was.
-  Status Append(std::span<const std::byte> record);
+  Status Append(std::span<const std::byte> records);
   // Cuts the file back to its first `length` bytes; the position moves to
   // record 0.
   Status CutTo(std::uint64_t length);

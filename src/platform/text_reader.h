@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,11 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
 
   Status Open(const std::string& path);
+  // Done before each read of the file, where the reader may wait for its
+  // bytes (a pipe, a terminal): what the caller must not keep waiting.
+  void SetBeforeEachRead(std::function<void()> before_each_read) {
+    before_each_read_ = std::move(before_each_read);
+  }
   // True at the end of the text (Ctrl-Z or the physical end).
   Result<bool> AtEnd() {
     // Most calls find unread bytes in the buffer; the others read.
@@ -106,6 +112,7 @@ class TextReader {
   std::size_t FindLineEnd(std::size_t from);
 
   Disk& disk_;
+  std::function<void()> before_each_read_;
   LineEnds line_ends_;
   LineEndsSeen seen_;
   std::optional<FileHandle> handle_;
