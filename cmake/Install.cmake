@@ -137,7 +137,8 @@ if(DARUDAZO_TESTS)
   add_test(NAME lintian_package
            COMMAND sh ${PROJECT_SOURCE_DIR}/tests/lintian_package.sh
                    ${PROJECT_BINARY_DIR}/lintian-release ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND})
+  # The label lets the quick run leave them out: ctest -LE package.
   set_tests_properties(install_layout man_pages deb_package weekly_units lintian_package PROPERTIES
-                       SKIP_RETURN_CODE 77 TIMEOUT 300)
+                       SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS package)
   set_tests_properties(lintian_package PROPERTIES TIMEOUT 900)
 endif()
