@@ -129,16 +129,6 @@ TEST(LongVarn, IsUsedWhole) {
   }
 }
 
-// The exit code of a run in `dir` whose address space is limited to
-// `limit` bytes; nothing when it has not ended in time.
-std::optional<int> ExitCodeUnderLimit(const TempDir& dir, std::uint64_t limit) {
-  ProgramStart start(dir.path());
-  start.memory_limit = limit;
-  RunningProgram program(start);
-  program.CloseInput();
-  return program.WaitForExit(30s);
-}
-
 // Out of memory is Turbo Pascal's heap overflow, run-time error 203: the
 // report, its exit code, and the list as it was. The address space the
 // sanitizers reserve for themselves leaves no room for a limit like this.
@@ -167,20 +157,29 @@ TEST(OutOfMemory, IsRunTimeError203AndTheListIsUntouched) {
     WriteFile(dir / "bbslist.bbs", list);
     return list;
   };
+  // The exit code of a run in `dir` whose address space is limited to
+  // `limit` bytes; nothing when it has not ended in time.
+  auto exit_code_under_limit = [](const TempDir& dir, std::uint64_t limit) {
+    ProgramStart start(dir.path());
+    start.memory_limit = limit;
+    RunningProgram program(start);
+    program.CloseInput();
+    return program.WaitForExit(30s);
+  };
   // The least limit, to 64 KB, under which a run on a small list finishes,
-  // found by halving: below `fails` it does not even start, under `finishes`
-  // it has room to spare. Each try begins with the files as they were.
+  // found by halving: a run under `fails` bytes does not finish, one under
+  // `finishes` does. Each try begins with the files as they were.
   TempDir probe;
   constexpr std::uint64_t kStep = 64 * 1024;
   std::uint64_t fails = 0;
   std::uint64_t finishes = std::uint64_t{1} << 30;
   prepare(probe, 10);
-  ASSERT_EQ(ExitCodeUnderLimit(probe, finishes), std::optional<int>(0))
+  ASSERT_EQ(exit_code_under_limit(probe, finishes), std::optional<int>(0))
       << "a run on a small list does not finish in 1 GB of address space";
   while (finishes - fails > kStep) {
     const std::uint64_t middle = fails + (finishes - fails) / 2;
     prepare(probe, 10);
-    (ExitCodeUnderLimit(probe, middle) == std::optional<int>(0) ? finishes : fails) = middle;
+    (exit_code_under_limit(probe, middle) == std::optional<int>(0) ? finishes : fails) = middle;
   }
   // Room for the small run's own variation, and less than any index of the
   // large list's 200000 numbers takes: their 16 bytes each alone are 3.2 MB.
