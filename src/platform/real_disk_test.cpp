@@ -482,7 +482,7 @@ TEST_F(RealDiskTest, SameFileHoweverItIsSpelled) {
       {"data\\varn.ans", "data\\varn.ans", false},  // missing
       {"", "data\\bbslist.bbs", false},             // the standard streams
       {"data\\bbslist.bbs", "", false},
-      {std::string("data\\bbslist.bbs\0x", 19), "data\\bbslist.bbs", false},
+      {std::string("data\\bbslist.bbs\0x", 18), "data\\bbslist.bbs", false},
   };
   for (const Pair& pair : pairs) {
     SCOPED_TRACE(pair.path + " / " + pair.other);
