@@ -8,13 +8,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <vector>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -228,7 +228,8 @@ TEST(ListThatIsNoPlainFile, IsRefusedBeforeAnythingIsAppended) {
     std::string kind;
   };
   const std::vector<Case> cases = {
-      {"a FIFO", [](const std::filesystem::path& list) { ASSERT_EQ(mkfifo(list.c_str(), 0644), 0); }, "a FIFO"},
+      {"a FIFO", [](const std::filesystem::path& list) { ASSERT_EQ(mkfifo(list.c_str(), 0644), 0); },
+       "a FIFO"},
       {"a link to /dev/null",
        [](const std::filesystem::path& list) { std::filesystem::create_symlink("/dev/null", list); },
        "a device such as /dev/null"},
