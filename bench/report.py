@@ -94,17 +94,14 @@ class Input:
         return self.records + self.lines
 
 
-def table(header, rows):
-    """Rows of strings as aligned columns; numbers right-aligned."""
+def table(header, rows, align):
+    """Rows of strings as aligned columns; `align` has an "l" or "r" for
+    each column."""
     widths = [max(len(str(r[i])) for r in [header] + rows) for i in range(len(header))]
 
     def line(cells):
-        out = []
-        for i, cell in enumerate(cells):
-            cell = str(cell)
-            numeric = cell[:1].isdigit() or cell[:1] in "+-±" and cell[1:2].isdigit()
-            out.append(cell.rjust(widths[i]) if numeric and i else cell.ljust(widths[i]))
-        return "  ".join(out).rstrip()
+        return "  ".join(str(cell).rjust(widths[i]) if align[i] == "r" else str(cell).ljust(widths[i])
+                         for i, cell in enumerate(cells)).rstrip()
     return "\n".join([line(header)] + [line(r) for r in rows])
 
 
@@ -180,7 +177,7 @@ def cost_report(inputs):
     rows = [["fixed (start, exit)", f"{program[0] * 1000:.2f} ms", f"{cat[0] * 1000:.2f} ms"]]
     for k, name in enumerate(names, start=1):
         rows.append([name, f"{program[k] * 1e9:.1f} ns", f"{cat[k] * 1e9:.1f} ns"])
-    out.append(table(["cost", "program", "cat"], rows))
+    out.append(table(["cost", "program", "cat"], rows, "lrr"))
     out.append("")
     out.append("the fit against each input (program time measured, fitted):")
     rows = []
@@ -188,7 +185,7 @@ def cost_report(inputs):
         fitted = program[0] + sum(c * v for c, v in zip(program[1:], variables(i)))
         rows.append([i.name, ms(i.program_s), ms(fitted),
                      f"{(i.program_s - fitted) / i.program_s * 100:+.1f}%"])
-    out.append(table(["input", "measured ms", "fitted ms", "off by"], rows))
+    out.append(table(["input", "measured ms", "fitted ms", "off by"], rows, "lrrr"))
     return "\n".join(out)
 
 
@@ -213,7 +210,7 @@ def growth_report(inputs):
             " large's, a little\nabove it for the smaller sizes, where the start of"
             " the process weighs more):\n")
     text += table(["size", "ns per record+line", "vs large", "ns per record+line from the size before"],
-                  rows)
+                  rows, "lrrr")
     return growth, text
 
 
@@ -240,7 +237,7 @@ def main():
                          f"{i.added:,}", "-", "-", "-", "-", i.status])
     print("medians:")
     print(table(["input", "what", "records", "lines", "net", "added", "program ms", "cat ms",
-                 "ratio", "peak MiB", "status"], rows))
+                 "ratio", "peak MiB", "status"], rows, "llrrrrrrrrl"))
 
     print()
     print("spread over the runs (ratio = program / the cat right after it):")
@@ -255,7 +252,7 @@ def main():
                      f"±{(q3 - q1) / 2:.3f}", f"{min(i.ratios):.2f}-{max(i.ratios):.2f}",
                      f"{p1 * 1000:.2f}-{p3 * 1000:.2f}", f"{c1 * 1000:.2f}-{c3 * 1000:.2f}"])
     print(table(["input", "runs", "ratio", "ratio q1-q3", "half IQR", "ratio min-max",
-                 "program ms q1-q3", "cat ms q1-q3"], rows))
+                 "program ms q1-q3", "cat ms q1-q3"], rows, "lrrrrrrr"))
 
     growth, text = growth_report(inputs)
     print()
