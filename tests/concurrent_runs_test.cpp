@@ -198,7 +198,8 @@ void RunSideBySideAndCompare(const std::vector<RunPlan>& plans, const Files& sta
     // The only line a run may add on its standard error is that it waited,
     // and for which process when the host can tell.
     static const std::regex kWaited(
-        "darudazo: waiting for another run( \\(process [0-9]+\\))? to finish with \\.\\.\\\\DATA\\\\bbslist\\.bbs\n");
+        "darudazo: waiting for another run( \\(process [0-9]+\\))? to finish with "
+        "\\.\\.\\\\DATA\\\\bbslist\\.bbs\n");
     EXPECT_TRUE(run.error_output.empty() || std::regex_match(run.error_output, kWaited)) << run.error_output;
   }
   EXPECT_EQ(creations, start.count(kListPath) ? 0 : 1) << "the list was created more than once, or never";

@@ -356,13 +356,14 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
   // Where a display list can be written under its temporary name, and put
   // into place: what fails there is written in place instead, which leaves
   // the same bytes in the end.
-  if (display_list && (operation.kind == "kindof" || operation.kind == "maycreate" ||
-                       operation.kind == "copypermissions" || operation.kind == "rename" ||
-                       operation.kind == "remove")) {
+  if (display_list &&
+      (operation.kind == "kindof" || operation.kind == "maycreate" || operation.kind == "copypermissions" ||
+       operation.kind == "rename" || operation.kind == "remove")) {
     return {Ending::kGoesOn, 0, ""};
   }
   if (display_list && operation.kind == "open" &&
-      (path == ansi_temporary || path == ascii_temporary || operation.mode == platform::OpenMode::kReadWrite)) {
+      (path == ansi_temporary || path == ascii_temporary ||
+       operation.mode == platform::OpenMode::kReadWrite)) {
     return {Ending::kGoesOn, 0, ""};
   }
   if (operation.kind != "open" || path.ends_with("bbslist.jnl")) {
@@ -529,7 +530,8 @@ void ExpectNote(const Scenario& scenario, const Expectation& expected,
   std::replace(host_path.begin(), host_path.end(), '\\', '/');
   EXPECT_TRUE(notes.starts_with("darudazo: ")) << notes;
   EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n'), 1) << notes;
-  EXPECT_NE(notes.find(host_path), std::string::npos) << "the line does not name " << host_path << ": " << notes;
+  EXPECT_NE(notes.find(host_path), std::string::npos)
+      << "the line does not name " << host_path << ": " << notes;
 }
 
 // A list that is there but fails to open is the user's only copy: it must

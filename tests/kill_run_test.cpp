@@ -33,14 +33,16 @@ void PrepareBoard(const std::filesystem::path& dir, bool whole_net) {
   WriteFile(dir / "DATA/config.bbs", BbsConfigBytes());
   WriteFile(dir / "varn.ans", "last week's ANSI list");
   WriteFile(dir / "varn.asc", "last week's ASCII list");
-  std::string nodelist = "Zone,2,Europe,Amsterdam,Piet_Example,31-20-5550000,9600,CM\n"
-                         "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
+  std::string nodelist =
+      "Zone,2,Europe,Amsterdam,Piet_Example,31-20-5550000,9600,CM\n"
+      "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
   for (int i = 1; i <= kSystems; ++i) {
     const std::string n = std::to_string(i);
     nodelist += "," + n + ",System_" + n + ",Munich,Sysop_" + n + ",49-89-" + std::to_string(100000 + i) +
                 ",9600,CM,XA\n";
     if (i % 50 == 0) {
-      nodelist += "Hub," + std::to_string(1000 + i) + ",Hub_" + n + ",Munich,Hub_Sysop,49-89-7" + n + ",9600,CM\n";
+      nodelist +=
+          "Hub," + std::to_string(1000 + i) + ",Hub_" + n + ",Munich,Hub_Sysop,49-89-7" + n + ",9600,CM\n";
     }
   }
   WriteFile(dir / "NODELIST.099", Dos(nodelist + ";\n") + "\x1A");
@@ -88,7 +90,8 @@ TEST_P(KilledRun, TheNextRunEndsWithTheListOfOneCleanRun) {
     if (left > 20 * kRecordSize && left < clean_list.size()) {
       ++killed_while_appending;
     }
-    for (const auto& [name, whole] : {std::pair{"varn.ans", clean_ansi}, std::pair{"varn.asc", clean_ascii}}) {
+    for (const auto& [name, whole] :
+         {std::pair{"varn.ans", clean_ansi}, std::pair{"varn.asc", clean_ascii}}) {
       const std::string display = ReadFile(dir / name);
       EXPECT_TRUE(display == whole || display.starts_with("last week's")) << name << " is neither week's";
     }

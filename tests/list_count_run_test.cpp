@@ -24,7 +24,8 @@ constexpr platform::ErrorNumber kReadFault = 30;
 void PrepareBoard(MemoryRun& memory, int records) {
   std::string list;
   for (int i = 0; i < records; ++i) {
-    list += ListRecordBytes("Old", "Sysop", "49-89-" + std::to_string(1000 + i), static_cast<unsigned char>(i));
+    list +=
+        ListRecordBytes("Old", "Sysop", "49-89-" + std::to_string(1000 + i), static_cast<unsigned char>(i));
   }
   memory.disk.AddFile("bbslist.bbs", list);
   memory.disk.AddFile("config.bbs", BbsConfigBytes());

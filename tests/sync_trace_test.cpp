@@ -142,16 +142,15 @@ class TracedRun : public ::testing::Test {
                        {"ASAN_OPTIONS", "detect_leaks=0"}};
     // The tracer runs as a grandchild, so that the process started here is
     // the program itself: the signal goes to it, and its end is the run's.
-    start.wrapper = {
-        kStrace,
-        "-D",
-        "-f",
-        "-q",
-        "-o",
-        (trace_dir_ / "trace").string(),
-        "-e",
-        "trace=openat,write,pwrite64,writev,fdatasync,fsync,close,rename,renameat,renameat2,unlink,"
-        "unlinkat,exit_group"};
+    start.wrapper = {kStrace,
+                     "-D",
+                     "-f",
+                     "-q",
+                     "-o",
+                     (trace_dir_ / "trace").string(),
+                     "-e",
+                     std::string("trace=openat,write,pwrite64,writev,fdatasync,fsync,close,") +
+                         "rename,renameat,renameat2,unlink,unlinkat,exit_group"};
     RunningProgram program(start);
     program.Feed(input);
     if (signal) {
@@ -223,8 +222,7 @@ TEST_F(TracedRun, FinishedComesAfterTheListIsSynced) {
                           }),
             1);
   EXPECT_EQ(
-      std::count_if(calls.begin(), calls.end(), [](const Call& c) { return WritesTo(c, "bbslist.bbs"); }),
-      1);
+      std::count_if(calls.begin(), calls.end(), [](const Call& c) { return WritesTo(c, "bbslist.bbs"); }), 1);
   // The display lists are written under their temporary names, synced
   // before they are closed, then renamed into place, and the directory of
   // the new names is synced before "Finished.".
