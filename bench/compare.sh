@@ -48,7 +48,7 @@ while (($#)); do
         --boards) boards=${2?}; shift 2;;
         --mask-places) mask_places=1; shift;;
         --timeout) timeout=${2:?}; shift 2;;
-        -h|--help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0;;
+        -h|--help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0;;
         *) die "unknown option '$1' ($usage)";;
     esac
 done

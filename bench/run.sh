@@ -38,7 +38,7 @@ while (($#)); do
         --cpu) cpu=${2:?}; shift 2;;
         --timeout) timeout=${2:?}; shift 2;;
         --binary) binary=${2:?}; shift 2;;
-        -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0;;
+        -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0;;
         *) die "unknown option '$1' (try --help)";;
     esac
 done
