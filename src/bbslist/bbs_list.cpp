@@ -245,6 +245,7 @@ void BbsList::Count() {
     const std::size_t in_block = block.size() / shared::kRecordSize;
     index.AddFields(bytes + shared::kPhone.offset, in_block, shared::kRecordSize);
     record_count_ += static_cast<std::int64_t>(in_block);
+    counted_ += in_block;
     // Copied now, before the next read reuses the block.
     std::copy_n(bytes + block.size() - shared::kRecordSize, shared::kRecordSize, record_buffer_.begin());
   }
@@ -254,7 +255,21 @@ void BbsList::Count() {
 bool BbsList::IsListed(std::string_view phone) {
   // The number as the record would store it. A list never counted (it
   // could be neither opened nor created) holds no number.
-  return listed_phones_ && listed_phones_->Contains(phone.substr(0, shared::kPhone.capacity));
+  if (!listed_phones_) {
+    return false;
+  }
+  return listed_phones_->Contains(
+      phone.substr(0, shared::kPhone.capacity),
+      [this](std::uint64_t record, std::span<unsigned char, PhoneIndex::kFieldSize> field) {
+        // A record this run added is at hand; one of the count is read
+        // again where the count found it.
+        if (record >= counted_) {
+          std::copy_n(added_phones_[record - counted_].begin(), field.size(), field.begin());
+          return;
+        }
+        run::StopOnError(console_, file_.ReadPart(record, shared::kPhone.offset, std::as_writable_bytes(field)),
+                         Doing("cannot read the list"));
+      });
 }
 
 shared::NodeOutcome BbsList::Offer(const shared::NodeEntry& node) {
@@ -298,6 +313,8 @@ void BbsList::Append(const shared::NodeEntry& node) {
   ++record_count_;
   if (listed_phones_) {
     listed_phones_->Add(record_buffer_);
+    std::copy_n(record_buffer_.begin() + static_cast<std::ptrdiff_t>(shared::kPhone.offset),
+                PhoneIndex::kFieldSize, added_phones_.emplace_back().begin());
   }
   if (pending_flags_.size() == kRecordsPerWrite) {
     WritePending();

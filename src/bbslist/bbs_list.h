@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -147,8 +148,11 @@ class BbsList {
   bool records_appended_ = false;
   shared::BbsListRecord record_buffer_{};
   // The phone numbers of every record in the list, read at the count, and
-  // of every record appended since.
+  // of every record appended since; the count's records are the first
+  // `counted_`, and the Phone fields of those this run added are kept.
   std::optional<PhoneIndex> listed_phones_;
+  std::uint64_t counted_ = 0;
+  std::vector<std::array<unsigned char, PhoneIndex::kFieldSize>> added_phones_;
 };
 
 }  // namespace bbslist

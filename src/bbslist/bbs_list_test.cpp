@@ -688,7 +688,7 @@ std::vector<std::string> ManyRecords(std::size_t count) {
   return records;
 }
 
-TEST_F(FailingListTest, TheCountReadsEveryBlockAndTheTestsReadNothing) {
+TEST_F(FailingListTest, TheCountReadsEveryBlockAndTheTestsReadOneFieldAtMost) {
   const std::vector<std::string> records = ManyRecords(500);
   std::size_t before = failing_disk_.operations().size();
   GivenList(records);
@@ -699,16 +699,23 @@ TEST_F(FailingListTest, TheCountReadsEveryBlockAndTheTestsReadNothing) {
   EXPECT_GT(reads, 1u) << "one pass through several blocks";
   EXPECT_EQ(std::string(list().RecordBuffer().begin(), list().RecordBuffer().end()), records.back());
 
-  std::size_t after_count = failing_disk_.operations().size();
   // The first and last records, those on either side of a block's edge
-  // (64 KiB hold 189 records), one in the middle.
+  // (64 KiB hold 189 records), one in the middle: a number that is listed
+  // reads its record's phone field again, one seek and one read of its 16
+  // bytes, and nothing else of the list.
   for (std::size_t i : {0u, 188u, 189u, 250u, 378u, 499u}) {
     node_.PhoneNumber = "49-89-" + std::to_string(1000 + i);
+    const std::size_t before_test = failing_disk_.operations().size();
     EXPECT_TRUE(IsDuplicate(node_.PhoneNumber)) << "record " << i;
+    EXPECT_LE(failing_disk_.operations().size() - before_test, 2u) << "record " << i;
   }
-  GivenNode("49-89-1");
-  EXPECT_FALSE(IsDuplicate(node_.PhoneNumber));
-  EXPECT_EQ(failing_disk_.operations().size(), after_count) << "the list was read again";
+  const std::size_t before_misses = failing_disk_.operations().size();
+  for (int i = 0; i < 100; ++i) {
+    GivenNode("49-30-" + std::to_string(5000 + i));
+    EXPECT_FALSE(IsDuplicate(node_.PhoneNumber));
+  }
+  EXPECT_LE(failing_disk_.operations().size() - before_misses, 2u * 100 / 10)
+      << "numbers not listed read the list again and again";
 }
 
 TEST_F(FailingListTest, AnEmptyListIsNotReadForItsPhoneNumbers) {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -9,51 +11,68 @@
 
 namespace bbslist {
 
-// The phone numbers of the records in the list, as the records store them.
-// One pass over the list fills it when the first duplicate test needs it,
-// and every append adds to it, so no later test reads the file again.
+// The phone numbers of the list's records, for the duplicate test, at a
+// cost close to nothing per record: the count pass reads every record
+// anyway, and a run asks about a few thousand numbers at most.
 //
-// A number is kept as a fixed-size key (the field's length byte and its
-// characters, the unused rest zero) in one open-addressed table, so a list of
-// 32767 records takes about 1 MB in a single allocation, and freeing it at
-// the end of the run is one call.
+// For every record, in the list's order, it keeps a 64-bit hash of the
+// number as the record stores it (the field's length byte and its
+// characters), and a bit for it in a small bitmap, both filled in
+// sequence. A number whose bit is clear is in no record: most questions
+// end there, without touching more memory. For the others, a table of the
+// records by their hashes is built once, when it is first needed, and a
+// record whose hash matches is read again (FieldReader) and compared
+// exactly, so that no two numbers are ever taken for one.
 class PhoneIndex {
  public:
-  // Makes room for `numbers` numbers in all, so that the table need not grow
-  // while they are added.
+  // The size of a Phone field: its length byte and its characters.
+  static constexpr std::size_t kFieldSize = shared::kPhone.capacity + 1;
+  // Puts the Phone field of record `record` (counted from 0) into `field`.
+  using FieldReader = std::function<void(std::uint64_t record, std::span<unsigned char, kFieldSize> field)>;
+
+  // Makes room for `numbers` records in all.
   void Reserve(std::size_t numbers);
-  // Adds the phone number of `record`.
+  // Adds the next record of the list, and the next `count` records that lie
+  // `stride` bytes apart with the first Phone field at `first`.
   void Add(const shared::BbsListRecord& record);
-  // Adds the phone numbers of `count` records that lie `stride` bytes apart,
-  // the first Phone field at `first`: a block of records read from the
-  // list, added faster than one by one.
   void AddFields(const unsigned char* first, std::size_t count, std::size_t stride);
-  // True when a record of the list holds exactly `phone`.
-  bool Contains(std::string_view phone) const;
+  // The number of records added.
+  std::uint64_t records() const { return hashes_.size(); }
+  // True when a record holds exactly `phone`. `field_of` reads a record's
+  // field, for a record whose hash matches.
+  bool Contains(std::string_view phone, const FieldReader& field_of);
 
  private:
   // The field's length byte and its characters, the unused rest zero, as
   // two words: the low one begins with the length byte.
   struct Key {
-    std::uint64_t low;
-    std::uint64_t high;
+    std::uint64_t Low = 0;
+    std::uint64_t High = 0;
     bool operator==(const Key&) const = default;
   };
-  static_assert(sizeof(Key) == shared::kPhone.capacity + 1);
+  static_assert(sizeof(Key) == kFieldSize);
 
   // The key of the Phone field at `field`; false when its length byte is
   // beyond the field (a damaged record), which no number can equal.
   static bool KeyOf(const unsigned char* field, Key& key);
-  // Where the search for `key` starts.
-  std::size_t HomeOf(const Key& key) const;
-  // The slot that holds `key`, or the empty slot where it belongs, searched
-  // from `home` on.
-  std::size_t SlotOf(const Key& key, std::size_t home) const;
-  void Insert(const Key& key, std::size_t home);
-  void Grow(std::size_t slots);
+  // A hash of the key that depends on every bit of it; never 0, which
+  // marks a record without a number.
+  static std::uint64_t HashOf(const Key& key);
+  void AddHash(std::uint64_t hash);
+  // The table of the records by their hashes, with `slots` slots, built on
+  // the first question that the bitmap does not answer, and again when it
+  // is half full.
+  void BuildTable(std::size_t slots);
+  void Place(std::uint64_t record);
 
-  std::vector<Key> slots_;  // a power of two of them, or none
-  int shift_ = 64;          // 64 less the number of bits of a slot number
+  // One per record: the hash of its number, or 0 for none.
+  std::vector<std::uint64_t> hashes_;
+  // A bit for every hash, by its top bits.
+  std::vector<std::uint64_t> bitmap_;
+  // Open addressing by the hash's top bits: a record's number plus one, or
+  // 0 for a free slot. Empty until it is built.
+  std::vector<std::uint32_t> slots_;
+  int shift_ = 64;  // 64 less the number of bits of a slot number
   std::size_t used_ = 0;
 };
 

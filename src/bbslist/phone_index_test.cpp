@@ -20,8 +20,35 @@ shared::BbsListRecord WithPhone(std::string_view phone, unsigned char fill = 0) 
   return record;
 }
 
-TEST(PhoneIndex, KeysAreTheNumberAsStoredAndNothingElse) {
+// An index over records kept here, which the index reads back when a
+// number's hash matches; how often it did is counted.
+struct ListedRecords {
   PhoneIndex index;
+  std::vector<shared::BbsListRecord> records;
+  int fields_read = 0;
+
+  void Add(const shared::BbsListRecord& record) {
+    records.push_back(record);
+    index.Add(record);
+  }
+  void AddFields(const std::vector<shared::BbsListRecord>& block) {
+    records.insert(records.end(), block.begin(), block.end());
+    index.AddFields(block.front().data() + shared::kPhone.offset, block.size(),
+                    sizeof(shared::BbsListRecord));
+  }
+  void Reserve(std::size_t numbers) { index.Reserve(numbers); }
+  bool Contains(std::string_view phone) {
+    return index.Contains(
+        phone, [this](std::uint64_t record, std::span<unsigned char, PhoneIndex::kFieldSize> field) {
+          ++fields_read;
+          std::copy_n(records.at(record).begin() + static_cast<std::ptrdiff_t>(shared::kPhone.offset),
+                      field.size(), field.begin());
+        });
+  }
+};
+
+TEST(PhoneIndex, KeysAreTheNumberAsStoredAndNothingElse) {
+  ListedRecords index;
   index.Add(WithPhone("49-89-123", 0xAA));
   index.Add(WithPhone("", 0x55));
   index.Add(WithPhone("49-6151-1234567", 0x00));
@@ -47,7 +74,7 @@ TEST(PhoneIndex, KeysAreTheNumberAsStoredAndNothingElse) {
 }
 
 TEST(PhoneIndex, ADamagedLengthByteEqualsNoNumber) {
-  PhoneIndex index;
+  ListedRecords index;
   for (unsigned char length : {16, 200, 254, 255}) {
     shared::BbsListRecord record = WithPhone("123456789012345");
     record[shared::kPhone.offset] = length;
@@ -58,7 +85,7 @@ TEST(PhoneIndex, ADamagedLengthByteEqualsNoNumber) {
 }
 
 TEST(PhoneIndex, AnEmptyIndexHoldsNothing) {
-  PhoneIndex index;
+  ListedRecords index;
   EXPECT_FALSE(index.Contains(""));
   index.Reserve(100000);
   EXPECT_FALSE(index.Contains("1"));
@@ -82,7 +109,7 @@ TEST(PhoneIndex, AgreesWithASetWhileItGrows) {
     SCOPED_TRACE("reserved " + std::to_string(reserved));
     std::mt19937 random(20261223);
     auto number = [&] { return RandomNumber(random, "0123-", 8); };
-    PhoneIndex index;
+    ListedRecords index;
     index.Reserve(reserved);
     std::set<std::string> expected;
     for (int i = 0; i < 6000; ++i) {
@@ -105,7 +132,7 @@ TEST(PhoneIndex, BlocksOfRecordsAgreeWithASet) {
   auto number = [&] { return RandomNumber(random, "01-", 16); };
   for (std::size_t block : {1u, 15u, 16u, 17u, 189u}) {
     SCOPED_TRACE("blocks of " + std::to_string(block));
-    PhoneIndex index;
+    ListedRecords index;
     std::set<std::string> expected;
     for (int round = 0; round < 20; ++round) {
       std::vector<shared::BbsListRecord> records;
@@ -118,8 +145,7 @@ TEST(PhoneIndex, BlocksOfRecordsAgreeWithASet) {
           expected.insert(phone);
         }
       }
-      index.AddFields(records.front().data() + shared::kPhone.offset, records.size(),
-                      sizeof(shared::BbsListRecord));
+      index.AddFields(records);
     }
     for (int i = 0; i < 3000; ++i) {
       std::string probe = number();
@@ -129,6 +155,34 @@ TEST(PhoneIndex, BlocksOfRecordsAgreeWithASet) {
       ASSERT_TRUE(index.Contains(phone)) << phone;
     }
   }
+}
+
+// A number is taken as listed only when a record holds it: the record whose
+// hash matches is read again and compared, so that a record changed since,
+// or two numbers of one hash, never give a false answer.
+TEST(PhoneIndex, AMatchingHashIsCheckedAgainstTheRecordItself) {
+  ListedRecords index;
+  index.Add(WithPhone("49-89-123"));
+  index.Add(WithPhone("49-89-456"));
+  EXPECT_TRUE(index.Contains("49-89-123"));
+  EXPECT_GT(index.fields_read, 0);
+  shared::SetField(index.records[0], shared::kPhone, "49-89-999");
+  EXPECT_FALSE(index.Contains("49-89-123"));
+}
+
+// Most numbers that no record holds are answered from the bitmap, without
+// reading any record again.
+TEST(PhoneIndex, MostNumbersNotListedReadNoRecord) {
+  ListedRecords index;
+  for (int i = 0; i < 32767; ++i) {
+    index.Add(WithPhone("49-30-" + std::to_string(100000 + i)));
+  }
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_FALSE(index.Contains("49-89-" + std::to_string(100000 + i)));
+  }
+  EXPECT_EQ(index.fields_read, 0) << "a number no record holds matched a hash";
+  EXPECT_TRUE(index.Contains("49-30-132766"));
+  EXPECT_EQ(index.fields_read, 1);
 }
 
 }  // namespace

@@ -107,6 +107,32 @@ Status RecordFile::ReadAhead() {
   return {};
 }
 
+Status RecordFile::ReadPart(std::uint64_t number, std::size_t offset, std::span<std::byte> bytes) {
+  if (!handle_) {
+    return Status(kFileNotOpen, Cause::kNotOpen);
+  }
+  const std::uint64_t at = number * record_size_ + offset;
+  Status sought = disk_.Seek(*handle_, at);
+  if (!sought.ok()) {
+    disk_offset_ = ~std::uint64_t{0};
+    return sought;
+  }
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    auto n = disk_.Read(*handle_, bytes.subspan(filled));
+    if (!n.ok()) {
+      disk_offset_ = ~std::uint64_t{0};
+      return n.status();
+    }
+    if (*n == 0) {
+      break;
+    }
+    filled += *n;
+  }
+  disk_offset_ = at + filled;
+  return filled == bytes.size() ? Status() : Status(kDiskReadError, Cause::kRecordCutShort);
+}
+
 Status RecordFile::ReadNext(std::span<std::byte> record) {
   if (!handle_) {
     return Status(kFileNotOpen, Cause::kNotOpen);

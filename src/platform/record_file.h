@@ -42,6 +42,11 @@ class RecordFile {
   // the file; it is empty at the end of the file. A record cut short by the
   // end of the file is error 100.
   Result<std::span<const std::byte>> ReadRecords();
+  // Reads `bytes.size()` bytes of record `number`, from byte `offset` of it,
+  // with one read, for a look at one field; the position and what was read
+  // ahead stay as they were. Bytes missing at the end of the file are error
+  // 100.
+  Status ReadPart(std::uint64_t number, std::size_t offset, std::span<std::byte> bytes);
   // The file's length in bytes.
   Result<std::uint64_t> Length();
   // What the open file is: a plain file, or a FIFO, a device, ...
