@@ -14,8 +14,8 @@ static_assert(std::endian::native == std::endian::little, "the length byte is th
 // out of sixteen; and the bitmap stays in the processor's nearer caches.
 constexpr int kBitmapBits = 19;
 
-// The table is kept at most half full, so that a search meets a free slot
-// after a step or two.
+// The table is kept at most three quarters full, so that a search meets a
+// free slot after a few steps.
 constexpr std::size_t kSmallestTable = 64;
 
 }  // namespace
@@ -59,7 +59,7 @@ void PhoneIndex::AddHash(std::uint64_t hash) {
   std::uint64_t bit = hash >> (64 - kBitmapBits);
   bitmap_[bit / 64] |= std::uint64_t{1} << (bit % 64);
   if (!slots_.empty()) {
-    if ((used_ + 1) * 2 > slots_.size()) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) {
       BuildTable(slots_.size() * 2);
     } else {
       Place(hashes_.size() - 1);
@@ -115,7 +115,7 @@ bool PhoneIndex::Contains(std::string_view phone, const FieldReader& field_of) {
     return false;
   }
   if (slots_.empty()) {
-    BuildTable(std::bit_ceil(std::max(kSmallestTable, hashes_.size() * 2 + 1)));
+    BuildTable(std::bit_ceil(std::max(kSmallestTable, hashes_.size() * 4 / 3 + 1)));
   }
   std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = static_cast<std::size_t>(hash >> shift_); slots_[slot] != 0;

@@ -10,9 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "platform/stop_signals.h"
@@ -400,13 +398,15 @@ Status RealDisk::Flush(OpenFile& file) {
   if (file.pending.empty()) {
     return {};
   }
-  std::string pending = std::move(file.pending);
+  // Taken as done whatever comes of it, as a write of the program's own
+  // would be; the buffer keeps its room for the next bytes.
+  const std::size_t size = file.pending.size();
+  auto written = WriteThrough(file, AsBytes(file.pending));
   file.pending.clear();
-  auto written = WriteThrough(file, AsBytes(pending));
   if (!written.ok()) {
     return written.status();
   }
-  return *written < pending.size() ? ShortWriteStatus(written.cause()) : Status();
+  return *written < size ? ShortWriteStatus(written.cause()) : Status();
 }
 
 Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer) {
@@ -458,13 +458,21 @@ Result<std::size_t> RealDisk::Write(FileHandle file, std::span<const std::byte> 
   if (!open_file.write_behind) {
     return WriteThrough(open_file, data);
   }
-  open_file.pending.append(reinterpret_cast<const char*>(data.data()), data.size());
-  if (open_file.pending.size() >= kWriteBehindBytes) {
+  // The buffer never grows beyond its size: what would not fit sends it to
+  // the host first, and a write as large as the buffer goes through.
+  if (open_file.pending.size() + data.size() > kWriteBehindBytes) {
     Status flushed = Flush(open_file);
     if (!flushed.ok()) {
       return flushed;
     }
   }
+  if (data.size() >= kWriteBehindBytes) {
+    return WriteThrough(open_file, data);
+  }
+  if (open_file.pending.capacity() < kWriteBehindBytes) {
+    open_file.pending.reserve(kWriteBehindBytes);
+  }
+  open_file.pending.append(reinterpret_cast<const char*>(data.data()), data.size());
   return data.size();
 }
 
@@ -668,10 +676,6 @@ Result<bool> RealDisk::IsTerminal(FileHandle file) {
 
 namespace {
 
-// The process that holds the flock lock of the file with device `device` and
-// inode `inode`, as a line of /proc/locks lists it:
-//   "3: FLOCK  ADVISORY  WRITE 4711 08:01:1234567 0 EOF"
-// A line with "->" after its number is a process waiting for the lock.
 // True when `text` is a number in `base` and nothing else, which is then in
 // `value`.
 template <typename T>
@@ -680,27 +684,45 @@ bool ParsedWhole(std::string_view text, T& value, int base) {
   return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
-std::optional<int> FlockHolderIn(std::istream& locks, dev_t device, ino_t inode) {
-  std::string line;
-  while (std::getline(locks, line)) {
-    std::istringstream fields(line);
-    std::string number_text, kind, advisory, access, pid_text, where;
+// The process that holds the flock lock of the file with device `device` and
+// inode `inode`, as a line of /proc/locks lists it:
+//   "3: FLOCK  ADVISORY  WRITE 4711 08:01:1234567 0 EOF"
+// A line with "->" after its number is a process waiting for the lock.
+std::optional<int> FlockHolderIn(std::string_view locks, dev_t device, ino_t inode) {
+  while (!locks.empty()) {
+    const std::size_t line_end = locks.find('\n');
+    std::string_view line = locks.substr(0, line_end);
+    locks.remove_prefix(line_end == std::string_view::npos ? locks.size() : line_end + 1);
+    // The line's first six fields, split at blanks.
+    std::string_view fields[6];
+    std::size_t taken = 0;
+    while (taken < std::size(fields)) {
+      const std::size_t start = line.find_first_not_of(' ');
+      if (start == std::string_view::npos) {
+        break;
+      }
+      line.remove_prefix(start);
+      const std::size_t stop = line.find(' ');
+      fields[taken++] = line.substr(0, stop);
+      line.remove_prefix(stop == std::string_view::npos ? line.size() : stop);
+    }
     // A waiter ("->" after the number) or a line of another form is none.
-    if (!(fields >> number_text >> kind >> advisory >> access >> pid_text >> where) || kind != "FLOCK") {
+    if (taken < std::size(fields) || fields[1] != "FLOCK") {
       continue;
     }
     // "08:01:1234567": the device's major and minor number in hexadecimal,
     // then the inode in decimal.
+    const std::string_view where = fields[5];
     const std::size_t first = where.find(':');
-    const std::size_t second = first == std::string::npos ? first : where.find(':', first + 1);
+    const std::size_t second = first == std::string_view::npos ? first : where.find(':', first + 1);
     int pid = 0;
     unsigned device_major = 0;
     unsigned device_minor = 0;
     unsigned long long number = 0;
-    if (second == std::string::npos || !ParsedWhole(pid_text, pid, 10) ||
-        !ParsedWhole(std::string_view(where).substr(0, first), device_major, 16) ||
-        !ParsedWhole(std::string_view(where).substr(first + 1, second - first - 1), device_minor, 16) ||
-        !ParsedWhole(std::string_view(where).substr(second + 1), number, 10)) {
+    if (second == std::string_view::npos || !ParsedWhole(fields[4], pid, 10) ||
+        !ParsedWhole(where.substr(0, first), device_major, 16) ||
+        !ParsedWhole(where.substr(first + 1, second - first - 1), device_minor, 16) ||
+        !ParsedWhole(where.substr(second + 1), number, 10)) {
       continue;
     }
     if (device_major == major(device) && device_minor == minor(device) && number == inode) {
@@ -724,11 +746,19 @@ Result<std::optional<int>> RealDisk::LockHolder(FileHandle file) {
   }
   // The flock locks are seen by no fcntl query (F_GETLK sees the POSIX
   // locks only), but the host lists them with the process that took them.
-  std::ifstream locks("/proc/locks");
-  if (!locks) {
+  // Read with the host's calls: the C++ streams would bring their locale
+  // machinery into every start of the program.
+  const int locks = open("/proc/locks", O_RDONLY | O_CLOEXEC);
+  if (locks < 0) {
     return std::optional<int>();
   }
-  return FlockHolderIn(locks, info.st_dev, info.st_ino);
+  std::string text;
+  char block[4096];
+  for (ssize_t n; (n = read(locks, block, sizeof block)) > 0;) {
+    text.append(block, static_cast<std::size_t>(n));
+  }
+  close(locks);
+  return FlockHolderIn(text, info.st_dev, info.st_ino);
 }
 
 // Replacing files and the names of directories.
