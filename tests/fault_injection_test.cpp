@@ -89,6 +89,10 @@ class ConsoleMarkingDisk : public platform::Disk {
     Mark();
     return inner_.Close(file);
   }
+  platform::Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override {
+    Mark();
+    return inner_.ListDirectory(dos_directory);
+  }
 
  private:
   void Mark() { marks_.push_back(terminal_.text().size()); }

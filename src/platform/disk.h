@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -68,6 +69,12 @@ class Disk {
   virtual Result<bool> SameFile(std::string_view path, std::string_view other) = 0;
   // Releases the handle, also when it reports an error.
   virtual Status Close(FileHandle file) = 0;
+  // The names of the entries of a directory, files and directories alike,
+  // spelled as the directory holds them, without "." and "..", in byte
+  // order. The directory is found as an open finds a file's directory (in
+  // any letter case); an empty path is the current directory. A directory
+  // that is not there, or a file in its place, is error 3.
+  virtual Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) = 0;
 };
 
 // Spans over text held in strings, for the byte-oriented calls above.

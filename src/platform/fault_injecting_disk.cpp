@@ -120,4 +120,11 @@ Status FaultInjectingDisk::Close(FileHandle file) {
   return fail ? Status(error_) : status;
 }
 
+Result<std::vector<std::string>> FaultInjectingDisk::ListDirectory(std::string_view dos_directory) {
+  if (Count("list", std::string(dos_directory))) {
+    return Result<std::vector<std::string>>::Error(error_);
+  }
+  return inner_.ListDirectory(dos_directory);
+}
+
 }  // namespace platform

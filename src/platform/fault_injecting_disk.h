@@ -22,9 +22,9 @@ class FaultInjectingDisk : public Disk {
   // One operation as it was made, for reports and for choosing fault points.
   struct Operation {
     // "open", "read", "write", "append", "seek", "size", "truncate",
-    // "lock", "sync", "samefile", "close"
+    // "lock", "sync", "samefile", "close", "list"
     std::string kind;
-    std::string path;  // the file the operation was made on
+    std::string path;  // the file (for "list" the directory) the operation was made on
     // For an "open": what the file was opened for, which tells a creation
     // from the opening of an existing file.
     OpenMode mode = OpenMode::kRead;
@@ -49,6 +49,7 @@ class FaultInjectingDisk : public Disk {
   Status Sync(FileHandle file) override;
   Result<bool> SameFile(std::string_view path, std::string_view other) override;
   Status Close(FileHandle file) override;
+  Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
 
  private:
   // Records the operation; true when it is the one to fail.

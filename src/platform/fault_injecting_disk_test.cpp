@@ -142,5 +142,27 @@ TEST(FaultInjectingDisk, FailedOpenOpensNothing) {
   EXPECT_EQ(memory.open_count(), 0u);
 }
 
+TEST(FaultInjectingDisk, ListingIsCountedAndFailsWhenChosen) {
+  testing_support::TempDir temp;
+  MemoryDisk memory;
+  memory.AddFile("nodes/NODELIST.Z52", "zip");
+  FaultInjectingDisk disk(memory);
+  disk.FailAt(2, kInjected);
+  auto first = disk.ListDirectory("NODES");
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(*first, std::vector<std::string>{"NODELIST.Z52"});
+  EXPECT_EQ(disk.ListDirectory("NODES").error(), kInjected);
+  EXPECT_TRUE(disk.fault_fired());
+  // The disk's own failure comes through as it is.
+  EXPECT_EQ(disk.ListDirectory("NOWHERE").error(), kPathNotFound);
+
+  ASSERT_EQ(disk.operations().size(), 3u);
+  for (const auto& operation : disk.operations()) {
+    EXPECT_EQ(operation.kind, "list");
+  }
+  EXPECT_EQ(disk.operations()[0].path, "NODES");
+  EXPECT_EQ(disk.operations()[2].path, "NOWHERE");
+}
+
 }  // namespace
 }  // namespace platform

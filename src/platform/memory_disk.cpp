@@ -48,6 +48,7 @@ std::string MemoryDisk::Key(std::string_view path) const {
 }
 
 void MemoryDisk::AddDirectory(const std::string& path) {
+  NoteSpelling(path);
   std::string key = Key(path);
   while (!key.empty()) {
     directories_.insert(key);
@@ -56,6 +57,7 @@ void MemoryDisk::AddDirectory(const std::string& path) {
 }
 
 void MemoryDisk::AddFile(const std::string& path, std::string content, bool read_only) {
+  NoteSpelling(path);
   std::string key = Key(path);
   AddDirectory(ParentKey(key));
   files_[key] = {std::move(content), read_only};
@@ -96,6 +98,9 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
   }
   if (it != files_.end() && mode == OpenMode::kCreateNewReadWrite) {
     return Result<FileHandle>::Error(kFileExists);
+  }
+  if (creates && it == files_.end()) {
+    NoteSpelling(path);
   }
   if (creates) {
     files_[key].content.clear();
@@ -277,6 +282,58 @@ Status MemoryDisk::Truncate(FileHandle file, std::uint64_t size) {
 Status MemoryDisk::Close(FileHandle file) {
   std::erase_if(locks_, [file](const auto& lock) { return lock.second == file; });
   return open_.erase(file) == 0 ? Status(kFileNotOpen) : Status();
+}
+
+void MemoryDisk::NoteSpelling(std::string_view path) {
+  std::string prefix;
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    std::string_view name = path.substr(start, end - start);
+    prefix.append(path.substr(start, end - start));
+    if (!name.empty() && name != "." && name != "..") {
+      spellings_.emplace(Key(prefix), name);
+    }
+    prefix.push_back('/');
+    start = end + 1;
+  }
+}
+
+std::string MemoryDisk::SpelledName(const std::string& key) const {
+  auto spelled = spellings_.find(key);
+  if (spelled != spellings_.end()) {
+    return spelled->second;
+  }
+  auto slash = key.find_last_of('/');
+  return slash == std::string::npos ? key : key.substr(slash + 1);
+}
+
+Result<std::vector<std::string>> MemoryDisk::ListDirectory(std::string_view dos_directory) {
+  using Names = Result<std::vector<std::string>>;
+  if (dos_directory.find('\0') != std::string_view::npos) {
+    return Names::Error(kPathNotFound);
+  }
+  // "NODES\" is the directory NODES, as on the host.
+  while (dos_directory.size() > 1 && (dos_directory.back() == '/' || dos_directory.back() == '\\')) {
+    dos_directory.remove_suffix(1);
+  }
+  std::string key = Key(dos_directory);
+  if (directories_.count(key) == 0) {
+    return Names::Error(kPathNotFound);
+  }
+  std::vector<std::string> names;
+  auto add_if_inside = [&](const std::string& entry) {
+    if (entry != key && ParentKey(entry) == key) {
+      names.push_back(SpelledName(entry));
+    }
+  };
+  for (const auto& [entry, file] : files_) {
+    add_if_inside(entry);
+  }
+  for (const std::string& entry : directories_) {
+    add_if_inside(entry);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace platform

@@ -47,6 +47,7 @@ class MemoryDisk : public Disk {
   Status Sync(FileHandle file) override;
   Result<bool> SameFile(std::string_view path, std::string_view other) override;
   Status Close(FileHandle file) override;
+  Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
 
  private:
   struct Entry {
@@ -64,6 +65,12 @@ class MemoryDisk : public Disk {
   std::string Key(std::string_view path) const;
   std::string* ContentOf(const OpenFile& file);
   void NoteWritten(const OpenFile& file);
+  // Notes how each name on `path` is spelled, for listings. A name keeps
+  // the spelling it was first given, as on the host, where a file created
+  // anew in another letter case reuses the name that is there.
+  void NoteSpelling(std::string_view path);
+  // The last name of the path stored under `key`, as first spelled.
+  std::string SpelledName(const std::string& key) const;
 
   std::map<std::string, Entry> files_;
   std::set<std::string> directories_;
@@ -76,6 +83,7 @@ class MemoryDisk : public Disk {
   std::map<std::string, int> syncs_;         // by key
   std::map<std::string, FileHandle> locks_;  // by key: the handle holding it
   std::set<std::string> held_elsewhere_;     // keys
+  std::map<std::string, std::string> spellings_;  // by key: its last name as first given
 };
 
 }  // namespace platform

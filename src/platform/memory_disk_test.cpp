@@ -134,6 +134,85 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
   }
 }
 
+// The same tree on both disks, made the way each is given files.
+void PutTree(const Tree& tree, const fs::path& real_root, MemoryDisk& memory) {
+  for (const std::string& directory : tree.directories) {
+    fs::create_directories(real_root / directory);
+    memory.AddDirectory(directory);
+  }
+  for (const Tree::File& file : tree.files) {
+    testing_support::WriteFile(real_root / file.path, file.content);
+    memory.AddFile(file.path, file.content, file.read_only);
+  }
+}
+
+// What a listing gave: the names, or "<error N>".
+std::vector<std::string> Listing(Disk& disk, std::string_view directory) {
+  auto names = disk.ListDirectory(directory);
+  if (!names.ok()) {
+    return {"<error " + std::to_string(names.error()) + ">"};
+  }
+  return *names;
+}
+
+TEST(MemoryDiskLikeRealDisk, SameListingOfADirectory) {
+  const Tree tree{{{"NODES/NODELIST.Z52", "zip"},
+                   {"NODES/nodelist.351", "list"},
+                   {"NODES/Sub/inner.txt", "inner"},
+                   {"readme.txt", "readme"}},
+                  {"Empty"}};
+  using Names = std::vector<std::string>;
+  const Names nodes = {"NODELIST.Z52", "Sub", "nodelist.351"};
+  const Names path_not_found = {"<error 3>"};
+  const struct {
+    std::string name;
+    std::string directory;
+    Names expected;
+  } cases[] = {
+      {"the current directory", "", {"Empty", "NODES", "readme.txt"}},
+      {"a directory as spelled", "NODES", nodes},
+      {"in another letter case", "nodes", nodes},
+      {"with a backslash at its end", "Nodes\\", nodes},
+      {"through the current directory", ".\\nodes", nodes},
+      {"a directory inside it, in another letter case", "nodes\\SUB", {"inner.txt"}},
+      {"an empty directory", "EMPTY", {}},
+      {"a missing directory", "missing", path_not_found},
+      {"inside a missing directory", "missing\\deeper", path_not_found},
+      {"a file in place of the directory", "README.TXT", path_not_found},
+      {"inside a file", "readme.txt\\x", path_not_found},
+      {"a name with NUL", std::string("NODES\0x", 7), path_not_found},
+  };
+  testing_support::TempDir temp;
+  RealDisk real(temp.path());
+  MemoryDisk memory;
+  PutTree(tree, temp.path(), memory);
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(Listing(real, test.directory), test.expected) << "real disk";
+    EXPECT_EQ(Listing(memory, test.directory), test.expected) << "memory disk";
+  }
+}
+
+// A file the program creates is listed as it spelled it; creating a file
+// in another letter case than one that is there reuses the name there.
+TEST(MemoryDiskLikeRealDisk, CreatedFilesAreListedAsTheHostNamesThem) {
+  testing_support::TempDir temp;
+  RealDisk real(temp.path());
+  MemoryDisk memory;
+  PutTree({{{"Data/VARN.ANS", "old"}}, {}}, temp.path(), memory);
+  for (Disk* disk : std::vector<Disk*>{&real, &memory}) {
+    for (const char* path : {"DATA\\New.Asc", "data\\varn.ans"}) {
+      auto handle = disk->Open(path, OpenMode::kCreateWrite);
+      ASSERT_TRUE(handle.ok()) << path;
+      EXPECT_TRUE(disk->Close(*handle).ok());
+    }
+  }
+  const std::vector<std::string> expected = {"New.Asc", "VARN.ANS"};
+  EXPECT_EQ(Listing(real, "data"), expected) << "real disk";
+  EXPECT_EQ(Listing(memory, "data"), expected) << "memory disk";
+  EXPECT_EQ(Listing(memory, ""), std::vector<std::string>{"Data"});
+}
+
 TEST(MemoryDiskRecords, FilesReadAndWrittenAsGivenToOpen) {
   testing_support::TempDir temp;
   MemoryDisk disk;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -584,6 +585,41 @@ Status RealDisk::Close(FileHandle file) {
     return Status(ErrorNumberFor(errno));
   }
   return flushed;
+}
+
+Result<std::vector<std::string>> RealDisk::ListDirectory(std::string_view dos_directory) {
+  using Names = Result<std::vector<std::string>>;
+  // A name with a NUL in it names no directory; it is never cut at the NUL.
+  if (dos_directory.find('\0') != std::string_view::npos) {
+    return Names::Error(kPathNotFound);
+  }
+  DIR* dir = opendir(HostPath(dos_directory).c_str());
+  if (dir == nullptr) {
+    // DOS finds no path when the directory is missing, whether or not the
+    // directory above it is there.
+    int error = errno;
+    return Names::Error(error == ENOENT || error == ENOTDIR ? kPathNotFound : ErrorNumberFor(error));
+  }
+  std::vector<std::string> names;
+  while (true) {
+    errno = 0;
+    dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      break;
+    }
+    std::string_view name(entry->d_name);
+    if (name != "." && name != "..") {
+      names.emplace_back(name);
+    }
+  }
+  int error = errno;
+  closedir(dir);
+  if (error != 0) {
+    return Names::Error(ErrorNumberFor(error));
+  }
+  // The host hands out its entries in an order of its own.
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace platform

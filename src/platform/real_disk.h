@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/disk.h"
 
@@ -33,6 +34,7 @@ class RealDisk : public Disk {
   Status Sync(FileHandle file) override;
   Result<bool> SameFile(std::string_view path, std::string_view other) override;
   Status Close(FileHandle file) override;
+  Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
 
   // The host path that a DOS path stands for, after the letter-case lookup.
   std::string HostPath(std::string_view dos_path) const;

@@ -86,6 +86,9 @@ class TricklingDisk : public Disk {
     return inner_.SameFile(path, other);
   }
   Status Close(FileHandle file) override { return inner_.Close(file); }
+  Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override {
+    return inner_.ListDirectory(dos_directory);
+  }
 
  private:
   Disk& inner_;
