@@ -42,7 +42,7 @@ TextReader::~TextReader() {
 }
 
 Status TextReader::Open(const std::string& path) {
-  if (handle_) {
+  if (source_) {
     (void)Close();
   }
   auto handle = disk_.Open(path, OpenMode::kRead);
@@ -50,18 +50,30 @@ Status TextReader::Open(const std::string& path) {
     return handle.status();
   }
   handle_ = *handle;
+  Start(file_source_.emplace(disk_, *handle));
+  return {};
+}
+
+void TextReader::Open(ByteSource& source) {
+  if (source_) {
+    (void)Close();
+  }
+  Start(source);
+}
+
+void TextReader::Start(ByteSource& source) {
+  source_ = &source;
   begin_ = end_ = 0;
   text_ended_ = false;
   seen_ = {};
   next_cr_ = next_lf_ = kNotLookedFor;
-  return {};
 }
 
 Status TextReader::Fill() {
   if (begin_ < end_ || text_ended_) {
     return {};
   }
-  auto n = disk_.Read(*handle_, std::as_writable_bytes(std::span(buffer_)));
+  auto n = source_->Read(std::as_writable_bytes(std::span(buffer_)));
   if (!n.ok()) {
     return n.status();
   }
@@ -86,7 +98,7 @@ Status TextReader::Fill() {
 }
 
 Result<bool> TextReader::AtEndOfBuffer() {
-  if (!handle_) {
+  if (!source_) {
     return Result<bool>::Error(kFileNotOpen);
   }
   Status status = Fill();
@@ -115,7 +127,7 @@ void TextReader::KeepPiece(std::size_t from, std::size_t to) {
 }
 
 Result<std::string_view> TextReader::ReadLineViewFromBlocks() {
-  if (!handle_) {
+  if (!source_) {
     return Result<std::string_view>::Error(kFileNotOpen);
   }
   Status status = Fill();
@@ -170,8 +182,14 @@ Result<std::string> TextReader::ReadLine() {
 }
 
 Status TextReader::Close() {
-  if (!handle_) {
+  if (!source_) {
     return Status(kFileNotOpen);
+  }
+  source_ = nullptr;
+  file_source_.reset();
+  // A source given to Open stays open: it is its owner's to close.
+  if (!handle_) {
+    return {};
   }
   FileHandle handle = *handle_;
   handle_.reset();
