@@ -83,7 +83,8 @@ class MemoryDisk : public Disk {
   std::map<std::string, int> syncs_;         // by key
   std::map<std::string, FileHandle> locks_;  // by key: the handle holding it
   std::set<std::string> held_elsewhere_;     // keys
-  std::map<std::string, std::string> spellings_;  // by key: its last name as first given
+  // By key: the last name of its path as first given.
+  std::map<std::string, std::string> spellings_;
 };
 
 }  // namespace platform

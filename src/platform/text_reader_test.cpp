@@ -406,8 +406,8 @@ TEST(TextReaderSource, LinesAsFromAFile) {
 
 TEST(TextReaderSource, LineEndsSeenAsInAFile) {
   testing_support::TempDir temp;
-  for (const std::string& content :
-       {std::string("a\nb\n"), std::string("a\r\nb\r\n"), std::string("a\rb"), std::string("a\nb\n\x1a\r\n")}) {
+  for (const std::string& content : {std::string("a\nb\n"), std::string("a\r\nb\r\n"), std::string("a\rb"),
+                                     std::string("a\nb\n\x1a\r\n")}) {
     SCOPED_TRACE(content);
     MemoryDisk disk;
     disk.AddFile("text.txt", content);
