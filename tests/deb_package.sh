@@ -39,6 +39,16 @@ examples=$work/root/usr/share/doc/darudazo/examples
     cmp "$source/sample/$file" "$examples/$file" || fail "examples/$file in the package differs from sample/$file"
   done
 "$work/root/usr/bin/bbslist" --help >/dev/null || fail "the packaged bbslist does not run"
+# A shared library a program needs is one the package depends on: libarchive
+# is found by dpkg-shlibdeps from the binaries, where it is at hand.
+if command -v dpkg-shlibdeps >/dev/null 2>&1 && command -v objdump >/dev/null 2>&1; then
+  for program in darudazo bbslist; do
+    if objdump -p "$work/root/usr/bin/$program" | grep -q 'NEEDED *libarchive\.so\.13$'; then
+      dpkg-deb -f "$deb" Depends | grep -q 'libarchive13' ||
+        fail "$program needs libarchive, but the package does not depend on libarchive13"
+    fi
+  done
+fi
 # The weekly run starts the program where the package puts it.
 grep -qx 'ExecStart=/usr/bin/darudazo' "$work/root/usr/share/doc/darudazo/examples/weekly/darudazo.service" ||
   fail "the packaged darudazo.service does not start /usr/bin/darudazo"
