@@ -26,7 +26,7 @@ TEST(WakeUpsWhileBlocked, EndAWaitThatNoSignalEnds) {
   std::promise<void> done;
   std::thread rescue([writer = ends[1], over = done.get_future()] {
     if (over.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
-      (void)write(writer, "x", 1);
+      (void)!write(writer, "x", 1);  // a byte that did not arrive fails the test anyway
     }
   });
   ssize_t n;
