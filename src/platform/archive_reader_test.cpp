@@ -461,6 +461,7 @@ TEST_P(ArchiveReaderTest, PlainBytesAreNotAnArchiveAndReadAsTheyAre) {
     std::string bytes;
   } cases[] = {
       {"a nodelist", Nodelist()},
+      {"a list of many blocks", NumberedText(300000)},
       {"one line without an end", "Host,240"},
       {"an empty file", ""},
       {"code page 437 and control bytes", "\xc4\xcd\x1b[0m\x01\r\n"},
