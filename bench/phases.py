@@ -16,22 +16,23 @@ import collections
 import sys
 
 # (phase, function names that mark it), looked for from the innermost frame
-# out; the first frame that matches decides. Names are matched as the last
-# component of the demangled name, without arguments.
+# out; the first frame that matches decides. A name is matched against as
+# many of the last components of the demangled name as it has itself
+# ("Count" or "BbsList::Count"), without arguments.
 PHASES = [
     ("exit", ("exit", "__run_exit_handlers", "_dl_fini", "do_exit", "do_group_exit",
               "__call_tls_dtors")),
     ("list index (read at the first test)", ("ReadPhones", "ListedPhones")),
-    ("duplicate test", ("IsDuplicate", "IsListed", "Contains")),
-    ("display-list entries", ("WriteListEntry", "FinishDisplayLists")),
+    ("duplicate test", ("IsListed", "Contains")),
+    ("display-list entries", ("DisplayLists::WriteEntry", "DisplayLists::Finish")),
     ("node line parse", ("ParseNodeLine",)),
-    ("append (fill, write)", ("AddSystem",)),
+    ("append (fill, write)", ("BbsList::Append", "BbsList::Offer")),
     ("nodelist read (search and section)", ("ScanNodelist",)),
-    ("count pass and index", ("CountListRecords", "CountRecords")),
+    ("count pass and index", ("BbsList::OpenAndCount", "BbsList::Count")),
     ("config.bbs", ("ReadBbsConfigThrough",)),
-    ("configuration, location, list creation", ("ReadConfigFile", "LocateNodelist",
-                                                  "ReportDisplaySettings", "CloseConfigFile",
-                                                  "CreateDisplayLists")),
+    ("configuration, location, list creation", ("ConfigFile::Read", "LocateNodelist",
+                                                  "ReportDisplaySettings", "ConfigFile::Close",
+                                                  "DisplayLists::Create")),
     ("rest of main (banner, console)", ("main",)),
 ]
 
@@ -41,20 +42,25 @@ FREEING = ("free", "cfree", "_int_free", "cfree@GLIBC_2.2.5", "__libc_free",
 
 
 def frame_name(symbol):
-    name = symbol.split("[abi:")[0]
-    return name.rsplit("::", 1)[-1]
+    return symbol.split("[abi:")[0].split("(")[0]
+
+
+def marks_frame(mark, name):
+    parts = mark.count("::") + 1
+    return "::".join(name.split("::")[-parts:]) == mark
 
 
 def classify(frames):
     names = [frame_name(f) for f in frames]
+    last = [n.rsplit("::", 1)[-1] for n in names]
     # Memory freed straight from the run's top (the run's records destroyed
     # at its end, with everything they own) is part of the exit.
-    rest = [n for n in names if n not in FREEING and n != ""]
-    if names and names[0] in FREEING and rest and rest[0] in ("RunProgram", "main"):
+    rest = [n for n in last if n not in FREEING and n != ""]
+    if last and last[0] in FREEING and rest and rest[0] in ("RunProgram", "main"):
         return "exit"
     for name in names:
         for phase, marks in PHASES:
-            if name in marks:
+            if any(marks_frame(mark, name) for mark in marks):
                 return phase
     return "process start (exec, loader, initialisers)"
 

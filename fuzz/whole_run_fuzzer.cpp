@@ -182,7 +182,7 @@ bool EndsWith(const std::string& text, std::string_view end) { return text.ends_
 void CheckRun(const Input& input, const shared::Settings& settings, int exit_code,
               const platform::MemoryTerminal& terminal, platform::MemoryDisk& disk,
               const std::string& list_path) {
-  static const std::vector<int> kExitCodes = {0, 2, 3, 4, 5, 100, 101, 103, 255};
+  static const std::vector<int> kExitCodes = {0, 1, 2, 3, 4, 5, 100, 101, 103, 255};
   if (std::find(kExitCodes.begin(), kExitCodes.end(), exit_code) == kExitCodes.end()) {
     Violation("undocumented exit code", std::to_string(exit_code));
   }
@@ -192,8 +192,15 @@ void CheckRun(const Input& input, const shared::Settings& settings, int exit_cod
     if (!report.empty()) {
       Violation("error report on a run that ended with 0", report);
     }
-    if (!EndsWith(console, "\nFinished.\n") && !EndsWith(console, "aborting\n")) {
-      Violation("exit code 0 without \"Finished.\" or a stop line", console);
+    if (!EndsWith(console, "\nFinished.\n")) {
+      Violation("exit code 0 without \"Finished.\"", console);
+    }
+  } else if (exit_code == 1) {
+    if (!report.empty()) {
+      Violation("error report on a run that stopped itself", report);
+    }
+    if (!EndsWith(console, "aborting\n")) {
+      Violation("exit code 1 without a stop line", console);
     }
   } else if (exit_code == 255) {
     if (!report.empty()) {

@@ -179,7 +179,7 @@ TEST(AddSystemRun, ConfiguredTextsGoIntoTheRecords) {
 // whatever it is, the value is kept as read, and the keyword is upper-cased
 // through code page 437 before it is compared.
 TEST(AddSystemRun, KeywordLinesAsReadShapeTheRecords) {
-  const std::string nodelist =
+  const std::string nodelist_text =
       "Host,240,Net_240,Kiel,Ole_Roe,49-431-1000,9600,CM\n"
       ",1,Kiel_One,Kiel,Sysop_K,49-431-1,9600,CM\n;\n"
       "Host,2401,Net_2401,Kiel,Ole_Roe,49-431-2000,9600,CM\n"
@@ -203,7 +203,7 @@ TEST(AddSystemRun, KeywordLinesAsReadShapeTheRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.config);
-    Board board(c.config, nodelist);
+    Board board(c.config, nodelist_text);
     Outcome outcome = board.Run();
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(ScanLines(outcome), ScanOutput({}, static_cast<std::int64_t>(c.addresses.size())));

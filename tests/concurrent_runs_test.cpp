@@ -97,8 +97,8 @@ Files StartingTree(const std::vector<RunPlan>& runs, const std::vector<int>& net
     files[kListPath] = OriginalList();
   }
   files["NODES/NODELIST.099"] = Nodelist(nets, systems_per_net);
-  for (const RunPlan& run : runs) {
-    files[run.directory + "/darudazo.cfg"] = Configuration(run.net);
+  for (const RunPlan& plan : runs) {
+    files[plan.directory + "/darudazo.cfg"] = Configuration(plan.net);
   }
   return files;
 }

@@ -10,8 +10,8 @@ namespace testing_support {
 
 // A directory ready for a run: the configuration file and an empty
 // "config.bbs"; VARN is left unset, so the data files are looked for here.
-inline void PrepareRunDirectory(const TempDir& dir, std::string_view config) {
-  WriteFile(dir / "darudazo.cfg", config);
+inline void PrepareRunDirectory(const TempDir& dir, std::string_view config_text) {
+  WriteFile(dir / "darudazo.cfg", config_text);
   WriteFile(dir / "config.bbs", BbsConfigBytes(0));
 }
 

@@ -191,7 +191,8 @@ TEST(ConfigRun, KeywordLinesTakeEffect) {
       WriteFile(dir / host, "");
     }
     Outcome outcome = RunProgramInProcess(dir.path(), kSomeWednesday);
-    EXPECT_EQ(outcome.exit_code, 0);
+    // A run that ends with its own stop line stopped itself: exit code 1.
+    EXPECT_EQ(outcome.exit_code, c.lines.back().ends_with(" -- aborting") ? 1 : 0);
     EXPECT_EQ(ConfigLines(outcome), c.lines);
     if (c.ascii_list == "-") {
       EXPECT_FALSE(std::filesystem::exists(dir / "varn.asc"));

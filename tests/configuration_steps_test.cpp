@@ -13,7 +13,6 @@
 #include "driver/run.h"
 #include "memory_run.h"
 #include "nodelist/nodelist_location.h"
-#include "platform/text_writer.h"
 #include "program_test_support.h"
 
 namespace {
@@ -24,66 +23,68 @@ using testing_support::StopCodeOf;
 // A run with its configuration file and a nodelist that opens, taken
 // through the steps that follow the data files.
 struct ConfigRun : MemoryRun {
-  explicit ConfigRun(const std::string& config) {
-    disk.AddFile("darudazo.cfg", config);
+  explicit ConfigRun(const std::string& steps) {
+    disk.AddFile("darudazo.cfg", steps);
     disk.AddFile("NODELIST.123", "");
   }
   std::optional<int> Read() {
     return StopCodeOf([this] {
-      config::ReadConfigFile(run);
-      nodelist::LocateNodelist(run);
-      display::ReportDisplaySettings(run);
-      config::CloseConfigFile(run);
-      display::CreateDisplayLists(run);
+      config_file.Read(settings);
+      nodelist::LocateNodelist(host.disk, console, settings, state);
+      display::ReportDisplaySettings(console, settings);
+      config_file.Close();
+      display_lists.Create({state.ListPath, state.BbsConfigPath, run::kConfigFileName, state.NodelistPath});
     });
   }
+
+  config::ConfigFile config_file{host.disk, console};
+  display::DisplayLists display_lists{host.disk, console, settings};
 };
 
 TEST(ConfigurationSteps, ReportsTheSettingsAfterTheNodelistAndCreatesTheLists) {
-  ConfigRun config(
+  ConfigRun steps(
       "NODELIST NODELIST.123\r\nNOCMSTRING x\r\nANSIPATH a.ans\r\nASCIIPATH b.asc\r\n"
       "LISTNONCM\r\nFOOTERLINE bye\r\nHEADERLINE hello\r\nLISTMO\r\n");
-  config.disk.AddFile("b.asc", "old contents");
-  EXPECT_EQ(config.Read(), std::nullopt);
-  EXPECT_EQ(config.terminal.Lines(), (std::vector<std::string>{
-                                         "Checking configfile",
-                                         "Nodelist defined in config NODELIST.123",
-                                         "Direct mode was selected, trying to access NODELIST.123",
-                                         "Found nodelist",
-                                         "ANS/ASC files will be written.",
-                                         "Files: a.ans, b.asc",
-                                         "Headerline defined",
-                                         "Footerline defined",
-                                         "Mail only systems will be listed",
-                                         "NonCm systems will be listed",
-                                     }));
-  EXPECT_TRUE(config.run.settings.ListsEnabled);
-  ASSERT_TRUE(config.run.state.DisplayLists.AnsiList && config.run.state.DisplayLists.AsciiList);
-  EXPECT_TRUE(config.run.state.DisplayLists.AnsiList->is_open());
-  EXPECT_TRUE(config.run.state.DisplayLists.AsciiList->is_open());
-  EXPECT_TRUE(config.disk.Exists("a.ans"));
-  EXPECT_EQ(config.disk.Content("b.asc"), "");
+  steps.disk.AddFile("b.asc", "old contents");
+  EXPECT_EQ(steps.Read(), std::nullopt);
+  EXPECT_EQ(steps.terminal.Lines(), (std::vector<std::string>{
+                                        "Checking configfile",
+                                        "Nodelist defined in config NODELIST.123",
+                                        "Direct mode was selected, trying to access NODELIST.123",
+                                        "Found nodelist",
+                                        "ANS/ASC files will be written.",
+                                        "Files: a.ans, b.asc",
+                                        "Headerline defined",
+                                        "Footerline defined",
+                                        "Mail only systems will be listed",
+                                        "NonCm systems will be listed",
+                                    }));
+  EXPECT_TRUE(steps.settings.ListsEnabled);
+  EXPECT_TRUE(steps.display_lists.ansi_list().is_open());
+  EXPECT_TRUE(steps.display_lists.ascii_list().is_open());
+  EXPECT_TRUE(steps.disk.Exists("a.ans"));
+  EXPECT_EQ(steps.disk.Content("b.asc"), "");
   // The configuration file and the nodelist are closed again; only the two
   // lists stay open.
-  EXPECT_EQ(config.disk.open_count(), 2u);
+  EXPECT_EQ(steps.disk.open_count(), 2u);
 }
 
 TEST(ConfigurationSteps, ListsTurnedOffAreNeitherReportedNorCreated) {
-  ConfigRun config("LISTMO\r\nNOANSISTUFF\r\nLISTNONCM\r\nHEADERLINE x\r\n");
-  EXPECT_EQ(config.Read(), std::nullopt);
-  EXPECT_EQ(config.terminal.Lines(), (std::vector<std::string>{
-                                         "Checking configfile",
-                                         "Nodelist defined in config ",
-                                         "Direct mode was selected, trying to access ",
-                                         "Found nodelist",
-                                         "Mail only systems will be listed",
-                                         "NonCm systems will be listed",
-                                     }));
-  EXPECT_FALSE(config.run.state.DisplayLists.AnsiList);
-  EXPECT_FALSE(config.run.state.DisplayLists.AsciiList);
-  EXPECT_FALSE(config.disk.Exists("varn.ans"));
-  EXPECT_FALSE(config.disk.Exists("varn.asc"));
-  EXPECT_EQ(config.disk.open_count(), 0u);
+  ConfigRun steps("LISTMO\r\nNOANSISTUFF\r\nLISTNONCM\r\nHEADERLINE x\r\n");
+  EXPECT_EQ(steps.Read(), std::nullopt);
+  EXPECT_EQ(steps.terminal.Lines(), (std::vector<std::string>{
+                                        "Checking configfile",
+                                        "Nodelist defined in config ",
+                                        "Direct mode was selected, trying to access ",
+                                        "Found nodelist",
+                                        "Mail only systems will be listed",
+                                        "NonCm systems will be listed",
+                                    }));
+  EXPECT_FALSE(steps.display_lists.ansi_list().is_open());
+  EXPECT_FALSE(steps.display_lists.ascii_list().is_open());
+  EXPECT_FALSE(steps.disk.Exists("varn.ans"));
+  EXPECT_FALSE(steps.disk.Exists("varn.asc"));
+  EXPECT_EQ(steps.disk.open_count(), 0u);
 }
 
 // A list that cannot be created turns both off; the other is still created,
@@ -101,21 +102,21 @@ TEST(ConfigurationSteps, AListThatCannotBeCreatedTurnsTheListsOff) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.warnings);
-    ConfigRun config("NODELIST NODELIST.123\r\n");
-    config.disk.AddFile("varn.ans", "ansi", c.ansi_read_only);
-    config.disk.AddFile("varn.asc", "ascii", c.ascii_read_only);
-    config.console.SetColour(run::kCyan);
-    EXPECT_EQ(config.Read(), std::nullopt);
-    config.console.WriteLine("next");
-    EXPECT_EQ(config.terminal.coloured_text(),
+    ConfigRun steps("NODELIST NODELIST.123\r\n");
+    steps.disk.AddFile("varn.ans", "ansi", c.ansi_read_only);
+    steps.disk.AddFile("varn.asc", "ascii", c.ascii_read_only);
+    steps.console.SetColour(run::kCyan);
+    EXPECT_EQ(steps.Read(), std::nullopt);
+    steps.console.WriteLine("next");
+    EXPECT_EQ(steps.terminal.coloured_text(),
               "{3}Checking configfile\nNodelist defined in config NODELIST.123\n"
               "Direct mode was selected, trying to access NODELIST.123\nFound nodelist\n"
               "ANS/ASC files will be written.\nFiles: varn.ans, varn.asc\n" +
                   c.warnings + "{3}next\n");
-    EXPECT_FALSE(config.run.settings.ListsEnabled);
+    EXPECT_FALSE(steps.settings.ListsEnabled);
     // A read-only list keeps its contents; the other one is emptied.
-    EXPECT_EQ(config.disk.Content("varn.ans"), c.ansi_read_only ? "ansi" : "");
-    EXPECT_EQ(config.disk.Content("varn.asc"), c.ascii_read_only ? "ascii" : "");
+    EXPECT_EQ(steps.disk.Content("varn.ans"), c.ansi_read_only ? "ansi" : "");
+    EXPECT_EQ(steps.disk.Content("varn.asc"), c.ascii_read_only ? "ascii" : "");
   }
 }
 
@@ -137,12 +138,12 @@ TEST(ConfigurationSteps, FileErrorsEndTheRun) {
   ASSERT_FALSE(points.empty());
   for (std::uint64_t point : points) {
     SCOPED_TRACE(point);
-    ConfigRun config(config_text);
-    config.faults.FailAt(point, platform::kAccessDenied);
-    EXPECT_EQ(config.Read(), 5);
-    EXPECT_TRUE(config.faults.fault_fired());
-    EXPECT_EQ(config.terminal.standard_output().rfind("Runtime error 005 at ", 0), 0u);
-    EXPECT_FALSE(config.run.state.DisplayLists.AnsiList);
+    ConfigRun steps(config_text);
+    steps.faults.FailAt(point, platform::kAccessDenied);
+    EXPECT_EQ(steps.Read(), 5);
+    EXPECT_TRUE(steps.faults.fault_fired());
+    EXPECT_EQ(steps.terminal.standard_output().rfind("Runtime error 005 at ", 0), 0u);
+    EXPECT_FALSE(steps.display_lists.ansi_list().is_open());
   }
 }
 

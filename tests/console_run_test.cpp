@@ -45,44 +45,44 @@ struct MemoryRun {
 };
 
 TEST(ConsoleRun, BannerFirstLineIsLightCyanAndEverythingElseCyan) {
-  MemoryRun run;
-  ASSERT_EQ(run.Run(), 0);
+  MemoryRun memory;
+  ASSERT_EQ(memory.Run(), 0);
 
-  const std::string& coloured = run.terminal.coloured_text();
+  const std::string& coloured = memory.terminal.coloured_text();
   EXPECT_EQ(coloured.rfind("{11}Darudazo version v1.00/80386 release\n{3}For converting", 0), 0u) << coloured;
   // Only the banner's first line changes the colour away from cyan.
   EXPECT_EQ(coloured.find("{11}", 1), std::string::npos);
-  EXPECT_EQ(run.terminal.clear_count(), 1);
+  EXPECT_EQ(memory.terminal.clear_count(), 1);
 }
 
 TEST(ConsoleRun, BreakEndsTheRunAtTheNextConsoleOperation) {
   for (int operation : {1, 5, 12}) {
     SCOPED_TRACE(operation);
-    MemoryRun run;
-    run.terminal.BreakAtOperation(operation);
+    MemoryRun memory;
+    memory.terminal.BreakAtOperation(operation);
 
-    EXPECT_EQ(run.Run(), 255);
+    EXPECT_EQ(memory.Run(), 255);
 
-    std::vector<std::string> lines = run.terminal.Lines();
+    std::vector<std::string> lines = memory.terminal.Lines();
     ASSERT_FALSE(lines.empty());
     // The "^C" stands where the cursor was, also in the middle of a line.
     EXPECT_TRUE(lines.back().ends_with("^C")) << lines.back();
-    EXPECT_EQ(run.terminal.text().back(), '\n');
-    EXPECT_EQ(run.terminal.text().find("Finished."), std::string::npos);
-    EXPECT_EQ(run.terminal.standard_output(), "") << "a break writes no error report";
+    EXPECT_EQ(memory.terminal.text().back(), '\n');
+    EXPECT_EQ(memory.terminal.text().find("Finished."), std::string::npos);
+    EXPECT_EQ(memory.terminal.standard_output(), "") << "a break writes no error report";
   }
 }
 
 TEST(ConsoleRun, StopAfterBannerLeavesNoCountLine) {
-  MemoryRun run;
-  run.disk.AddFile("bbslist.bbs", std::string(345 + 1, 'x'));
+  MemoryRun memory;
+  memory.disk.AddFile("bbslist.bbs", std::string(345 + 1, 'x'));
 
-  EXPECT_EQ(run.Run(), 100);
+  EXPECT_EQ(memory.Run(), 100);
 
-  EXPECT_TRUE(std::regex_match(run.terminal.standard_output(),
+  EXPECT_TRUE(std::regex_match(memory.terminal.standard_output(),
                                std::regex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")));
-  EXPECT_EQ(run.terminal.text().find("different systems listed now."), std::string::npos);
-  EXPECT_EQ(run.terminal.text().find("Finished."), std::string::npos);
+  EXPECT_EQ(memory.terminal.text().find("different systems listed now."), std::string::npos);
+  EXPECT_EQ(memory.terminal.text().find("Finished."), std::string::npos);
 }
 
 // Runs the built program with a pseudo-terminal as its standard output and

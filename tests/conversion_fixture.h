@@ -22,10 +22,11 @@ class Board {
   // Writes the files. "darudazo.cfg" names NODELIST.TST outright and then
   // holds `config`; `nodelist` gets a Ctrl-Z after it. Both take "\n" line
   // ends, which become CR LF. `records` are the list's records, whole.
-  Board(std::string_view config, std::string_view nodelist, const std::vector<std::string>& records = {}) {
+  Board(std::string_view config_text, std::string_view nodelist_text,
+        const std::vector<std::string>& records = {}) {
     WriteFile(dir_ / "darudazo.cfg",
-              Dos("NODELIST " + std::string(kNodelistName) + "\n" + std::string(config)));
-    WriteNodelistBytes(Dos(nodelist) + '\x1A');
+              Dos("NODELIST " + std::string(kNodelistName) + "\n" + std::string(config_text)));
+    WriteNodelistBytes(Dos(nodelist_text) + '\x1A');
     WriteFile(dir_ / "config.bbs", BbsConfigBytes());
     std::string list;
     for (const std::string& record : records) {

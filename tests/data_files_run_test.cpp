@@ -84,7 +84,7 @@ TEST_F(DataFilesRun, MissingConfigurationFileStopsRightAfterTheBanner) {
 
   Outcome outcome = Run();
 
-  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.lines(), Join({kBanner, {"No Configfile found -- aborting"}}));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "bbslist.bbs"));
 }
@@ -95,7 +95,7 @@ TEST_F(DataFilesRun, UnreadableConfigurationFileCountsAsMissing) {
 
   Outcome outcome = Run();
 
-  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.lines(), Join({kBanner, {"No Configfile found -- aborting"}}));
 }
 
@@ -269,15 +269,15 @@ TEST_F(DataFilesRun, BbsConfigFileOutcomes) {
     return [bytes](const TempDir& dir) { WriteFile(dir / "data" / "config.bbs", std::string(bytes, 'c')); };
   };
   const std::vector<Case> cases = {
-      {"missing", [](const TempDir&) {}, 0, "Not found or unable to open: config.bbs, aborting"},
+      {"missing", [](const TempDir&) {}, 1, "Not found or unable to open: config.bbs, aborting"},
       {"read-only",
        [](const TempDir& dir) {
          WriteFile(dir / "data" / "config.bbs", BbsConfigBytes());
          chmod((dir / "data" / "config.bbs").c_str(), 0444);
        },
-       0, "Not found or unable to open: config.bbs, aborting"},
+       1, "Not found or unable to open: config.bbs, aborting"},
       {"a directory",
-       [](const TempDir& dir) { std::filesystem::create_directories(dir / "data" / "config.bbs"); }, 0,
+       [](const TempDir& dir) { std::filesystem::create_directories(dir / "data" / "config.bbs"); }, 1,
        "Not found or unable to open: config.bbs, aborting"},
       {"0 bytes", config_of(0), 0, "Finished."},
       {"9711 bytes", config_of(9711), 0, "Finished."},

@@ -104,4 +104,46 @@ TEST(DisplayListNamedLikeAFileOfTheRun, IsNotCreatedAndTheFileKeepsEveryByte) {
   }
 }
 
+// An ASCII list named like the ANSI list, under any spelling: the two lists
+// would be written into one file, the footer twice. The ASCII list counts
+// as one that cannot be created, so the lists are off; the ANSI list is
+// created and stays empty.
+TEST(AsciiListNamedLikeTheAnsiList, IsNotCreatedAndTheListsAreOff) {
+  struct Case {
+    std::string lines;  // the display lines of darudazo.cfg
+    std::string files_line;
+    std::string ansi_file;  // the ANSI list's file, relative to the run's directory
+  };
+  const std::vector<Case> cases = {
+      {"ASCIIPATH varn.ans\n", "Files: varn.ans, varn.ans", "varn.ans"},
+      {"ASCIIPATH VARN.ANS\n", "Files: varn.ans, VARN.ANS", "varn.ans"},
+      {"ASCIIPATH .\\varn.ans\n", "Files: varn.ans, .\\varn.ans", "varn.ans"},
+      {"ANSIPATH LISTS\\nodes.ans\nASCIIPATH lists\\NODES.ANS\n", "Files: LISTS\\nodes.ans, lists\\NODES.ANS",
+       "LISTS/nodes.ans"},
+      {"ASCIIPATH NODES\\..\\varn.ans\n", "Files: varn.ans, NODES\\..\\varn.ans", "varn.ans"},
+      {"ASCIIPATH ANSI.LNK\n", "Files: varn.ans, ANSI.LNK", "varn.ans"},
+  };
+  TempDir control_dir;
+  PrepareTree(control_dir, "");
+  ASSERT_EQ(RunProgramBinary(control_dir.path(), kVarn).exit_code, 0);
+  const std::string control_list = ReadFile(control_dir / "DATA/bbslist.bbs");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    TempDir dir;
+    PrepareTree(dir, c.lines);
+    std::filesystem::create_directories(dir / "LISTS");
+    std::filesystem::create_symlink("varn.ans", dir / "ANSI.LNK");
+    WriteFile(dir / c.ansi_file, "last week's list");
+
+    const testing_support::Outcome outcome = RunProgramBinary(dir.path(), kVarn);
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.console;
+    EXPECT_NE(outcome.console.find("\nANS/ASC files will be written.\n" + c.files_line +
+                                   "\nProblem creating ASCII files\nAdding systems, this may take a few seconds\n"),
+              std::string::npos)
+        << outcome.console;
+    EXPECT_EQ(ReadFile(dir / c.ansi_file), "");
+    EXPECT_TRUE(ReadFile(dir / "DATA/bbslist.bbs") == control_list) << "the list differs from the control run's";
+  }
+}
+
 }  // namespace

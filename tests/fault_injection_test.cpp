@@ -89,6 +89,39 @@ class ConsoleMarkingDisk : public platform::Disk {
     Mark();
     return inner_.Close(file);
   }
+  platform::Status Rename(std::string_view from, std::string_view to) override {
+    Mark();
+    return inner_.Rename(from, to);
+  }
+  platform::Status Remove(std::string_view path) override {
+    Mark();
+    return inner_.Remove(path);
+  }
+  platform::Status SyncDirectoryOf(std::string_view path) override {
+    Mark();
+    return inner_.SyncDirectoryOf(path);
+  }
+  platform::Result<platform::FileKind> KindOf(std::string_view path) override {
+    Mark();
+    return inner_.KindOf(path);
+  }
+  platform::Result<platform::FileKind> KindOfOpen(platform::FileHandle file) override {
+    Mark();
+    return inner_.KindOfOpen(file);
+  }
+  platform::Result<bool> MayCreateIn(std::string_view path) override {
+    Mark();
+    return inner_.MayCreateIn(path);
+  }
+  platform::Status CopyPermissions(platform::FileHandle file, std::string_view from_path) override {
+    Mark();
+    return inner_.CopyPermissions(file, from_path);
+  }
+  std::string HostPath(std::string_view dos_path) const override { return inner_.HostPath(dos_path); }
+  platform::Result<bool> IsTerminal(platform::FileHandle file) override { return inner_.IsTerminal(file); }
+  platform::Result<std::optional<int>> LockHolder(platform::FileHandle file) override {
+    return inner_.LockHolder(file);
+  }
   platform::Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override {
     Mark();
     return inner_.ListDirectory(dos_directory);
@@ -411,7 +444,7 @@ void ExpectStoppedList(const std::optional<std::string>& list, const std::option
 }
 
 void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t index,
-                  const Expectation& expected, const RunResult& run) {
+                  const Expectation& expected, const RunResult& result) {
   const std::string console_then = clean.console.substr(0, clean.console_marks[index]);
   std::optional<std::string> original;
   if (auto it = scenario.files.find(scenario.list_path); it != scenario.files.end()) {
@@ -420,47 +453,63 @@ void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t 
 
   const bool ansi_footer = FinishedWritingBefore(clean, scenario.ansi_path, index);
   const bool ascii_footer = FinishedWritingBefore(clean, scenario.ascii_path, index);
-  EXPECT_TRUE(run.fault_fired);
-  EXPECT_EQ(run.files_left_open.value_or(0), 0u);
-  ExpectListIntact(run.list, original, clean.list);
+  EXPECT_TRUE(result.fault_fired);
+  EXPECT_EQ(result.files_left_open.value_or(0), 0u);
+  ExpectListIntact(result.list, original, clean.list);
   switch (expected.ending) {
     case Ending::kFileErrorStop: {
-      EXPECT_EQ(run.exit_code, expected.number);
-      EXPECT_EQ(run.console, console_then) << "the console went on after the failure";
+      EXPECT_EQ(result.exit_code, expected.number);
+      EXPECT_EQ(result.console, console_then) << "the console went on after the failure";
       char digits[8];
       std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(expected.number));
       std::regex report(std::string("Runtime error ") + digits + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
-      EXPECT_TRUE(std::regex_match(run.standard_output, report)) << run.standard_output;
-      ExpectStoppedList(run.ansi, clean.ansi, ansi_footer, "ANSI list");
-      ExpectStoppedList(run.ascii, clean.ascii, ascii_footer, "ASCII list");
+      EXPECT_TRUE(std::regex_match(result.standard_output, report)) << result.standard_output;
+      ExpectStoppedList(result.ansi, clean.ansi, ansi_footer, "ANSI list");
+      ExpectStoppedList(result.ascii, clean.ascii, ascii_footer, "ASCII list");
       break;
     }
     case Ending::kOwnStop:
-      EXPECT_EQ(run.exit_code, 0);
-      EXPECT_EQ(run.console, console_then + expected.line + "\n");
-      EXPECT_EQ(run.standard_output, "");
-      ExpectStoppedList(run.ansi, clean.ansi, ansi_footer, "ANSI list");
-      ExpectStoppedList(run.ascii, clean.ascii, ascii_footer, "ASCII list");
+      EXPECT_EQ(result.exit_code, 1);
+      EXPECT_EQ(result.console, console_then + expected.line + "\n");
+      EXPECT_EQ(result.standard_output, "");
+      ExpectStoppedList(result.ansi, clean.ansi, ansi_footer, "ANSI list");
+      ExpectStoppedList(result.ascii, clean.ascii, ascii_footer, "ASCII list");
       break;
     case Ending::kGoesOn: {
-      EXPECT_EQ(run.exit_code, 0);
+      EXPECT_EQ(result.exit_code, 0);
       std::string line = expected.line.empty() ? "" : expected.line + "\n";
-      EXPECT_EQ(run.console, console_then + line + clean.console.substr(console_then.size()));
-      EXPECT_EQ(run.standard_output, "");
-      EXPECT_TRUE(run.list == clean.list) << "the list differs from the clean run's";
+      EXPECT_EQ(result.console, console_then + line + clean.console.substr(console_then.size()));
+      EXPECT_EQ(result.standard_output, "");
+      EXPECT_TRUE(result.list == clean.list) << "the list differs from the clean run's";
       if (expected.line.empty()) {
-        EXPECT_EQ(run.ansi, clean.ansi);
-        EXPECT_EQ(run.ascii, clean.ascii);
+        EXPECT_EQ(result.ansi, clean.ansi);
+        EXPECT_EQ(result.ascii, clean.ascii);
       } else {
         // The lists are off for the rest of the run; whichever of them was
         // created stays empty.
         const bool ansi_failed = expected.line.find("ANSI") != std::string::npos;
-        EXPECT_EQ(run.ansi, ansi_failed ? std::nullopt : std::optional<std::string>(""));
-        EXPECT_EQ(run.ascii, ansi_failed ? std::optional<std::string>("") : std::nullopt);
+        EXPECT_EQ(result.ansi, ansi_failed ? std::nullopt : std::optional<std::string>(""));
+        EXPECT_EQ(result.ascii, ansi_failed ? std::optional<std::string>("") : std::nullopt);
       }
       break;
     }
   }
+}
+
+// What a failure writes on the standard error: nothing when the run goes on
+// as if nothing had happened; else one line that names the file the failing
+// operation worked on, as the host names it, and the cause.
+void ExpectNote(const Expectation& expected, const FaultInjectingDisk::Operation& operation,
+                const std::string& notes) {
+  if (expected.ending == Ending::kGoesOn && expected.line.empty()) {
+    EXPECT_EQ(notes, "");
+    return;
+  }
+  std::string host_path = operation.path;
+  std::replace(host_path.begin(), host_path.end(), '\\', '/');
+  EXPECT_TRUE(notes.starts_with("darudazo: ")) << notes;
+  EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n'), 1) << notes;
+  EXPECT_NE(notes.find(host_path), std::string::npos) << "the line does not name " << host_path << ": " << notes;
 }
 
 // A list that is there but fails to open is the user's only copy: it must
@@ -476,10 +525,10 @@ TEST(ListThatWillNotOpen, IsLeftAsItIsAndTheRunStops) {
   for (platform::ErrorNumber error :
        {platform::kTooManyOpenFiles, platform::kAccessDenied, platform::ErrorNumber{30}}) {
     SCOPED_TRACE(error);
-    const RunResult run = RunScenario(scenario, DiskKind::kMemory, first_open + 1, error);
-    EXPECT_TRUE(run.list == ExistingList()) << "the list was changed";
-    EXPECT_EQ(run.exit_code, platform::kFileNotOpen);
-    EXPECT_EQ(run.console.find("Creating new BBSLIST.BBS"), std::string::npos);
+    const RunResult result = RunScenario(scenario, DiskKind::kMemory, first_open + 1, error);
+    EXPECT_TRUE(result.list == ExistingList()) << "the list was changed";
+    EXPECT_EQ(result.exit_code, platform::kFileNotOpen);
+    EXPECT_EQ(result.console.find("Creating new BBSLIST.BBS"), std::string::npos);
   }
 }
 
@@ -524,16 +573,17 @@ TEST_P(FaultAtEveryOperation, EndsAsTheRulesSayAndKeepsTheListWhole) {
       const bool held = fault == FaultInjectingDisk::Fault::kLockHeld;
       SCOPED_TRACE(Describe(operation, index, short_write) + (held ? " held by another run" : ""));
       const platform::ErrorNumber error = InjectedError(operation.kind);
-      const RunResult run = RunScenario(scenario, kind, index + 1, error, fault);
+      const RunResult result = RunScenario(scenario, kind, index + 1, error, fault);
       if (held) {
         // The run waits for the lock, says so, and then goes on as if it
         // had had it at once.
-        ExpectEnding(scenario, clean, index, {Ending::kGoesOn, 0, ""}, run);
-        EXPECT_EQ(run.notes, "darudazo: waiting for another run to finish with " + scenario.list_path + "\n");
+        ExpectEnding(scenario, clean, index, {Ending::kGoesOn, 0, ""}, result);
+        EXPECT_EQ(result.notes,
+                  "darudazo: waiting for another run to finish with " + scenario.list_path + "\n");
       } else {
-        ExpectEnding(scenario, clean, index, Expected(scenario, clean.operations, index, error, short_write),
-                     run);
-        EXPECT_EQ(run.notes, "");
+        const Expectation expected = Expected(scenario, clean.operations, index, error, short_write);
+        ExpectEnding(scenario, clean, index, expected, result);
+        ExpectNote(expected, operation, result.notes);
       }
       ++tried;
     }

@@ -32,7 +32,24 @@ std::vector<HintCase> HintCases() {
   one_net.Host(512).Node(1).Node(2);
   return {
       // Without WHOLENET.
-      {"the net is found", "MYNET 512\n", own_zone_first, LineEnd::kCrLf, 4, ""},
+      // Nodes 3 and 4 of the net share "-Unpublished-": node 4, six lines
+      // after the Host line (the hub, nodes 1 and 2, a comment, node 3),
+      // ends the scan.
+      {"the net ends at a shared placeholder", "MYNET 512\n", own_zone_first, LineEnd::kCrLf, 3,
+       "darudazo: line " + std::to_string(own_zone_first.LineNumberOf("Host,512,") + 6) +
+           " of NODELIST.TST ended the scan of net 512: its phone number \"-Unpublished-\" is no number to "
+           "call, but it is listed already, so the rest of the net was not read; WHOLENET in darudazo.cfg "
+           "passes over nodes without a phone number and reads the whole net" +
+           kSeeManual + "\n"},
+      {"the net is found", "MYNET 512\n", one_net, LineEnd::kCrLf, 2, ""},
+      {"a blank after the net number", "MYNET 512 \n", own_zone_first, LineEnd::kCrLf, 0,
+       "darudazo: MYNET \"512 \" holds a blank, which becomes part of the net number: the one character "
+       "after MYNET separates it from the value, everything after that is the value; write it as \"MYNET "
+       "512\" with nothing after the number (see darudazo.cfg(5))\n"},
+      {"an equals sign and blanks", "MYNET = 512\n", own_zone_first, LineEnd::kCrLf, 0,
+       "darudazo: MYNET \"= 512\" holds a blank, which becomes part of the net number: the one character "
+       "after MYNET separates it from the value, everything after that is the value; write it as \"MYNET "
+       "512\" with nothing after the number (see darudazo.cfg(5))\n"},
       {"a Zone,1 line ends the search", "MYNET 512\n", zone_one_first, LineEnd::kCrLf, 0,
        "darudazo: line " + zone_one_line +
            " of NODELIST.TST, \"Zone,1,Zone_1_Coordination,Lak...\", ended the search for Host,512 before it "
@@ -111,9 +128,9 @@ TEST(HintsRun, AConfigurationWithUnixLineEnds) {
       outcome.error_output,
       "darudazo: darudazo.cfg has LF line ends without CR, so its lines run together into one and only its "
       "first keyword counts; convert it with: unix2dos darudazo.cfg (or sed -i 's/$/\\r/' darudazo.cfg)\n"
-      "darudazo: MYNET \"512?NODELIST NODELIST.TST?\" has 26 characters, but a Host line is found only for "
-      "a net number of three; WHOLENET in darudazo.cfg finds a net of any number" +
-          std::string(kSeeManual) + "\n");
+      "darudazo: MYNET \"512?NODELIST NODELIST.TST?\" holds a blank, which becomes part of the net number: "
+      "the one character after MYNET separates it from the value, everything after that is the value; "
+      "write it as \"MYNET 512\" with nothing after the number (see darudazo.cfg(5))\n");
   EXPECT_EQ(ScanLines(outcome), ScanOutput({}, 0));
 }
 

@@ -4,7 +4,11 @@
 // for the memory the process may use ends in a run-time error, never in an
 // abort, with the list untouched.
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -177,6 +181,41 @@ TEST(OutOfMemory, IsRunTimeError203AndTheListIsUntouched) {
   EXPECT_EQ(large_run.ErrorOutput(), "");
   EXPECT_TRUE(ReadFile(large / "bbslist.bbs") == list) << "the list was changed";
 #endif
+}
+
+// A list that is no plain file keeps nothing that is written to it: a FIFO
+// or a link to /dev/null is refused before anything is appended, with the
+// line that says so, instead of a run that says "Finished." with its
+// records gone.
+TEST(ListThatIsNoPlainFile, IsRefusedBeforeAnythingIsAppended) {
+  struct Case {
+    std::string what;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string kind;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO", [](const std::filesystem::path& list) { ASSERT_EQ(mkfifo(list.c_str(), 0644), 0); }, "a FIFO"},
+      {"a link to /dev/null",
+       [](const std::filesystem::path& list) { std::filesystem::create_symlink("/dev/null", list); },
+       "a device such as /dev/null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "config.bbs", BbsConfigBytes());
+    WriteFile(dir / "darudazo.cfg", Dos("MYNET 512\nNODELIST NODELIST.099\n"));
+    WriteFile(dir / "NODELIST.099", kHostLine + NodeLines(1, 3));
+    WriteFile(dir / "varn.asc", "last week's list");
+    c.make(dir / "bbslist.bbs");
+    RunningProgram program{ProgramStart(dir.path())};
+    program.CloseInput();
+    EXPECT_EQ(program.WaitForExit(10s), std::optional<int>(5)) << program.Console();
+    EXPECT_EQ(program.ErrorOutput(), "darudazo: bbslist.bbs: not a regular file: it is " + c.kind +
+                                         ", which keeps no record; the BBS list must be a plain file\n");
+    EXPECT_NE(program.Console().find("Runtime error 005 at "), std::string::npos) << program.Console();
+    EXPECT_EQ(program.Console().find("Checking configfile"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "varn.asc"), "last week's list");
+  }
 }
 
 }  // namespace

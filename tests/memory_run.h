@@ -10,7 +10,7 @@
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
 #include "run/console.h"
-#include "run/run_context.h"
+#include "run/run_state.h"
 #include "run/stop.h"
 #include "shared/settings.h"
 
@@ -20,9 +20,7 @@ namespace testing_support {
 // start values of every setting, for the tests of single steps. Every file
 // operation goes through `faults`, which a test can make fail.
 struct MemoryRun {
-  explicit MemoryRun(platform::Date today = {1993, 4, 14, 3}) : clock(today) {
-    run.settings = shared::DefaultSettings();
-  }
+  explicit MemoryRun(platform::Date today = {1993, 4, 14, 3}) : clock(today) {}
 
   platform::MemoryDisk disk;
   platform::FaultInjectingDisk faults{disk};
@@ -31,7 +29,8 @@ struct MemoryRun {
   platform::MapEnvironment environment;
   platform::Host host{faults, terminal, clock, environment};
   run::Console console{terminal};
-  run::RunContext run{host, console, {}, {}};
+  shared::Settings settings = shared::DefaultSettings();
+  run::RunState state;
 };
 
 // Runs `step`; the exit code when it ended the run, nothing when it returned.

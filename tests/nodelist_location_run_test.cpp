@@ -74,7 +74,7 @@ TEST(NodelistLocationRun, StopsWhenNoIssueIsYoungerThan14Days) {
     // This week's issue beside the node directory, not in it, does not count.
     WriteFile(dir / c.current, "");
     Outcome outcome = RunProgramInProcess(dir.path(), c.today);
-    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(ConfigLines(outcome), (Lines{"Checking configfile", "Nodelist defined in config " + c.name,
                                            "No nodelist younger than 14 days found -- aborting"}));
     // The stop comes before the display lists are created.
@@ -86,7 +86,7 @@ TEST(NodelistLocationRun, StopsWhenNoIssueIsYoungerThan14Days) {
 TEST(NodelistLocationRun, AnIssueTwoWeeksOldIsTooOld) {
   IssueCase c = kIssueCases.front();
   Outcome outcome = RunWithIssues(c, {"NODELIST.085", "NODELIST.100", "NODELIST.???"});
-  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.lines().back(), "No nodelist younger than 14 days found -- aborting");
 }
 
@@ -135,7 +135,7 @@ TEST(NodelistLocationRun, StopsOfTheSearch) {
       std::filesystem::create_directory(dir / "NODELIST.123");
     }
     Outcome outcome = RunProgramInProcess(dir.path(), kSomeWednesday);
-    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(ConfigLines(outcome), c.lines);
     EXPECT_EQ(outcome.lines().back(), c.lines.back());
     EXPECT_FALSE(std::filesystem::exists(dir / "varn.asc"));

@@ -48,9 +48,9 @@ TEST(SampleBoard, FilesAreDosFiles) {
       }
     }
   }
-  std::string nodelist = ReadFile(kSample / "nodes/NODELIST.099");
-  EXPECT_TRUE(nodelist.starts_with(";A FidoNet Nodelist for Friday, "));
-  EXPECT_TRUE(nodelist.ends_with("\r\n\x1A"));
+  std::string nodelist_text = ReadFile(kSample / "nodes/NODELIST.099");
+  EXPECT_TRUE(nodelist_text.starts_with(";A FidoNet Nodelist for Friday, "));
+  EXPECT_TRUE(nodelist_text.ends_with("\r\n\x1A"));
   EXPECT_EQ(ReadFile(kSample / "data/config.bbs").size(), 9711u);
   EXPECT_EQ(ReadFile(kSample / "data/bbslist.bbs").size() % 345, 0u);
 }

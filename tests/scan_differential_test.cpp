@@ -18,7 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bbslist/add_system.h"
+#include "bbslist/bbs_list.h"
+#include "bbslist/record_fill.h"
 #include "config/config_file.h"
 #include "config/data_files.h"
 #include "display/display_lists.h"
@@ -34,7 +35,7 @@
 #include "platform/memory_terminal.h"
 #include "platform/record_file.h"
 #include "run/console.h"
-#include "run/run_context.h"
+#include "run/run_state.h"
 #include "run/stop.h"
 #include "shared/list_record.h"
 
@@ -48,7 +49,7 @@ constexpr char kCtrlZ = 26;
 
 // ---- The plain run ---------------------------------------------------------
 
-// A text file's lines as the Overview of the file rules has them, one byte
+// A text file's lines as the program's text-file rule has them, one byte
 // at a time: a CR ends a line and takes one LF right after it along, a
 // Ctrl-Z or the physical end ends the text, a line keeps its first 255
 // characters.
@@ -106,14 +107,31 @@ std::string ReadWhole(platform::Disk& disk, const std::string& path) {
   return content;
 }
 
+// What the plain run keeps: the run's records, and its own view of the list.
+struct PlainRun {
+  explicit PlainRun(platform::Host& in) : host(in), console(in.terminal) {}
+
+  platform::Host& host;
+  run::Console console;
+  shared::Settings settings;
+  run::RunState state;
+  // The list as the plain run counts it, and the one record buffer.
+  std::int64_t count = 0;
+  shared::BbsListRecord buffer{};
+
+  run::FileAction ListAction() const {
+    return run::FileAction{host.disk, state.ListPath, "cannot read or write"};
+  }
+};
+
 // The count of the list, record after record into the buffer.
-void PlainCount(run::RunContext& run, std::int64_t& count, shared::BbsListRecord& buffer) {
-  platform::RecordFile list(run.host.disk, shared::kRecordSize);
-  ASSERT_TRUE(list.Open(run.state.ListPath).ok());
-  count = 0;
+void PlainCount(PlainRun& plain) {
+  platform::RecordFile list(plain.host.disk, shared::kRecordSize);
+  ASSERT_TRUE(list.Open(plain.state.ListPath).ok());
+  plain.count = 0;
   while (!*list.AtEnd()) {
-    ++count;
-    ASSERT_TRUE(list.ReadNext(shared::AsWritableBytes(buffer)).ok());
+    ++plain.count;
+    ASSERT_TRUE(list.ReadNext(shared::AsWritableBytes(plain.buffer)).ok());
   }
   ASSERT_TRUE(list.Close().ok());
 }
@@ -121,32 +139,59 @@ void PlainCount(run::RunContext& run, std::int64_t& count, shared::BbsListRecord
 // The duplicate test as a pass over the whole list from record 0, each
 // record read into the run's buffer; a phone field whose length byte exceeds
 // the field equals no number.
-bool PlainIsDuplicate(run::RunContext& run, std::string_view phone) {
+bool PlainIsDuplicate(PlainRun& plain, std::string_view phone) {
   std::string_view stored = phone.substr(0, shared::kPhone.capacity);
-  platform::RecordFile list(run.host.disk, shared::kRecordSize);
-  run::StopOnError(run.console, list.Open(run.state.ListPath));
-  shared::BbsListRecord& record = run.state.RecordBuffer;
-  while (!run::ValueOrStop(run.console, list.AtEnd())) {
-    run::StopOnError(run.console, list.ReadNext(shared::AsWritableBytes(record)));
+  platform::RecordFile list(plain.host.disk, shared::kRecordSize);
+  run::StopOnError(plain.console, list.Open(plain.state.ListPath), plain.ListAction());
+  shared::BbsListRecord& record = plain.buffer;
+  while (!run::ValueOrStop(plain.console, list.AtEnd(), plain.ListAction())) {
+    run::StopOnError(plain.console, list.ReadNext(shared::AsWritableBytes(record)), plain.ListAction());
     std::size_t length = record[shared::kPhone.offset];
     if (length == stored.size() &&
         std::memcmp(record.data() + shared::kPhone.offset + 1, stored.data(), length) == 0) {
-      run::StopOnError(run.console, list.Close());
+      run::StopOnError(plain.console, list.Close(), plain.ListAction());
       return true;
     }
   }
-  run::StopOnError(run.console, list.Close());
+  run::StopOnError(plain.console, list.Close(), plain.ListAction());
   return false;
 }
 
-// A node line split as the scan's field rule says, in the plainest way.
-shared::NodeEntry PlainNode(const std::string& line, const run::RunContext& run) {
-  shared::NodeEntry node;
+// A new record built in the buffer, appended as the list's last record, and
+// handed to the display lists.
+void PlainAdd(PlainRun& plain, const shared::NodeEntry& node, display::DisplayLists& display_lists) {
+  bbslist::FillRecord(node, plain.settings, plain.buffer);
+  platform::RecordFile list(plain.host.disk, shared::kRecordSize);
+  run::StopOnError(plain.console, list.Open(plain.state.ListPath), plain.ListAction());
+  run::StopOnError(plain.console, list.Seek(static_cast<std::uint64_t>(plain.count)), plain.ListAction());
+  run::StopOnError(plain.console, list.Write(shared::AsBytes(plain.buffer)), plain.ListAction());
+  run::StopOnError(plain.console, list.Close(), plain.ListAction());
+  ++plain.count;
+  display_lists.WriteEntry(plain.buffer, bbslist::ListingFlagsOf(node.FlagsText));
+}
+
+// The line for a hub, private, held or down node, taken from its first four
+// characters; empty for any other.
+std::string PlainSkipLine(const std::string& line) {
   std::string head = line.substr(0, 4);
-  node.IsHub = head == "Hub,";
-  node.IsPrivate = head == "Pvt,";
-  node.IsHold = head == "Hold";
-  node.IsDown = head == "Down";
+  if (head == "Hub,") {
+    return "Administrative node (Hub), skipping    ";
+  }
+  if (head == "Pvt,") {
+    return "Private node dedected, skipping        ";
+  }
+  if (head == "Hold") {
+    return "Hold node found, skipping              ";
+  }
+  if (head == "Down") {
+    return "Down node found, skipping              ";
+  }
+  return "";
+}
+
+// A node line split as the scan's field rule says, in the plainest way.
+shared::NodeEntry PlainNode(const std::string& line, const PlainRun& plain) {
+  shared::NodeEntry node;
   std::string rest = line.empty() ? "" : line.substr(1);
   auto next = [&rest] {
     std::size_t comma = rest.find(',');
@@ -158,7 +203,8 @@ shared::NodeEntry PlainNode(const std::string& line, const run::RunContext& run)
     return field;
   };
   node.NodeNumber = next();
-  node.NodeAddress = (run.settings.MyZone + ":" + run.settings.MyNet + "/" + node.NodeNumber).substr(0, 255);
+  node.NodeAddress =
+      (plain.settings.MyZone + ":" + plain.settings.MyNet + "/" + node.NodeNumber).substr(0, 255);
   node.SystemName = next();
   next();
   node.SysopName = next();
@@ -168,10 +214,10 @@ shared::NodeEntry PlainNode(const std::string& line, const run::RunContext& run)
   return node;
 }
 
-void PlainScan(run::RunContext& run) {
-  PlainLines lines(ReadWhole(run.host.disk, run.state.NodelistPath));
-  run.console.WriteLine("Adding systems, this may take a few seconds");
-  std::string host_line = "Host," + run.settings.MyNet;
+void PlainScan(PlainRun& plain, display::DisplayLists& display_lists) {
+  PlainLines lines(ReadWhole(plain.host.disk, plain.state.NodelistPath));
+  plain.console.WriteLine("Adding systems, this may take a few seconds");
+  std::string host_line = "Host," + plain.settings.MyNet;
   bool found = false;
   while (!found && !lines.AtEnd()) {
     std::string line = lines.Next();
@@ -185,12 +231,19 @@ void PlainScan(run::RunContext& run) {
     if (line == ";") {
       return;
     }
-    shared::NodeEntry node = PlainNode(line, run);
-    if (PlainIsDuplicate(run, node.PhoneNumber)) {
-      run.console.WriteLine("Duplicate entry, skipping");
+    if (line.empty() || line[0] == ';') {
+      continue;
+    }
+    shared::NodeEntry node = PlainNode(line, plain);
+    if (PlainIsDuplicate(plain, node.PhoneNumber)) {
+      plain.console.WriteLine("Duplicate entry, skipping");
       return;
     }
-    bbslist::AddSystem(run, node);
+    if (std::string skip_line = PlainSkipLine(line); !skip_line.empty()) {
+      plain.console.WriteLine(skip_line);
+    } else {
+      PlainAdd(plain, node, display_lists);
+    }
   }
 }
 
@@ -220,9 +273,9 @@ bool PlainSameNumber(std::string a, std::string b) {
   return a == b;
 }
 
-void PlainWholeNetScan(run::RunContext& run) {
-  PlainLines lines(ReadWhole(run.host.disk, run.state.NodelistPath), true);
-  run.console.WriteLine("Adding systems, this may take a few seconds");
+void PlainWholeNetScan(PlainRun& plain, display::DisplayLists& display_lists) {
+  PlainLines lines(ReadWhole(plain.host.disk, plain.state.NodelistPath), true);
+  plain.console.WriteLine("Adding systems, this may take a few seconds");
   bool seen_zone = false;
   bool in_own_zone = false;
   bool found = false;
@@ -233,10 +286,10 @@ void PlainWholeNetScan(run::RunContext& run) {
       if (in_own_zone) {
         return;
       }
-      in_own_zone = PlainSameNumber(PlainField(line, 1), run.settings.MyZone);
+      in_own_zone = PlainSameNumber(PlainField(line, 1), plain.settings.MyZone);
       seen_zone = true;
     } else if ((keyword == "Host" || keyword == "Region") && (in_own_zone || !seen_zone)) {
-      found = PlainSameNumber(PlainField(line, 1), run.settings.MyNet);
+      found = PlainSameNumber(PlainField(line, 1), plain.settings.MyNet);
     }
   }
   while (found && !lines.AtEnd()) {
@@ -248,49 +301,55 @@ void PlainWholeNetScan(run::RunContext& run) {
     if (line.starts_with(";") || line.find_first_not_of(" \t") == std::string::npos) {
       continue;
     }
-    shared::NodeEntry node = PlainNode(line, run);
-    bool skipped = node.IsHub || node.IsPrivate || node.IsHold || node.IsDown;
-    if (skipped) {
-      bbslist::AddSystem(run, node);  // only its line
+    shared::NodeEntry node = PlainNode(line, plain);
+    if (std::string skip_line = PlainSkipLine(line); !skip_line.empty()) {
+      plain.console.WriteLine(skip_line);
     } else if (node.PhoneNumber.find_first_of("123456789") == std::string::npos) {
-      run.console.WriteLine("No phone number, skipping              ");
-    } else if (PlainIsDuplicate(run, node.PhoneNumber)) {
-      run.console.WriteLine("Duplicate entry, skipping");
+      plain.console.WriteLine("No phone number, skipping              ");
+    } else if (PlainIsDuplicate(plain, node.PhoneNumber)) {
+      plain.console.WriteLine("Duplicate entry, skipping");
     } else {
-      bbslist::AddSystem(run, node);
+      PlainAdd(plain, node, display_lists);
     }
   }
 }
 
 // The program's run with the plain count and scan in place of its own.
 int RunPlain(platform::Host& host) {
-  run::Console console(host.terminal);
-  run::RunContext run{host, console, {}, {}};
+  PlainRun plain(host);
+  config::ConfigFile config_file(host.disk, plain.console);
+  // The program's own list takes the lock and counts; the plain run counts
+  // again and must agree, then does its own appends.
+  bbslist::BbsList list(host.disk, plain.console, plain.settings);
+  display::DisplayLists display_lists(host.disk, plain.console, plain.settings);
   try {
-    console.ClearScreen();
-    driver::ShowBanner(run);
-    nodelist::LastFridayDay(run);
-    config::PrepareDataFiles(run);
-    std::int64_t count = 0;
-    shared::BbsListRecord last = run.state.RecordBuffer;
-    PlainCount(run, count, last);
-    EXPECT_EQ(run.state.RecordCount, count) << "the count";
-    EXPECT_EQ(run.state.RecordBuffer, last) << "the buffer after the count";
-    config::ReadConfigFile(run);
-    nodelist::LocateNodelist(run);
-    display::ReportDisplaySettings(run);
-    config::CloseConfigFile(run);
-    display::CreateDisplayLists(run);
-    if (run.settings.WholeNet) {
-      PlainWholeNetScan(run);
+    plain.console.ClearScreen();
+    driver::ShowBanner(plain.console);
+    nodelist::LastFridayDay(host.clock, plain.state);
+    plain.settings = shared::DefaultSettings();
+    config::CheckConfigFilePresent(host.disk, plain.console);
+    config::FindDataDirectory(host.environment, plain.console, plain.state);
+    list.OpenAndCount(plain.state.ListPath, plain.state.DataDir);
+    PlainCount(plain);
+    EXPECT_EQ(list.RecordCount(), plain.count) << "the count";
+    EXPECT_EQ(list.RecordBuffer(), plain.buffer) << "the buffer after the count";
+    config::ReadBbsConfigThrough(host.disk, plain.console, plain.state.BbsConfigPath);
+    config_file.Read(plain.settings);
+    nodelist::LocateNodelist(host.disk, plain.console, plain.settings, plain.state);
+    display::ReportDisplaySettings(plain.console, plain.settings);
+    config_file.Close();
+    display_lists.Create(
+        {plain.state.ListPath, plain.state.BbsConfigPath, run::kConfigFileName, plain.state.NodelistPath});
+    if (plain.settings.WholeNet) {
+      PlainWholeNetScan(plain, display_lists);
     } else {
-      PlainScan(run);
+      PlainScan(plain, display_lists);
     }
-    if (run.settings.ListsEnabled) {
-      display::FinishDisplayLists(run);
+    if (plain.settings.ListsEnabled) {
+      display_lists.Finish();
     }
-    driver::ShowRecordCount(run);
-    driver::ShowFinished(run);
+    driver::ShowRecordCount(plain.console, plain.count);
+    driver::ShowFinished(plain.console);
     return 0;
   } catch (const run::Stop& stop) {
     return stop.exit_code();
@@ -652,29 +711,29 @@ void ExpectAlike(const Files& files, const std::string& label) {
 }
 
 std::string Config(Inputs& inputs) {
-  std::string config = "NODELIST " + std::string(kNodelistName) + "\r\nMYNET " + std::string(kMyNet) +
-                       "\r\nMYZONE " + std::string(kMyZone) + "\r\n";
+  std::string text = "NODELIST " + std::string(kNodelistName) + "\r\nMYNET " + std::string(kMyNet) +
+                     "\r\nMYZONE " + std::string(kMyZone) + "\r\n";
   if (inputs.Chance(30)) {
-    config += "LISTNONCM\r\n";
+    text += "LISTNONCM\r\n";
   }
   if (inputs.Chance(30)) {
-    config += "LISTMO\r\n";
+    text += "LISTMO\r\n";
   }
-  return config;
+  return text;
 }
 
 // Configurations for the whole net, the zone and net as numbers of other
 // spellings now and then.
 std::string WholeNetConfig(Inputs& inputs) {
-  std::string config = "NODELIST " + std::string(kNodelistName) + "\r\nWHOLENET\r\n";
-  config += "MYNET " + std::string(inputs.Chance(10) ? "0512" : kMyNet) + "\r\n";
+  std::string text = "NODELIST " + std::string(kNodelistName) + "\r\nWHOLENET\r\n";
+  text += "MYNET " + std::string(inputs.Chance(10) ? "0512" : kMyNet) + "\r\n";
   if (!inputs.Chance(10)) {
-    config += "MYZONE " + std::string(inputs.Chance(10) ? "02" : kMyZone) + "\r\n";
+    text += "MYZONE " + std::string(inputs.Chance(10) ? "02" : kMyZone) + "\r\n";
   }
   if (inputs.Chance(30)) {
-    config += "LISTNONCM\r\n";
+    text += "LISTNONCM\r\n";
   }
-  return config;
+  return text;
 }
 
 TEST(ScanDifferential, TodaysListsWithWholeNet) {

@@ -73,14 +73,13 @@ TEST(ScanRun, EachLineOfTheSectionGivesItsFieldsAndOutcome) {
                                  ",13,After_The_End,Munich,Nobody,49-89-999,9600,CM\n");
   Outcome outcome = board.Run();
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(ScanLines(outcome), ScanOutput({kHub, kPrivate, kHold, kDown}, 6));
+  EXPECT_EQ(ScanLines(outcome), ScanOutput({kHub, kPrivate, kHold, kDown}, 5));
   ExpectRecords(
       board,
       {
           {"Alpha Point BBS", "John Doe", "49-89-123456", 9600, "24 hrs.", "2:512/5", "V32 V32B "},
           {"Gamma BBS", "Ann Doe", "49-228-555", 0, "=NOT= 24h.", "2:512/8", ""},
-          // A comment line has no comma: every field empty.
-          {"", "", "", 0, "=NOT= 24h.", "2:512/", ""},
+          // The comment line holds no node and is passed over.
           // Keyword lines shift every field by one place.
           {"513", "Bonn", "Max_Roe", 0, "24 hrs.", "2:512/ost", ""},
           {"101", "Bonn", "Ann_Doe", 0, "24 hrs.", "2:512/ub", ""},
@@ -147,10 +146,21 @@ TEST(ScanRun, WhereTheSectionStartsAndEnds) {
        kHost + kNode1 + "Host,513,Net_513,Bonn,Max_Roe,49-228-1000,9600,CM\n" + kNode2 + ";\n" +
            ",3,Third_BBS,Munich,Sysop_Three,49-89-3,9600,CM\n",
        {"First BBS", "513", "Second BBS"}},
-      // A blank line has no comma: an empty record, like a comment.
-      {"blank line in the section",
+      // An empty line and a comment hold no node: passed over, with no
+      // record and no console line.
+      {"blank line in the section", "512", kHost + kNode1 + "\n" + kNode2 + ";\n", {"First BBS", "Second BBS"}},
+      {"comments in the section",
        "512",
-       kHost + kNode1 + "\n" + kNode2 + ";\n",
+       kHost + ";S Net news\n" + kNode1 + ";\t\n;;\n" + kNode2 + ";\n",
+       {"First BBS", "Second BBS"}},
+      // Two comments would have been two empty records with the same
+      // empty phone number, a duplicate that ended the scan.
+      {"two comments do not end the scan",
+       "512",
+       kHost + ";A\n" + kNode1 + ";B\n" + kNode2 + ";\n",
+       {"First BBS", "Second BBS"}},
+      // A line of blanks is no empty line: it stays a node line.
+      {"line of blanks in the section", "512", kHost + kNode1 + "  \n" + kNode2 + ";\n",
        {"First BBS", "", "Second BBS"}},
   };
   for (const SearchCase& c : cases) {

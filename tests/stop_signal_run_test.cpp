@@ -100,10 +100,10 @@ struct SignalCase {
 // nodelist from a pipe that stays open, so it can only end by the signal.
 TEST(StopSignalAtAnyMoment, LeavesWholeRecordsAndEndsWith128PlusTheSignal) {
   const std::string original = OriginalList(20);
-  const std::string nodelist = NetNodelist(1500, true);
+  const std::string nodelist_text = NetNodelist(1500, true);
   TempDir clean_dir;
   PrepareRun(clean_dir, original);
-  const testing_support::Outcome clean = RunProgramBinary(clean_dir.path(), {}, nodelist);
+  const testing_support::Outcome clean = RunProgramBinary(clean_dir.path(), {}, nodelist_text);
   ASSERT_EQ(clean.exit_code, 0) << clean.console;
   const std::string clean_list = ReadFile(clean_dir / "bbslist.bbs");
   ASSERT_EQ(clean_list.size(), original.size() + 1500 * kRecordSize);
@@ -122,7 +122,7 @@ TEST(StopSignalAtAnyMoment, LeavesWholeRecordsAndEndsWith128PlusTheSignal) {
       RunningProgram program{ProgramStart(dir.path())};
       // The pipe holds less than the nodelist: fed alongside, as a
       // nodelist arrives from a slow source.
-      std::thread feeder([&program, &nodelist] { program.Feed(nodelist); });
+      std::thread feeder([&program, &nodelist_text] { program.Feed(nodelist_text); });
       std::this_thread::sleep_for(std::chrono::microseconds(delay));
       program.Signal(c.signal);
       const std::optional<int> exit_code = program.WaitForExit(10s);
@@ -191,7 +191,7 @@ TEST(FileSizeLimit, EndsWithError101AndWholeRecords) {
     static const std::regex kReport("\nRuntime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
     EXPECT_TRUE(std::regex_search(program.Console(), kReport)) << program.Console();
     EXPECT_EQ(program.Console().find("Finished."), std::string::npos);
-    EXPECT_EQ(program.ErrorOutput(), "");
+    EXPECT_EQ(program.ErrorOutput(), "darudazo: bbslist.bbs: cannot append a record: File too large\n");
     const std::string list = ReadFile(dir / "bbslist.bbs");
     EXPECT_EQ(list.size(), original.size() + c.records_kept * kRecordSize);
     EXPECT_TRUE(list.starts_with(original));
@@ -267,10 +267,10 @@ TEST(StopWhileTheNodelistWaits, EndsTheRunWithinASecond) {
 // A FIFO that someone feeds is read like a file, from its start to the end
 // of the text.
 TEST(NodelistFromAFifo, IsReadThroughLikeAFile) {
-  const std::string nodelist = NetNodelist(6);
+  const std::string nodelist_text = NetNodelist(6);
   TempDir file_dir;
   PrepareRun(file_dir, OriginalList(2), "NODES.FIF");
-  WriteFile(file_dir / "NODES.FIF", nodelist);
+  WriteFile(file_dir / "NODES.FIF", nodelist_text);
   const testing_support::Outcome from_file = RunProgramBinary(file_dir.path());
   ASSERT_EQ(from_file.exit_code, 0) << from_file.console;
 
@@ -281,7 +281,8 @@ TEST(NodelistFromAFifo, IsReadThroughLikeAFile) {
   // test's end stays open, so the text ends at its Ctrl-Z.
   const int writer = open((dir / "NODES.FIF").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
-  ASSERT_EQ(write(writer, nodelist.data(), nodelist.size()), static_cast<ssize_t>(nodelist.size()));
+  ASSERT_EQ(write(writer, nodelist_text.data(), nodelist_text.size()),
+            static_cast<ssize_t>(nodelist_text.size()));
   RunningProgram program{ProgramStart(dir.path())};
   program.CloseInput();
   const std::optional<int> exit_code = program.WaitForExit(10s);
@@ -290,6 +291,34 @@ TEST(NodelistFromAFifo, IsReadThroughLikeAFile) {
   EXPECT_EQ(program.Console(), from_file.console);
   EXPECT_TRUE(ReadFile(dir / "bbslist.bbs") == ReadFile(file_dir / "bbslist.bbs"));
   EXPECT_EQ(ReadFile(dir / "varn.asc"), ReadFile(file_dir / "varn.asc"));
+}
+
+// A stop signal during a long run of appends, which writes no console line
+// until its end, stops it after the record being written instead of at the
+// end of the run.
+TEST(StopSignalDuringAppends, StopsBeforeTheNextRecord) {
+  const std::string original = OriginalList(3);
+  // Enough systems that the appends take a good part of a second.
+  constexpr int kSystems = 300000;
+  TempDir dir;
+  PrepareRun(dir, original, "NODELIST.099");
+  WriteFile(dir / "NODELIST.099", NetNodelist(kSystems));
+  RunningProgram program{ProgramStart(dir.path())};
+  program.CloseInput();
+  // The signal as soon as the first record is there.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::error_code error;
+  while (std::filesystem::file_size(dir / "bbslist.bbs", error) <= original.size() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(200us);
+  }
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(10s), std::optional<int>(128 + SIGTERM));
+  EXPECT_EQ(program.ErrorOutput(), "darudazo: stopped by SIGTERM\n");
+  EXPECT_EQ(program.Console().find("different systems listed now"), std::string::npos);
+  const std::string list = ReadFile(dir / "bbslist.bbs");
+  EXPECT_EQ(list.size() % kRecordSize, 0u);
+  EXPECT_LT(list.size(), original.size() + kSystems * kRecordSize) << "the run went on to its end";
 }
 
 }  // namespace

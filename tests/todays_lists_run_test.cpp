@@ -30,9 +30,9 @@ const std::string kDefaultFooter = std::string(22, ' ') + "Press enter to finish
 // A board whose nodelist is `list` with the given line ends.
 class ListBoard : public Board {
  public:
-  ListBoard(std::string_view config, const NodelistGenerator& list, LineEnd end = LineEnd::kCrLf,
+  ListBoard(std::string_view config_text, const NodelistGenerator& list, LineEnd end = LineEnd::kCrLf,
             const std::vector<std::string>& records = {})
-      : Board(config, "", records) {
+      : Board(config_text, "", records) {
     WriteNodelistBytes(list.Text(end));
   }
 };
@@ -95,16 +95,15 @@ TEST(TodaysListsWithoutWholeNet, OwnZoneFirstEndsAtTheSecondSharedPlaceholder) {
   ListBoard board("MYNET 512\nMYZONE 2\n", list);
   Outcome outcome = board.Run();
   EXPECT_EQ(outcome.exit_code, 0);
-  // The hub is skipped, nodes 1 and 2 are added, the comment line becomes
-  // an empty record, the first "-Unpublished-" a record with it as its
+  // The hub is skipped, nodes 1 and 2 are added, the comment line is
+  // passed over, the first "-Unpublished-" is a record with it as its
   // number, and the second one ends the scan as a duplicate.
-  EXPECT_EQ(ScanLines(outcome), ScanOutput({kHub, kDuplicate}, 4));
+  EXPECT_EQ(ScanLines(outcome), ScanOutput({kHub, kDuplicate}, 3));
   const std::vector<std::string> records = board.Records();
-  ASSERT_EQ(records.size(), 4u);
+  ASSERT_EQ(records.size(), 3u);
   const std::vector<std::vector<std::string>> expected = {
       {RecordName(NodeLine(list, 2, 512, 1)), "49-512-555001", "2:512/1"},
       {RecordName(NodeLine(list, 2, 512, 2)), "49-512-555002", "2:512/2"},
-      {"", "", "2:512/"},
       {RecordName(NodeLine(list, 2, 512, 3)), "-Unpublished-", "2:512/3"},
   };
   for (std::size_t i = 0; i < records.size(); ++i) {

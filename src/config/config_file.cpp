@@ -1,11 +1,9 @@
 #include "config/config_file.h"
 
-#include <memory>
-
-#include "platform/text_reader.h"
+#include "config/upper_case.h"
+#include "run/run_state.h"
 #include "run/stop.h"
 #include "shared/counted_string.h"
-#include "shared/upper_case.h"
 
 namespace config {
 
@@ -89,7 +87,7 @@ void ApplyConfigLine(shared::Settings& settings, std::string_view line) {
   line = line.substr(0, kConfigLineWidth);
   for (const Keyword& keyword : kKeywords) {
     std::size_t length = keyword.word.size();
-    if (line.size() < length || shared::UpperCaseString(line.substr(0, length)) != keyword.word) {
+    if (line.size() < length || UpperCaseString(line.substr(0, length)) != keyword.word) {
       continue;
     }
     // The character right after the keyword separates it from the value and
@@ -99,32 +97,33 @@ void ApplyConfigLine(shared::Settings& settings, std::string_view line) {
   }
 }
 
-void ReadConfigFile(run::RunContext& run) {
-  run::Console& console = run.console;
-  run.state.ConfigFile = std::make_unique<platform::TextReader>(run.host.disk, kConfigBufferSize);
-  platform::TextReader& file = *run.state.ConfigFile;
-  platform::Status opened = file.Open(run::kConfigFileName);
-  run::StopIfInterrupted(console, opened);
+ConfigFile::ConfigFile(platform::Disk& disk, run::Console& console)
+    : disk_(disk), console_(console), file_(disk, kConfigBufferSize) {}
+
+void ConfigFile::Read(shared::Settings& settings) {
+  platform::Status opened = file_.Open(run::kConfigFileName);
+  run::StopIfInterrupted(console_, opened);
   if (!opened.ok()) {
-    run::AbortNoConfigFile(console);
+    run::AbortNoConfigFile(
+        console_, run::FileProblemLine({disk_, run::kConfigFileName, "cannot open for reading"}, opened) +
+                      "; it opened a moment before: check what else writes or removes it");
   }
-  console.WriteLine("Checking configfile");
-  while (!run::ValueOrStop(console, file.AtEnd())) {
-    ApplyConfigLine(run.settings, run::ValueOrStop(console, file.ReadLine()));
+  console_.WriteLine("Checking configfile");
+  const run::FileAction reading{disk_, run::kConfigFileName, "cannot read"};
+  while (!run::ValueOrStop(console_, file_.AtEnd(), reading)) {
+    ApplyConfigLine(settings, run::ValueOrStop(console_, file_.ReadLine(), reading));
   }
   // A file written on Unix reads as one line, whose first keyword alone
   // counts; the console of the run stays as it is.
-  if (file.line_ends_seen().OnlyLineFeeds()) {
-    console.terminal().WriteNote(
+  if (file_.line_ends_seen().OnlyLineFeeds()) {
+    console_.terminal().WriteNote(
         "darudazo: darudazo.cfg has LF line ends without CR, so its lines run together into one and only its "
         "first keyword counts; convert it with: unix2dos darudazo.cfg (or sed -i 's/$/\\r/' darudazo.cfg)");
   }
 }
 
-void CloseConfigFile(run::RunContext& run) {
-  std::unique_ptr<platform::TextReader>& file = run.state.ConfigFile;
-  run::StopOnError(run.console, file ? file->Close() : platform::Status(platform::kFileNotOpen));
-  file.reset();
+void ConfigFile::Close() {
+  run::StopOnError(console_, file_.Close(), run::FileAction{disk_, run::kConfigFileName, "cannot close"});
 }
 
 }  // namespace config

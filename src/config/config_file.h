@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_context.h"
+#include "platform/disk.h"
+#include "platform/text_reader.h"
+#include "run/console.h"
 #include "shared/settings.h"
 
 namespace config {
@@ -25,11 +27,24 @@ std::vector<std::string_view> KeywordTable();
 // Any other line changes nothing.
 void ApplyConfigLine(shared::Settings& settings, std::string_view line);
 
-// Applies the keywords of "darudazo.cfg" to the settings and leaves the file
-// open for CloseConfigFile. May end the run.
-void ReadConfigFile(run::RunContext& run);
-// Closes the configuration file that ReadConfigFile left open. May end the
-// run.
-void CloseConfigFile(run::RunContext& run);
+// "darudazo.cfg" in the current directory, read through a buffer of
+// kConfigBufferSize. It stays open from its reading until the display
+// settings have been reported; a stop in between leaves its closing to the
+// end of the run.
+class ConfigFile {
+ public:
+  ConfigFile(platform::Disk& disk, run::Console& console);
+
+  // Opens the file and applies its keywords to `settings`, line by line.
+  // Ends the run when the file does not open, or its reading fails.
+  void Read(shared::Settings& settings);
+  // Closes the file that Read left open. May end the run.
+  void Close();
+
+ private:
+  const platform::Disk& disk_;
+  run::Console& console_;
+  platform::TextReader file_;
+};
 
 }  // namespace config

@@ -204,9 +204,10 @@ TEST(ApplyConfigLine, HeaderAndFooterAreCentred) {
   EXPECT_EQ(cut.FooterLine, std::string(69, 'f'));
 }
 
-TEST(ReadConfigFile, AMissingFileEndsTheRunBeforeAnythingElse) {
+TEST(ConfigFile, AMissingFileEndsTheRunBeforeAnythingElse) {
   MemoryRun memory;
-  EXPECT_EQ(StopCodeOf([&] { ReadConfigFile(memory.run); }), 0);
+  ConfigFile config_file(memory.host.disk, memory.console);
+  EXPECT_EQ(StopCodeOf([&] { config_file.Read(memory.settings); }), 1);
   EXPECT_EQ(memory.terminal.Lines(),
             std::vector<std::string>{"Not found or unable to open: darudazo.cfg aborting"});
 }

@@ -1,18 +1,13 @@
 #include "config/data_files.h"
 
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "config/config_file.h"
 #include "platform/record_file.h"
 #include "platform/text_reader.h"
 #include "run/stop.h"
-#include "shared/counted_string.h"
-#include "shared/list_record.h"
 
 namespace config {
-namespace {
 
 using run::StopOnError;
 using run::ValueOrStop;
@@ -22,9 +17,14 @@ void CheckConfigFilePresent(platform::Disk& disk, run::Console& console) {
   platform::Status opened = config_file.Open(run::kConfigFileName);
   run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
-    run::StopWithMessage(console, "No Configfile found -- aborting");
+    run::StopWithMessage(
+        console, "No Configfile found -- aborting",
+        run::FileProblemLine({disk, run::kConfigFileName, "cannot open for reading"}, opened) +
+            "; darudazo reads its configuration from the current directory, " + run::ShownFile(disk, ".") +
+            ": start it in the board's directory, the one that holds darudazo.cfg (cd there first, or set "
+            "WorkingDirectory= in the service)");
   }
-  StopOnError(console, config_file.Close());
+  StopOnError(console, config_file.Close(), run::FileAction{disk, run::kConfigFileName, "cannot close"});
 }
 
 void FindDataDirectory(platform::Environment& environment, run::Console& console, run::RunState& state) {
@@ -46,92 +46,28 @@ void FindDataDirectory(platform::Environment& environment, run::Console& console
   state.ListPath = state.DataDir + "bbslist.bbs";
 }
 
-// True when an open failed because the file or its directory is not there.
-bool IsMissing(platform::Status opened) {
-  return opened.error() == platform::kFileNotFound || opened.error() == platform::kPathNotFound;
-}
-
-// Takes the list's lock before anything is counted, so that a run that has
-// to wait counts the list as the other run left it.
-void LockList(platform::Terminal& terminal, run::Console& console, const std::string& path,
-              platform::RecordFile& list) {
-  if (ValueOrStop(console, list.Lock(platform::LockWait::kNoWait))) {
-    return;
-  }
-  terminal.WriteNote("darudazo: waiting for another run to finish with " + path);
-  (void)ValueOrStop(console, list.Lock(platform::LockWait::kWait));
-}
-
-void CountListRecords(platform::Host& host, run::Console& console, run::RunState& state) {
-  state.RecordCount = 0;
-  state.List = std::make_unique<platform::RecordFile>(host.disk, shared::kRecordSize);
-  platform::RecordFile& list = *state.List;
-  platform::Status opened = list.Open(state.ListPath);
-  run::StopIfInterrupted(console, opened);
-  // Only a list that is missing is created: one that is there but will not
-  // open (too many open files, a failing disk) is the user's only copy and
-  // stays as it is.
-  if (IsMissing(opened)) {
-    platform::Status created = list.Create(state.ListPath);
-    run::StopIfInterrupted(console, created);
-    if (created.ok()) {
-      console.WriteLine({"BBSLIST.BBS not available in directory, ", state.DataDir});
-      console.WriteLine("Creating new BBSLIST.BBS");
-    } else if (created.error() == platform::kFileExists) {
-      // Another run created it in the meantime: it is counted as found.
-      run::StopIfInterrupted(console, list.Open(state.ListPath));
-    }
-  }
-  // When the list could be neither opened nor created, the length query
-  // reports that the file is not open.
-  if (list.is_open()) {
-    LockList(host.terminal, console, state.ListPath, list);
-  }
-  // The records are counted from the file's length, and only the last one
-  // is read, into the record buffer, where a pass over all of them would
-  // leave it. A length that is no whole number of records counts the piece
-  // at its end as a record, whose read then fails as it would in that pass.
-  // The records' phone numbers are read when the first duplicate test needs
-  // them.
-  std::uint64_t length = ValueOrStop(console, list.Length());
-  if (length > 0) {
-    std::uint64_t records = (length + shared::kRecordSize - 1) / shared::kRecordSize;
-    state.RecordCount = static_cast<std::int64_t>(records);
-    StopOnError(console, list.Seek(records - 1));
-    StopOnError(console, list.ReadNext(shared::AsWritableBytes(state.RecordBuffer)));
-  }
-
-  if (state.RecordCount > 0) {
-    console.WriteLine({std::to_string(state.RecordCount), " different systems already listed in ",
-                       state.DataDir, "bbslist.bbs."});
-  } else {
-    console.WriteLine("No systems are listed in BBSLIST.BBS");
-  }
-}
-
 void ReadBbsConfigThrough(platform::Disk& disk, run::Console& console, const std::string& path) {
   platform::RecordFile bbs_config(disk, kBbsConfigRecordSize);
   platform::Status opened = bbs_config.Open(path);
   run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
-    run::AbortNotFound(console, "config.bbs");
+    const bool missing =
+        opened.error() == platform::kFileNotFound || opened.error() == platform::kPathNotFound;
+    run::AbortNotFound(
+        console, "config.bbs",
+        run::FileProblemLine({disk, path, "cannot open for reading and writing"}, opened) +
+            (missing ? "; VARN must name the Varnholt data directory, the one that holds config.bbs and "
+                       "bbslist.bbs"
+                     : "; the file is there but may not be written: make it writable (chmod u+w " +
+                           run::ShownFile(disk, path) + ")"));
   }
   // Only proves the file whole and readable; its content is not used.
   std::vector<std::byte> scratch(kBbsConfigRecordSize);
-  while (!ValueOrStop(console, bbs_config.AtEnd())) {
-    StopOnError(console, bbs_config.ReadNext(scratch));
+  const run::FileAction reading{disk, path, "cannot read"};
+  while (!ValueOrStop(console, bbs_config.AtEnd(), reading)) {
+    StopOnError(console, bbs_config.ReadNext(scratch), reading);
   }
-  StopOnError(console, bbs_config.Close());
-}
-
-}  // namespace
-
-void PrepareDataFiles(run::RunContext& run) {
-  run.settings = shared::DefaultSettings();
-  CheckConfigFilePresent(run.host.disk, run.console);
-  FindDataDirectory(run.host.environment, run.console, run.state);
-  CountListRecords(run.host, run.console, run.state);
-  ReadBbsConfigThrough(run.host.disk, run.console, run.state.BbsConfigPath);
+  StopOnError(console, bbs_config.Close(), run::FileAction{disk, path, "cannot close"});
 }
 
 }  // namespace config

@@ -1,15 +1,26 @@
 #pragma once
 
-#include "run/run_context.h"
+#include <cstddef>
+#include <string>
+
+#include "platform/disk.h"
+#include "platform/environment.h"
+#include "run/console.h"
+#include "run/run_state.h"
 
 namespace config {
 
 // The record size of the BBS package's "config.bbs".
 inline constexpr std::size_t kBbsConfigRecordSize = 9711;
 
-// Gives the settings their start values, makes sure "darudazo.cfg" opens,
-// finds the data directory from VARN, creates or counts "bbslist.bbs" into
-// RecordCount, and reads "config.bbs" through. May end the run.
-void PrepareDataFiles(run::RunContext& run);
+// Makes sure "darudazo.cfg" opens in the current directory, or ends the run
+// with "No Configfile found -- aborting".
+void CheckConfigFilePresent(platform::Disk& disk, run::Console& console);
+// Finds the data directory from VARN and says where the data files are;
+// sets DataDir, BbsConfigPath and ListPath.
+void FindDataDirectory(platform::Environment& environment, run::Console& console, run::RunState& state);
+// Reads "config.bbs" at `path` through, to prove it whole and readable; its
+// content is not used. Ends the run when it does not open or read.
+void ReadBbsConfigThrough(platform::Disk& disk, run::Console& console, const std::string& path);
 
 }  // namespace config

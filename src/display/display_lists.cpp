@@ -2,13 +2,12 @@
 
 #include <array>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/text_writer.h"
 #include "run/stop.h"
-#include "shared/list_record.h"
 
 namespace display {
 
@@ -54,19 +53,6 @@ class EntryLine {
   std::size_t size_ = 0;
 };
 
-// Writes one piece to a display list. A list that was never created counts
-// as a file that is not open.
-void WriteTo(run::Console& console, const std::unique_ptr<platform::TextWriter>& list,
-             std::string_view bytes) {
-  run::StopOnError(console, list ? list->Write(bytes) : platform::Status(platform::kFileNotOpen));
-}
-
-// Puts a display list on stable storage and closes it.
-void CloseList(run::Console& console, const std::unique_ptr<platform::TextWriter>& list) {
-  run::StopOnError(console, list ? list->Sync() : platform::Status(platform::kFileNotOpen));
-  run::StopOnError(console, list->Close());
-}
-
 // The line under the header: under a configured header exactly its text,
 // wherever the centring put it; else the configured separator.
 std::string SeparatorFor(const shared::Settings& settings) {
@@ -78,50 +64,23 @@ std::string SeparatorFor(const shared::Settings& settings) {
   return std::string(indent, ' ') + std::string(settings.HeaderText.size(), kHorizontalLine);
 }
 
-// The header line and the separator, to both lists.
-void WriteListHeader(run::Console& console, const shared::Settings& settings, run::DisplayListFiles& lists) {
-  const std::string header = settings.HeaderLine + std::string(kLineEnd);
-  WriteTo(console, lists.AnsiList, std::string(kNormalCyan) + header);
-  WriteTo(console, lists.AsciiList, header);
-  const std::string separator = SeparatorFor(settings) + std::string(kLineEnd) + std::string(kLineEnd);
-  WriteTo(console, lists.AnsiList, separator);
-  WriteTo(console, lists.AsciiList, separator);
-}
-
-// True when `name` is one of the files that the run reads or keeps, under
-// whatever spelling: creating a display list there would empty it. A file
-// that cannot be told apart counts as one of them.
-bool NamesAFileOfTheRun(platform::Disk& disk, run::Console& console, const run::RunState& state,
-                        const std::string& name) {
-  for (std::string_view kept :
-       {std::string_view(state.ListPath), std::string_view(state.BbsConfigPath),
-        std::string_view(run::kConfigFileName), std::string_view(state.NodelistPath)}) {
-    auto same = disk.SameFile(name, kept);
+// True when `name` is one of the `kept` files, under whatever spelling:
+// creating a display list there would empty it. A file that cannot be told
+// apart counts as one of them.
+// The one of the `kept` files that `name` names, under whatever spelling:
+// creating a display list there would empty it. A file that cannot be told
+// apart counts as one of them. Nothing when `name` is none of them.
+std::optional<std::string_view> KeptFileNamed(platform::Disk& disk, run::Console& console,
+                                              const std::string& name,
+                                              std::span<const std::string_view> kept) {
+  for (std::string_view file : kept) {
+    auto same = disk.SameFile(name, file);
     run::StopIfInterrupted(console, same.status());
     if (!same.ok() || *same) {
-      return true;
+      return file;
     }
   }
-  return false;
-}
-
-// The two display lists are created together; a list that cannot be created
-// turns both off, and the run goes on without them.
-void CreateDisplayList(run::RunContext& run, std::unique_ptr<platform::TextWriter>& list,
-                       const std::string& name, std::string_view problem) {
-  list = std::make_unique<platform::TextWriter>(run.host.disk);
-  bool created = false;
-  if (!NamesAFileOfTheRun(run.host.disk, run.console, run.state, name)) {
-    platform::Status status = list->Create(name);
-    run::StopIfInterrupted(run.console, status);
-    created = status.ok();
-  }
-  if (!created) {
-    run.console.SetColour(run::kLightCyan);
-    run.console.WriteLine(problem);
-    run.console.SetColour(run::kCyan);
-    run.settings.ListsEnabled = false;
-  }
+  return std::nullopt;
 }
 
 // The phone number without the operator's own prefix, which the callers of
@@ -135,9 +94,7 @@ std::string_view ShownPhone(std::string_view phone, std::string_view my_zip) {
 
 }  // namespace
 
-void ReportDisplaySettings(run::RunContext& run) {
-  const shared::Settings& settings = run.settings;
-  run::Console& console = run.console;
+void ReportDisplaySettings(run::Console& console, const shared::Settings& settings) {
   if (settings.ListsEnabled) {
     console.WriteLine("ANS/ASC files will be written.");
     console.WriteLine({"Files: ", settings.AnsiListName, ", ", settings.AsciiListName});
@@ -159,34 +116,88 @@ void ReportDisplaySettings(run::RunContext& run) {
   }
 }
 
-void CreateDisplayLists(run::RunContext& run) {
-  if (run.settings.ListsEnabled) {
-    run::DisplayListFiles& lists = run.state.DisplayLists;
-    CreateDisplayList(run, lists.AnsiList, run.settings.AnsiListName, "Problem creating ANSI files");
-    CreateDisplayList(run, lists.AsciiList, run.settings.AsciiListName, "Problem creating ASCII files");
+DisplayLists::DisplayLists(platform::Disk& disk, run::Console& console, shared::Settings& settings)
+    : disk_(disk), console_(console), settings_(settings), ansi_list_(disk), ascii_list_(disk) {}
+
+void DisplayLists::Create(std::initializer_list<std::string_view> kept) {
+  if (settings_.ListsEnabled) {
+    CreateList(ansi_list_, settings_.AnsiListName, "Problem creating ANSI files", kept);
+    // Written into the ANSI list's own file, the two lists would be one.
+    std::vector<std::string_view> kept_from_ascii(kept);
+    kept_from_ascii.push_back(settings_.AnsiListName);
+    CreateList(ascii_list_, settings_.AsciiListName, "Problem creating ASCII files", kept_from_ascii);
   }
 }
 
-void WriteListEntry(run::Console& console, const shared::Settings& settings, run::DisplayListFiles& lists,
-                    const shared::BbsListRecord& record, const shared::ListingFlags& flags) {
-  if (!settings.ListsEnabled) {
+void DisplayLists::CreateList(platform::TextWriter& list, const std::string& name, std::string_view problem,
+                              std::span<const std::string_view> kept) {
+  // The two lists are created together; a list that cannot be created
+  // turns both off, and the run goes on without them.
+  const std::string_view which = &list == &ansi_list_ ? "ANSI" : "ASCII";
+  std::string why;
+  if (std::optional<std::string_view> kept_file = KeptFileNamed(disk_, console_, name, kept)) {
+    const bool ansi_list = kept_file->data() == settings_.AnsiListName.data();
+    why = "darudazo: " + run::ShownFile(disk_, name, run::EmptyNameIs::kStandardOutput) +
+          ": not written as the " + std::string(which) + " display list: it is " +
+          (ansi_list ? std::string("the ANSI display list's file")
+                     : run::ShownFile(disk_, *kept_file) + ", which the run reads or keeps") +
+          "; give each list a name of its own (ANSIPATH, ASCIIPATH)";
+  } else {
+    platform::Status status = list.Create(name);
+    run::StopIfInterrupted(console_, status);
+    if (!status.ok()) {
+      why = run::FileProblemLine(
+          run::FileAction{disk_, name, "cannot create the " + std::string(which) + " display list",
+                          run::EmptyNameIs::kStandardOutput},
+          status);
+    }
+  }
+  if (!why.empty()) {
+    console_.SetColour(run::kLightCyan);
+    console_.WriteLine(problem);
+    console_.SetColour(run::kCyan);
+    console_.terminal().WriteNote(why + "; the display lists are off for this run");
+    settings_.ListsEnabled = false;
+  }
+}
+
+run::FileAction DisplayLists::Doing(const platform::TextWriter& list, std::string_view doing) const {
+  const std::string& name = &list == &ansi_list_ ? settings_.AnsiListName : settings_.AsciiListName;
+  return run::FileAction{disk_, name, doing, run::EmptyNameIs::kStandardOutput};
+}
+
+void DisplayLists::WriteTo(platform::TextWriter& list, std::string_view bytes) {
+  run::StopOnError(console_, list.Write(bytes), Doing(list, "cannot write the display list"));
+}
+
+void DisplayLists::WriteHeader() {
+  const std::string header = settings_.HeaderLine + std::string(kLineEnd);
+  WriteTo(ansi_list_, std::string(kNormalCyan) + header);
+  WriteTo(ascii_list_, header);
+  const std::string separator = SeparatorFor(settings_) + std::string(kLineEnd) + std::string(kLineEnd);
+  WriteTo(ansi_list_, separator);
+  WriteTo(ascii_list_, separator);
+}
+
+void DisplayLists::WriteEntry(const shared::BbsListRecord& record, const shared::ListingFlags& flags) {
+  if (!settings_.ListsEnabled) {
     return;
   }
   // Systems without CM and mail-only systems are listed only on request.
-  if (flags.IsNonCm && !settings.ListNonCm) {
+  if (flags.IsNonCm && !settings_.ListNonCm) {
     return;
   }
-  if (flags.IsMailOnly && !settings.ListMailOnly) {
+  if (flags.IsMailOnly && !settings_.ListMailOnly) {
     return;
   }
   const std::string_view name = shared::FieldView(record, shared::kName);
   const std::string_view sysop = shared::FieldView(record, shared::kSysop);
-  const std::string_view shown_phone = ShownPhone(shared::FieldView(record, shared::kPhone), settings.MyZip);
+  const std::string_view shown_phone = ShownPhone(shared::FieldView(record, shared::kPhone), settings_.MyZip);
 
   // A run that lists nothing gets no header, so it waits for the first entry.
-  if (!lists.HeaderWritten) {
-    WriteListHeader(console, settings, lists);
-    lists.HeaderWritten = true;
+  if (!header_written_) {
+    WriteHeader();
+    header_written_ = true;
   }
 
   // Both lines are put together in place: the fields are short, and an
@@ -194,27 +205,32 @@ void WriteListEntry(run::Console& console, const shared::Settings& settings, run
   EntryLine ansi;
   ansi.Append("   ").Append(kBrightCyan).Padded(name, kNameWidth).Padded(sysop, kSysopWidth);
   ansi.Append(kNormalCyan).Append(shown_phone).Append(kLineEnd);
-  WriteTo(console, lists.AnsiList, ansi.text());
+  WriteTo(ansi_list_, ansi.text());
   EntryLine ascii;
   ascii.Append("   ")
       .Padded(name, kNameWidth)
       .Padded(sysop, kSysopWidth)
       .Append(shown_phone)
       .Append(kLineEnd);
-  WriteTo(console, lists.AsciiList, ascii.text());
+  WriteTo(ascii_list_, ascii.text());
 }
 
-void FinishDisplayLists(run::RunContext& run) {
-  if (!run.settings.ListsEnabled) {
+void DisplayLists::CloseList(platform::TextWriter& list) {
+  // Synced before it is closed, so that a list the run finished is whole
+  // on disk.
+  run::StopOnError(console_, list.Sync(), Doing(list, "cannot put the display list on the disk (sync)"));
+  run::StopOnError(console_, list.Close(), Doing(list, "cannot close the display list"));
+}
+
+void DisplayLists::Finish() {
+  if (!settings_.ListsEnabled) {
     return;
   }
-  run::DisplayListFiles& lists = run.state.DisplayLists;
   // The footer ends the file: no line end after it.
-  WriteTo(run.console, lists.AnsiList,
-          std::string(kLineEnd) + std::string(kBrightCyan) + run.settings.FooterLine);
-  WriteTo(run.console, lists.AsciiList, std::string(kLineEnd) + run.settings.FooterLine);
-  CloseList(run.console, lists.AnsiList);
-  CloseList(run.console, lists.AsciiList);
+  WriteTo(ansi_list_, std::string(kLineEnd) + std::string(kBrightCyan) + settings_.FooterLine);
+  WriteTo(ascii_list_, std::string(kLineEnd) + settings_.FooterLine);
+  CloseList(ansi_list_);
+  CloseList(ascii_list_);
 }
 
 }  // namespace display

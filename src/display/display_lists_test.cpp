@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "memory_run.h"
-#include "platform/text_writer.h"
 #include "shared/list_record.h"
 
 namespace display {
@@ -22,26 +20,26 @@ const std::string kBright = "\x1B[1;36;40m";
 
 std::string Spaces(std::size_t n) { return std::string(n, ' '); }
 
-// Both display lists created, as the configuration step leaves them.
+// Both display lists created under their default names, as the
+// configuration step leaves them.
 struct ListsRun : MemoryRun {
   ListsRun() {
-    run::DisplayListFiles& lists = run.state.DisplayLists;
-    lists.AnsiList = std::make_unique<platform::TextWriter>(faults);
-    lists.AsciiList = std::make_unique<platform::TextWriter>(faults);
-    EXPECT_TRUE(lists.AnsiList->Create("varn.ans").ok());
-    EXPECT_TRUE(lists.AsciiList->Create("varn.asc").ok());
+    lists.Create({});
+    EXPECT_TRUE(settings.ListsEnabled);
   }
   // A system just appended to the BBS list, handed to the display lists.
   void Add(const std::string& name, const std::string& sysop, const std::string& phone,
            bool is_non_cm = false, bool is_mail_only = false) {
-    shared::SetField(run.state.RecordBuffer, shared::kName, name);
-    shared::SetField(run.state.RecordBuffer, shared::kSysop, sysop);
-    shared::SetField(run.state.RecordBuffer, shared::kPhone, phone);
-    WriteListEntry(console, run.settings, run.state.DisplayLists, run.state.RecordBuffer,
-                   {.IsNonCm = is_non_cm, .IsMailOnly = is_mail_only});
+    shared::SetField(record, shared::kName, name);
+    shared::SetField(record, shared::kSysop, sysop);
+    shared::SetField(record, shared::kPhone, phone);
+    lists.WriteEntry(record, {.IsNonCm = is_non_cm, .IsMailOnly = is_mail_only});
   }
   std::string Ansi() const { return disk.Content("varn.ans"); }
   std::string Ascii() const { return disk.Content("varn.asc"); }
+
+  DisplayLists lists{faults, console, settings};
+  shared::BbsListRecord record{};
 };
 
 const std::string kDefaultHeaderAscii =
@@ -50,11 +48,11 @@ const std::string kDefaultFooter = Spaces(22) + "Press enter to finish view\x01"
 
 TEST(DisplayLists, LocalPrefixCutAndNonCmSystemLeftOutByteForByte) {
   ListsRun lists;
-  lists.run.settings.MyZip = "49-6151-";
+  lists.settings.MyZip = "49-6151-";
   lists.Add("Night Owl", "Sysop Zero", "49-6151-999999", /*is_non_cm=*/true);
   lists.Add("Alpha Point BBS", "Sysop One", "49-6151-123456");
   lists.Add("The Long Distance Bulletin Board", "Sysop Two", "49-69-765432");
-  FinishDisplayLists(lists.run);
+  lists.lists.Finish();
 
   EXPECT_EQ(lists.Ascii(),
             Spaces(27) + "Nodes around here\r\n" +               //
@@ -77,7 +75,7 @@ TEST(DisplayLists, LocalPrefixCutAndNonCmSystemLeftOutByteForByte) {
                 "\x1B[1;36;40m" + Spaces(22) + "Press enter to finish view\x01");
   EXPECT_EQ(lists.disk.open_count(), 0u);
   // The record itself keeps the whole number.
-  EXPECT_EQ(shared::GetField(lists.run.state.RecordBuffer, shared::kPhone), "49-69-765432");
+  EXPECT_EQ(shared::GetField(lists.record, shared::kPhone), "49-69-765432");
 }
 
 // Name and sysop are padded to 35 and 21 columns; the operator's own prefix
@@ -108,7 +106,7 @@ TEST(DisplayLists, EntryLineColumnsAndShownPhone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ListsRun lists;
-    lists.run.settings.MyZip = c.my_zip;
+    lists.settings.MyZip = c.my_zip;
     lists.Add(c.name, c.sysop, c.phone);
     EXPECT_EQ(lists.Ascii(), kDefaultHeaderAscii + c.line + kCrLf);
   }
@@ -127,10 +125,10 @@ TEST(DisplayLists, FiltersLeaveSystemsOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.is_non_cm << c.is_mail_only << c.list_non_cm << c.list_mail_only);
     ListsRun lists;
-    lists.run.settings.ListNonCm = c.list_non_cm;
-    lists.run.settings.ListMailOnly = c.list_mail_only;
+    lists.settings.ListNonCm = c.list_non_cm;
+    lists.settings.ListMailOnly = c.list_mail_only;
     lists.Add("N", "S", "1", c.is_non_cm, c.is_mail_only);
-    FinishDisplayLists(lists.run);
+    lists.lists.Finish();
     const std::string entry = "   N" + Spaces(34) + "S" + Spaces(20) + "1" + kCrLf;
     // A run that lists nothing writes the footer alone, without a header.
     EXPECT_EQ(lists.Ascii(), (c.listed ? kDefaultHeaderAscii + entry : "") + kCrLf + kDefaultFooter);
@@ -140,8 +138,8 @@ TEST(DisplayLists, FiltersLeaveSystemsOut) {
 
 TEST(DisplayLists, NothingListedGivesTheFooterAlone) {
   ListsRun lists;
-  lists.run.settings.FooterLine = Spaces(28) + "Press a key";
-  FinishDisplayLists(lists.run);
+  lists.settings.FooterLine = Spaces(28) + "Press a key";
+  lists.lists.Finish();
   EXPECT_EQ(lists.Ascii(), "\r\n" + Spaces(28) + "Press a key");
   EXPECT_EQ(lists.Ansi(), "\r\n\x1B[1;36;40m" + Spaces(28) + "Press a key");
   EXPECT_EQ(lists.disk.open_count(), 0u);
@@ -164,7 +162,7 @@ TEST(DisplayLists, ConfiguredHeaderGetsItsOwnSeparator) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header_text);
     ListsRun lists;
-    shared::Settings& settings = lists.run.settings;
+    shared::Settings& settings = lists.settings;
     settings.HeaderGiven = true;
     settings.HeaderText = c.header_text;
     settings.HeaderLine = Spaces(c.spaces) + c.header_text;
@@ -184,13 +182,13 @@ TEST(DisplayLists, ConfiguredHeaderGetsItsOwnSeparator) {
 
 TEST(DisplayLists, ListsTurnedOffAreNotTouched) {
   ListsRun lists;
-  lists.run.settings.ListsEnabled = false;
+  lists.settings.ListsEnabled = false;
   const std::size_t creations = lists.faults.operations().size();
   lists.Add("A", "B", "1");
-  FinishDisplayLists(lists.run);
+  lists.lists.Finish();
   EXPECT_EQ(lists.Ascii(), "");
   EXPECT_EQ(lists.Ansi(), "");
-  EXPECT_FALSE(lists.run.state.DisplayLists.HeaderWritten);
+  EXPECT_FALSE(lists.lists.header_written());
   // Not closed either: nothing at all is done with them.
   EXPECT_EQ(lists.disk.open_count(), 2u);
   EXPECT_EQ(lists.faults.operations().size(), creations);
@@ -202,7 +200,7 @@ TEST(DisplayLists, EveryFailingWriteSyncOrCloseEndsTheRun) {
   auto whole_run = [](ListsRun& lists) {
     lists.Add("A", "B", "1");
     lists.Add("C", "D", "2");
-    FinishDisplayLists(lists.run);
+    lists.lists.Finish();
   };
   std::size_t operations = 0;
   {
@@ -211,9 +209,10 @@ TEST(DisplayLists, EveryFailingWriteSyncOrCloseEndsTheRun) {
     operations = dry.faults.operations().size();
   }
   // 4 header writes, 2 for each entry, 2 footer writes, and a sync and a
-  // close for each list, after the two creations.
-  ASSERT_EQ(operations, 2u + 4 + 4 + 2 + 2 + 2);
-  for (std::uint64_t point = 3; point <= operations; ++point) {
+  // close for each list, after the two creations and the test that the
+  // ASCII list is not the ANSI list's file.
+  ASSERT_EQ(operations, 3u + 4 + 4 + 2 + 2 + 2);
+  for (std::uint64_t point = 4; point <= operations; ++point) {
     for (auto fault :
          {platform::FaultInjectingDisk::Fault::kError, platform::FaultInjectingDisk::Fault::kShortWrite}) {
       ListsRun lists;

@@ -19,8 +19,7 @@ std::string_view ProcessorClassText(std::int16_t processor_class) {
   }
 }
 
-void ShowBanner(run::RunContext& run) {
-  run::Console& console = run.console;
+void ShowBanner(run::Console& console) {
   console.SetColour(run::kLightCyan);
   for (std::string_view piece :
        {std::string_view("Darudazo"), std::string_view(" version v"), kVersion, std::string_view("/"),
@@ -34,13 +33,13 @@ void ShowBanner(run::RunContext& run) {
   console.EmptyLine();
 }
 
-void ShowRecordCount(run::RunContext& run) {
-  run.console.WriteLine({std::to_string(run.state.RecordCount), " different systems listed now."});
+void ShowRecordCount(run::Console& console, std::int64_t record_count) {
+  console.WriteLine({std::to_string(record_count), " different systems listed now."});
 }
 
-void ShowFinished(run::RunContext& run) {
-  run.console.EmptyLine();
-  run.console.WriteLine("Finished.");
+void ShowFinished(run::Console& console) {
+  console.EmptyLine();
+  console.WriteLine("Finished.");
 }
 
 }  // namespace driver

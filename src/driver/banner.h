@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "run/run_context.h"
+#include "run/console.h"
 
 namespace driver {
 
@@ -15,10 +15,10 @@ std::int16_t ProcessorClass();
 // The banner text of a processor class.
 std::string_view ProcessorClassText(std::int16_t processor_class);
 // The four banner lines; leaves the colour at cyan.
-void ShowBanner(run::RunContext& run);
+void ShowBanner(run::Console& console);
 // The line with the number of records the list holds now.
-void ShowRecordCount(run::RunContext& run);
+void ShowRecordCount(run::Console& console, std::int64_t record_count);
 // An empty line and "Finished.".
-void ShowFinished(run::RunContext& run);
+void ShowFinished(run::Console& console);
 
 }  // namespace driver

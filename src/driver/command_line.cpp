@@ -33,7 +33,7 @@ Request ParseArguments(std::span<const std::string_view> arguments) {
   Request request;
   for (std::string_view argument : arguments) {
     Action action = Action::kRefuse;
-    if (argument == "--help" || argument == "/?") {
+    if (argument == "--help" || argument == "-h" || argument == "/?") {
       action = Action::kShowHelp;
     } else if (argument == "--version") {
       action = Action::kShowVersion;
@@ -50,7 +50,7 @@ Request ParseArguments(std::span<const std::string_view> arguments) {
 
 std::string_view HelpText() {
   return R"(Usage: darudazo
-       darudazo --help | /? | --version
+       darudazo --help | -h | /? | --version
 
 Adds the systems of your FidoNet net to the BBS list of the Varnholt BBS
 package. Run it without arguments in the directory that holds darudazo.cfg,
@@ -71,8 +71,8 @@ and writes
 VARN is the Varnholt data directory; unset or empty, the current directory.
 
 Options (a run takes none; any other argument is refused):
-  --help, /?  show this help and exit
-  --version   show the version and exit
+  --help, -h, /?  show this help and exit
+  --version       show the version and exit
 
 The manual page tells the rest: man darudazo
 )";

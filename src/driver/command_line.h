@@ -11,7 +11,7 @@ namespace driver {
 // What the program was asked to do by its arguments.
 enum class Action {
   kRun,          // no arguments: the run as always
-  kShowHelp,     // --help, or /? as on DOS
+  kShowHelp,     // --help or -h, or /? as on DOS
   kShowVersion,  // --version
   kRefuse,       // anything else
 };

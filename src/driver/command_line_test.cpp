@@ -27,8 +27,8 @@ TEST(ParseArguments, OnlyTheThreeOptionsAreTaken) {
       // The first option decides when both are given.
       {{"--version", "--help"}, Action::kShowVersion},
       {{"--help", "/?"}, Action::kShowHelp},
-      // Nothing else is an option, not even what other programs take.
-      {{"-h"}, Action::kRefuse},
+      {{"-h"}, Action::kShowHelp},
+      // Nothing else is an option.
       {{"/h"}, Action::kRefuse},
       {{"/?x"}, Action::kRefuse},
       {{"--HELP"}, Action::kRefuse},

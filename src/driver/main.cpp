@@ -6,13 +6,17 @@
 #include "platform/environment.h"
 #include "platform/real_disk.h"
 #include "platform/real_terminal.h"
+#include "platform/standard_streams.h"
 
 // Darudazo's run takes no arguments: darudazo.cfg, VARN and the date
 // configure it. The arguments only ask for the help or the version.
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed standard stream must not hand
+  // its number to one, or the notes for the standard error go into it.
+  const platform::ClosedStandardStreams closed = platform::GuardStandardDescriptors();
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  platform::RealTerminal terminal;
-  platform::RealDisk disk;
+  platform::RealTerminal terminal(closed);
+  platform::RealDisk disk(".", closed);
   platform::SystemClock clock;
   platform::SystemEnvironment environment;
   platform::Host host{disk, terminal, clock, environment};

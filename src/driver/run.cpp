@@ -2,7 +2,8 @@
 
 #include <new>
 
-#include "bbslist/add_system.h"
+#include "bbslist/bbs_list.h"
+#include "bbslist/record_fill.h"
 #include "config/config_file.h"
 #include "config/data_files.h"
 #include "display/display_lists.h"
@@ -11,40 +12,69 @@
 #include "nodelist/nodelist_location.h"
 #include "nodelist/nodelist_scan.h"
 #include "run/console.h"
-#include "run/run_context.h"
+#include "run/run_state.h"
 #include "run/stop.h"
+#include "shared/node_entry.h"
+#include "shared/settings.h"
 
 namespace driver {
 
 int RunProgram(platform::Host& host) {
   run::Console console(host.terminal);
-  run::RunContext run{host, console, {}, {}};
+  shared::Settings settings;
+  run::RunState state;
+  // The owners of the run's files, each from its first opening to its
+  // close; a stop leaves what they hold open to their end.
+  config::ConfigFile config_file(host.disk, console);
+  bbslist::BbsList list(host.disk, console, settings);
+  display::DisplayLists display_lists(host.disk, console, settings);
+
   // The run, step by step; any step may end it with a stop.
   try {
     console.ClearScreen();
-    ShowBanner(run);
-    nodelist::LastFridayDay(run);
-    config::PrepareDataFiles(run);
-    config::ReadConfigFile(run);
-    nodelist::LocateNodelist(run);
-    display::ReportDisplaySettings(run);
-    config::CloseConfigFile(run);
-    display::CreateDisplayLists(run);
-    nodelist::ScanNodelist(run);
-    if (run.settings.ListsEnabled) {
-      display::FinishDisplayLists(run);
+    ShowBanner(console);
+    nodelist::LastFridayDay(host.clock, state);
+
+    // The start values of the settings, and the data files.
+    settings = shared::DefaultSettings();
+    config::CheckConfigFilePresent(host.disk, console);
+    config::FindDataDirectory(host.environment, console, state);
+    list.OpenAndCount(state.ListPath, state.DataDir);
+    config::ReadBbsConfigThrough(host.disk, console, state.BbsConfigPath);
+
+    // The configuration; its file stays open until the settings are
+    // reported.
+    config_file.Read(settings);
+    nodelist::LocateNodelist(host.disk, console, settings, state);
+    display::ReportDisplaySettings(console, settings);
+    config_file.Close();
+    display_lists.Create({state.ListPath, state.BbsConfigPath, run::kConfigFileName, state.NodelistPath});
+
+    // The systems of the net: the scan hands each node to the list, and
+    // each system the list adds goes on to the display lists.
+    nodelist::ScanNodelist(
+        host.disk, console, settings, state.NodelistPath, [&](const shared::NodeEntry& node) {
+          shared::NodeOutcome outcome = list.Offer(node);
+          if (outcome == shared::NodeOutcome::kAdded) {
+            display_lists.WriteEntry(list.RecordBuffer(), bbslist::ListingFlagsOf(node.FlagsText));
+          }
+          return outcome;
+        });
+
+    if (settings.ListsEnabled) {
+      display_lists.Finish();
     }
     // "Finished." promises the records on disk.
-    bbslist::FinishList(run);
-    ShowRecordCount(run);
-    ShowFinished(run);
+    list.Finish();
+    ShowRecordCount(console, list.RecordCount());
+    ShowFinished(console);
     return 0;
   } catch (const run::Stop& stop) {
-    bbslist::SyncListAfterStop(run);
+    list.KeepAfterStop();
     return stop.exit_code();
   } catch (const std::bad_alloc&) {
     // Out of memory is Turbo Pascal's heap overflow, never an abort.
-    bbslist::SyncListAfterStop(run);
+    list.KeepAfterStop();
     (void)host.terminal.WriteStandardOutput(
         run::RuntimeErrorReport(run::kHeapOverflow, run::SourcePlace::current()));
     return run::kHeapOverflow;

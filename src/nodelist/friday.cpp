@@ -25,13 +25,13 @@ std::int16_t DayOfYear(std::uint16_t year, std::uint16_t month, std::uint16_t da
   return static_cast<std::int16_t>(number);
 }
 
-void LastFridayDay(run::RunContext& run) {
-  platform::Date today = run.host.clock.Today();
+void LastFridayDay(platform::Clock& clock, run::RunState& state) {
+  platform::Date today = clock.Today();
   // The count stays within this year; a result of zero or less is a Friday
   // of the year before, which the nodelist search works out from DateYear.
-  run.state.FridayDay = DayOfYear(today.year, today.month, today.day) -
-                        kDaysSinceFriday[today.weekday % kDaysSinceFriday.size()];
-  run.state.DateYear = today.year;
+  state.FridayDay = DayOfYear(today.year, today.month, today.day) -
+                    kDaysSinceFriday[today.weekday % kDaysSinceFriday.size()];
+  state.DateYear = today.year;
 }
 
 }  // namespace nodelist

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "run/run_context.h"
+#include "platform/clock.h"
+#include "run/run_state.h"
 
 namespace nodelist {
 
@@ -10,6 +11,6 @@ namespace nodelist {
 // year.
 std::int16_t DayOfYear(std::uint16_t year, std::uint16_t month, std::uint16_t day);
 // Sets FridayDay (and DateYear) from today's date.
-void LastFridayDay(run::RunContext& run);
+void LastFridayDay(platform::Clock& clock, run::RunState& state);
 
 }  // namespace nodelist

@@ -64,9 +64,9 @@ TEST(LastFridayDay, GoesBackToTheMostRecentFriday) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.today.year << "-" << c.today.month << "-" << c.today.day);
     testing_support::MemoryRun memory(c.today);
-    LastFridayDay(memory.run);
-    EXPECT_EQ(memory.run.state.FridayDay, c.friday_day);
-    EXPECT_EQ(memory.run.state.DateYear, c.today.year);
+    LastFridayDay(memory.clock, memory.state);
+    EXPECT_EQ(memory.state.FridayDay, c.friday_day);
+    EXPECT_EQ(memory.state.DateYear, c.today.year);
     EXPECT_EQ(memory.terminal.text(), "");
   }
 }

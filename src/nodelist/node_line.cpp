@@ -24,14 +24,23 @@ int DigitValue(char c, int base) {
 
 bool EndsSection(std::string_view line) { return line == ";"; }
 
-NodeFlags FlagsOf(std::string_view line) {
+bool IsPassedOverInSection(std::string_view line) { return line.empty() || line.front() == ';'; }
+
+shared::NodeKind KindOf(std::string_view line) {
   std::string_view head = line.substr(0, 4);
-  NodeFlags flags;
-  flags.IsHub = head == "Hub,";
-  flags.IsPrivate = head == "Pvt,";
-  flags.IsHold = head == "Hold";
-  flags.IsDown = head == "Down";
-  return flags;
+  if (head == "Hub,") {
+    return shared::NodeKind::kHub;
+  }
+  if (head == "Pvt,") {
+    return shared::NodeKind::kPrivate;
+  }
+  if (head == "Hold") {
+    return shared::NodeKind::kHold;
+  }
+  if (head == "Down") {
+    return shared::NodeKind::kDown;
+  }
+  return shared::NodeKind::kOrdinary;
 }
 
 FieldSplit::FieldSplit(std::string_view line) : rest_(line.empty() ? line : line.substr(1)) {}
@@ -137,11 +146,7 @@ bool SameNumber(std::string_view number, std::string_view other) {
 
 shared::NodeEntry ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net) {
   shared::NodeEntry parsed;
-  NodeFlags flags = FlagsOf(line);
-  parsed.IsHub = flags.IsHub;
-  parsed.IsPrivate = flags.IsPrivate;
-  parsed.IsHold = flags.IsHold;
-  parsed.IsDown = flags.IsDown;
+  parsed.Kind = KindOf(line);
   FieldSplit split(line);
   parsed.NodeNumber = std::string(split.Next());
   std::string address(my_zone);

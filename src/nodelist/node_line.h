@@ -31,16 +31,14 @@ inline bool IsHostLineOf(std::string_view line, std::string_view my_net) {
 
 // True when the line ends the operator's section: a ";" alone.
 bool EndsSection(std::string_view line);
+// True when the section's line is passed over: a comment (";" followed by
+// anything) or an empty line, which holds no node. Taken as node lines,
+// they would be records without a system.
+bool IsPassedOverInSection(std::string_view line);
 
-// The four node flags, taken from the line's first four characters with the
-// letter case as written ("hub," is no hub).
-struct NodeFlags {
-  bool IsHub = false;
-  bool IsPrivate = false;
-  bool IsHold = false;
-  bool IsDown = false;
-};
-NodeFlags FlagsOf(std::string_view line);
+// The node's kind, from the line's first four characters with the letter
+// case as written ("hub," is an ordinary node).
+shared::NodeKind KindOf(std::string_view line);
 
 // Takes the comma-separated fields of a node line one after the other. The
 // line's first character is dropped whatever it is (for an ordinary node

@@ -17,106 +17,43 @@ struct LineCase {
   std::string phone_number;
   std::uint16_t baud_rate;
   std::string flags_text;
-  NodeFlags flags;
+  shared::NodeKind kind;
 };
 
 // Lines of the section of net 512 in zone 2, as the scan reads them.
 TEST(ParseNodeLine, FieldsAndFlagsOfEachKindOfLine) {
   const std::vector<LineCase> cases = {
-      {",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B",
-       "5",
-       "2:512/5",
-       "Alpha_Point_BBS",
-       "John_Doe",
-       "49-89-123456",
-       9600,
-       "CM,XA,V32B",
-       {}},
+      {",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B", "5", "2:512/5", "Alpha_Point_BBS",
+       "John_Doe", "49-89-123456", 9600, "CM,XA,V32B", shared::NodeKind::kOrdinary},
       // A keyword line: the rest of the keyword becomes the node number and
       // every field moves one place on.
-      {"Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM",
-       "ub",
-       "2:512/ub",
-       "100",
-       "Munich",
-       "Jane_Roe",
-       0,
-       "9600,CM",
-       {.IsHub = true}},
-      {"Pvt,7,Beta_BBS,Bonn,Max_Roe,-Unpublished-,300",
-       "vt",
-       "2:512/vt",
-       "7",
-       "Bonn",
-       "Max_Roe",
-       0,
-       "300",
-       {.IsPrivate = true}},
-      {"Hold,9,Delta_BBS,Bonn,Eva_Roe,49-228-777,2400,XA",
-       "old",
-       "2:512/old",
-       "9",
-       "Bonn",
-       "Eva_Roe",
-       0,
-       "2400,XA",
-       {.IsHold = true}},
-      {"Down,11,Epsilon_BBS,Bonn,Tom_Roe,49-228-888,9600,CM",
-       "own",
-       "2:512/own",
-       "11",
-       "Bonn",
-       "Tom_Roe",
-       0,
-       "9600,CM",
-       {.IsDown = true}},
+      {"Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM", "ub", "2:512/ub", "100", "Munich", "Jane_Roe",
+       0, "9600,CM", shared::NodeKind::kHub},
+      {"Pvt,7,Beta_BBS,Bonn,Max_Roe,-Unpublished-,300", "vt", "2:512/vt", "7", "Bonn", "Max_Roe", 0, "300",
+       shared::NodeKind::kPrivate},
+      {"Hold,9,Delta_BBS,Bonn,Eva_Roe,49-228-777,2400,XA", "old", "2:512/old", "9", "Bonn", "Eva_Roe", 0,
+       "2400,XA", shared::NodeKind::kHold},
+      {"Down,11,Epsilon_BBS,Bonn,Tom_Roe,49-228-888,9600,CM", "own", "2:512/own", "11", "Bonn", "Tom_Roe", 0,
+       "9600,CM", shared::NodeKind::kDown},
       // The last field is never taken: a node without flags keeps its baud
       // text where the flags would be.
-      {",8,Gamma_BBS,Bonn,Ann_Doe,49-228-555,2400",
-       "8",
-       "2:512/8",
-       "Gamma_BBS",
-       "Ann_Doe",
-       "49-228-555",
-       0,
-       "2400",
-       {}},
+      {",8,Gamma_BBS,Bonn,Ann_Doe,49-228-555,2400", "8", "2:512/8", "Gamma_BBS", "Ann_Doe", "49-228-555", 0,
+       "2400", shared::NodeKind::kOrdinary},
       // A comment with text is a node line without a single comma.
-      {";S Net 512 news", "", "2:512/", "", "", "", 0, "S Net 512 news", {}},
-      {"Host,513,Net_513,Bonn,Max_Roe,49-228-1000,9600,CM",
-       "ost",
-       "2:512/ost",
-       "513",
-       "Bonn",
-       "Max_Roe",
-       0,
-       "9600,CM",
-       {}},
-      {"hub,101,Hub_Beta,Bonn,Ann_Doe,49-228-2000,9600,CM",
-       "ub",
-       "2:512/ub",
-       "101",
-       "Bonn",
-       "Ann_Doe",
-       0,
-       "9600,CM",
-       {}},
-      {"Zone,2,Europe,Brussels,Zone_Coordinator,32-2-123,9600,CM",
-       "one",
-       "2:512/one",
-       "2",
-       "Brussels",
-       "Zone_Coordinator",
-       0,
-       "9600,CM",
-       {}},
-      {"", "", "2:512/", "", "", "", 0, "", {}},
-      {",", "", "2:512/", "", "", "", 0, "", {}},
+      {";S Net 512 news", "", "2:512/", "", "", "", 0, "S Net 512 news", shared::NodeKind::kOrdinary},
+      {"Host,513,Net_513,Bonn,Max_Roe,49-228-1000,9600,CM", "ost", "2:512/ost", "513", "Bonn", "Max_Roe", 0,
+       "9600,CM", shared::NodeKind::kOrdinary},
+      {"hub,101,Hub_Beta,Bonn,Ann_Doe,49-228-2000,9600,CM", "ub", "2:512/ub", "101", "Bonn", "Ann_Doe", 0,
+       "9600,CM", shared::NodeKind::kOrdinary},
+      {"Zone,2,Europe,Brussels,Zone_Coordinator,32-2-123,9600,CM", "one", "2:512/one", "2", "Brussels",
+       "Zone_Coordinator", 0, "9600,CM", shared::NodeKind::kOrdinary},
+      {"", "", "2:512/", "", "", "", 0, "", shared::NodeKind::kOrdinary},
+      {",", "", "2:512/", "", "", "", 0, "", shared::NodeKind::kOrdinary},
       // Too few commas: the fields that find no comma are empty and the rest
       // stays whole.
-      {",3,Short_BBS", "3", "2:512/3", "", "", "", 0, "Short_BBS", {}},
-      {",4,,,,,,", "4", "2:512/4", "", "", "", 0, "", {}},
-      {",6,A,B,C,D, 9600,CM", "6", "2:512/6", "A", "C", "D", 9600, "CM", {}},
+      {",3,Short_BBS", "3", "2:512/3", "", "", "", 0, "Short_BBS", shared::NodeKind::kOrdinary},
+      {",4,,,,,,", "4", "2:512/4", "", "", "", 0, "", shared::NodeKind::kOrdinary},
+      {",6,A,B,C,D, 9600,CM", "6", "2:512/6", "A", "C", "D", 9600, "CM", shared::NodeKind::kOrdinary},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.line);
@@ -128,10 +65,7 @@ TEST(ParseNodeLine, FieldsAndFlagsOfEachKindOfLine) {
     EXPECT_EQ(parsed.PhoneNumber, c.phone_number);
     EXPECT_EQ(parsed.BaudRate, c.baud_rate);
     EXPECT_EQ(parsed.FlagsText, c.flags_text);
-    EXPECT_EQ(parsed.IsHub, c.flags.IsHub);
-    EXPECT_EQ(parsed.IsPrivate, c.flags.IsPrivate);
-    EXPECT_EQ(parsed.IsHold, c.flags.IsHold);
-    EXPECT_EQ(parsed.IsDown, c.flags.IsDown);
+    EXPECT_EQ(parsed.Kind, c.kind);
   }
 }
 
@@ -145,34 +79,23 @@ TEST(ParseNodeLine, AddressIsZoneNetAndNumberAsConfigured) {
             ("2:512/" + long_number).substr(0, 255));
 }
 
-TEST(FlagsOf, OnlyTheFirstFourCharactersAsWritten) {
+TEST(KindOf, OnlyTheFirstFourCharactersAsWritten) {
   struct Case {
     std::string line;
-    NodeFlags flags;
+    shared::NodeKind kind;
   };
   const std::vector<Case> cases = {
-      {"Hub,1", {.IsHub = true}},
-      {"Hub,", {.IsHub = true}},
-      {"Hub", {}},
-      {"HUB,1", {}},
-      {"Pvt,1", {.IsPrivate = true}},
-      {"pvt,1", {}},
-      {"Hold,1", {.IsHold = true}},
-      {"Holding", {.IsHold = true}},
-      {"Down,1", {.IsDown = true}},
-      {"Down", {.IsDown = true}},
-      {"Dow", {}},
-      {",1,Hub,Pvt", {}},
-      {" Hub,1", {}},
-      {"", {}},
+      {"Hub,1", shared::NodeKind::kHub},       {"Hub,", shared::NodeKind::kHub},
+      {"Hub", shared::NodeKind::kOrdinary},    {"HUB,1", shared::NodeKind::kOrdinary},
+      {"Pvt,1", shared::NodeKind::kPrivate},   {"pvt,1", shared::NodeKind::kOrdinary},
+      {"Hold,1", shared::NodeKind::kHold},     {"Holding", shared::NodeKind::kHold},
+      {"Down,1", shared::NodeKind::kDown},     {"Down", shared::NodeKind::kDown},
+      {"Dow", shared::NodeKind::kOrdinary},    {",1,Hub,Pvt", shared::NodeKind::kOrdinary},
+      {" Hub,1", shared::NodeKind::kOrdinary}, {"", shared::NodeKind::kOrdinary},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    NodeFlags flags = FlagsOf(c.line);
-    EXPECT_EQ(flags.IsHub, c.flags.IsHub);
-    EXPECT_EQ(flags.IsPrivate, c.flags.IsPrivate);
-    EXPECT_EQ(flags.IsHold, c.flags.IsHold);
-    EXPECT_EQ(flags.IsDown, c.flags.IsDown);
+    EXPECT_EQ(KindOf(c.line), c.kind);
   }
 }
 
@@ -275,6 +198,19 @@ TEST(EndsSection, OnlyASemicolonAlone) {
   for (std::string line : {";S Net news", "; ", ";;", "", ",;", " ;"}) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(EndsSection(line));
+  }
+}
+
+// Inside the section a comment or an empty line holds no node; a ";" alone
+// ends the section before this rule is asked.
+TEST(IsPassedOverInSection, CommentsAndEmptyLines) {
+  for (std::string line : {";S Net news", "; ", ";;", ";", ""}) {
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(IsPassedOverInSection(line));
+  }
+  for (std::string line : {",1,A,B,C,1-2,300", " ", " ;", "\t", ",;", "Hub,1"}) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(IsPassedOverInSection(line));
   }
 }
 

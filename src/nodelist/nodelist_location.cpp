@@ -43,17 +43,20 @@ std::string CandidateName(std::string_view name, std::size_t dot, int day_number
 }
 
 // The nodelist at `path`, open, or nothing when it does not open for
-// reading: a directory or an unreadable file counts as missing.
+// reading: a directory or an unreadable file counts as missing. `opened`
+// tells why it did not open.
 std::unique_ptr<platform::TextReader> OpenNodelist(platform::Disk& disk, run::Console& console,
-                                                   const std::string& path) {
+                                                   const std::string& path, platform::Status& opened) {
   auto reader = std::make_unique<platform::TextReader>(disk, kProbeBufferSize);
-  platform::Status opened = reader->Open(path);
+  opened = reader->Open(path);
   run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
     return nullptr;
   }
   return reader;
 }
+
+constexpr std::string_view kSeeConfigPage = " (see darudazo.cfg(5))";
 
 // The nodelist's name put after the configured directory.
 std::string NodelistPathOf(const shared::Settings& settings, std::string_view name) {
@@ -62,43 +65,61 @@ std::string NodelistPathOf(const shared::Settings& settings, std::string_view na
 
 }  // namespace
 
-void LocateNodelist(run::RunContext& run) {
-  run::Console& console = run.console;
-  std::string& path = run.state.NodelistPath;
-  const std::string& name = run.settings.NodelistName;
-  path = NodelistPathOf(run.settings, name);
+void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
+                    run::RunState& state) {
+  std::string& path = state.NodelistPath;
+  const std::string& name = settings.NodelistName;
+  path = NodelistPathOf(settings, name);
   console.WriteLine({"Nodelist defined in config ", name});
 
   if (name.find("???") == std::string::npos) {
     console.WriteLine({"Direct mode was selected, trying to access ", path});
-    std::unique_ptr<platform::TextReader> nodelist = OpenNodelist(run.host.disk, console, path);
-    if (!nodelist) {
-      run::StopWithMessage(console, "Unable to access: " + path + " -- aborting");
+    platform::Status opened;
+    std::unique_ptr<platform::TextReader> reader = OpenNodelist(disk, console, path, opened);
+    if (!reader) {
+      run::StopWithMessage(
+          console, "Unable to access: " + path + " -- aborting",
+          run::FileProblemLine({disk, path, "cannot open the nodelist for reading"}, opened) +
+              "; NODEPATH and NODELIST in darudazo.cfg name it, found in any letter case" +
+              std::string(kSeeConfigPage));
     }
     console.WriteLine("Found nodelist");
-    run::StopOnError(console, nodelist->Close());
+    run::StopOnError(console, reader->Close(), run::FileAction{disk, path, "cannot close"});
     return;
   }
 
   std::size_t dot = name.find('.');
   if (dot == std::string::npos) {
-    run::StopWithMessage(console, "Invalid nodelistname: " + name + " -- aborting");
+    run::StopWithMessage(console, "Invalid nodelistname: " + name + " -- aborting",
+                         "darudazo: NODELIST \"" + run::Printable(name) +
+                             "\" holds ??? but no dot: the name of a weekly nodelist is written as "
+                             "NODELIST.???, and the day number of its Friday takes the place of the three "
+                             "characters after the first dot" +
+                             std::string(kSeeConfigPage));
   }
-  const int year = run.state.DateYear;
-  std::string candidate = CandidateName(name, dot, IssueDayNumber(run.state.FridayDay, year));
-  path = NodelistPathOf(run.settings, candidate);
-  std::unique_ptr<platform::TextReader> nodelist = OpenNodelist(run.host.disk, console, path);
-  if (!nodelist) {
+  const int year = state.DateYear;
+  std::string candidate = CandidateName(name, dot, IssueDayNumber(state.FridayDay, year));
+  path = NodelistPathOf(settings, candidate);
+  platform::Status opened;
+  std::unique_ptr<platform::TextReader> reader = OpenNodelist(disk, console, path, opened);
+  if (!reader) {
     // Last week's issue still serves when this week's has not arrived.
-    candidate = CandidateName(candidate, dot, IssueDayNumber(run.state.FridayDay - 7, year));
-    path = NodelistPathOf(run.settings, candidate);
-    nodelist = OpenNodelist(run.host.disk, console, path);
-    if (!nodelist) {
-      run::StopWithMessage(console, "No nodelist younger than 14 days found -- aborting");
+    const std::string this_week = path;
+    candidate = CandidateName(candidate, dot, IssueDayNumber(state.FridayDay - 7, year));
+    path = NodelistPathOf(settings, candidate);
+    reader = OpenNodelist(disk, console, path, opened);
+    if (!reader) {
+      run::StopWithMessage(
+          console, "No nodelist younger than 14 days found -- aborting",
+          "darudazo: neither " + run::ShownFile(disk, this_week) + " (this week's) nor " +
+              run::ShownFile(disk, path) +
+              " (last week's) can be opened for reading: " + platform::CauseText(opened) +
+              "; fetch the week's nodelist into NODEPATH, or name the one to read outright in NODELIST" +
+              std::string(kSeeConfigPage));
     }
   }
   console.WriteLine("Found nodelist (autodedect)");
-  run::StopOnError(console, nodelist->Close());
+  run::StopOnError(console, reader->Close(), run::FileAction{disk, path, "cannot close"});
 }
 
 }  // namespace nodelist

@@ -1,11 +1,16 @@
 #pragma once
 
-#include "run/run_context.h"
+#include "platform/disk.h"
+#include "run/console.h"
+#include "run/run_state.h"
+#include "shared/settings.h"
 
 namespace nodelist {
 
-// Sets NodelistPath to a nodelist that opens, named outright or as the
-// current weekly issue, or ends the run with its message.
-void LocateNodelist(run::RunContext& run);
+// Sets NodelistPath to a nodelist that opens, named outright in the
+// settings or as the current weekly issue from FridayDay, or ends the run
+// with its message.
+void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
+                    run::RunState& state);
 
 }  // namespace nodelist

@@ -18,12 +18,12 @@ using Lines = std::vector<std::string>;
 
 struct LocationRun : MemoryRun {
   LocationRun(platform::Date today, std::string node_path, std::string name) : MemoryRun(today) {
-    run.settings.NodePath = std::move(node_path);
-    run.settings.NodelistName = std::move(name);
-    LastFridayDay(run);
+    settings.NodePath = std::move(node_path);
+    settings.NodelistName = std::move(name);
+    LastFridayDay(clock, state);
   }
   std::optional<int> Locate() {
-    return StopCodeOf([this] { LocateNodelist(run); });
+    return StopCodeOf([this] { LocateNodelist(host.disk, console, settings, state); });
   }
 };
 
@@ -69,12 +69,12 @@ TEST(LocateNodelist, TakesThisWeeksIssueWhenItIsThere) {
   for (const CandidateCase& c : CandidateCases()) {
     SCOPED_TRACE(Trace(c));
     LocationRun location(c.today, "nodes\\", c.name);
-    int friday_day = location.run.state.FridayDay;
+    int friday_day = location.state.FridayDay;
     location.disk.AddFile("nodes\\" + c.first, "");
     location.disk.AddFile("nodes\\" + c.second, "");
     EXPECT_EQ(location.Locate(), std::nullopt);
-    EXPECT_EQ(location.run.state.NodelistPath, "nodes\\" + c.first);
-    EXPECT_EQ(location.run.state.FridayDay, friday_day);
+    EXPECT_EQ(location.state.NodelistPath, "nodes\\" + c.first);
+    EXPECT_EQ(location.state.FridayDay, friday_day);
     EXPECT_EQ(location.terminal.Lines(),
               (Lines{"Nodelist defined in config " + c.name, "Found nodelist (autodedect)"}));
     EXPECT_EQ(location.disk.open_count(), 0u);
@@ -85,14 +85,14 @@ TEST(LocateNodelist, FallsBackToLastWeeksIssue) {
   for (const CandidateCase& c : CandidateCases()) {
     SCOPED_TRACE(Trace(c));
     LocationRun location(c.today, "nodes\\", c.name);
-    int friday_day = location.run.state.FridayDay;
+    int friday_day = location.state.FridayDay;
     location.disk.AddFile("nodes\\" + c.second, "");
     // A directory under this week's name does not open as a file.
     location.disk.AddDirectory("nodes\\" + c.first);
     EXPECT_EQ(location.Locate(), std::nullopt);
-    EXPECT_EQ(location.run.state.NodelistPath, "nodes\\" + c.second);
+    EXPECT_EQ(location.state.NodelistPath, "nodes\\" + c.second);
     // Last week's Friday is worked out, not stored: the run's Friday stays.
-    EXPECT_EQ(location.run.state.FridayDay, friday_day);
+    EXPECT_EQ(location.state.FridayDay, friday_day);
     EXPECT_EQ(location.terminal.Lines(),
               (Lines{"Nodelist defined in config " + c.name, "Found nodelist (autodedect)"}));
     EXPECT_EQ(location.disk.open_count(), 0u);
@@ -107,7 +107,7 @@ TEST(LocateNodelist, StopsWhenNeitherIssueIsThere) {
     // not count.
     location.disk.AddFile("nodes\\" + c.first, "");
     location.disk.AddFile(c.name, "");
-    EXPECT_EQ(location.Locate(), 0);
+    EXPECT_EQ(location.Locate(), 1);
     EXPECT_EQ(location.terminal.Lines(), (Lines{"Nodelist defined in config " + c.name,
                                                 "No nodelist younger than 14 days found -- aborting"}));
   }
@@ -118,7 +118,7 @@ TEST(LocateNodelist, NeverFindsAnIssueTwoWeeksOld) {
   location.disk.AddFile("NODELIST.085", "");
   location.disk.AddFile("NODELIST.100", "");
   location.disk.AddFile("NODELIST.99", "");
-  EXPECT_EQ(location.Locate(), 0);
+  EXPECT_EQ(location.Locate(), 1);
   EXPECT_EQ(location.terminal.Lines().back(), "No nodelist younger than 14 days found -- aborting");
 }
 
@@ -137,15 +137,15 @@ TEST(LocateNodelist, DirectModeOpensTheNameAsWritten) {
       {"nodes\\", "NODELIST.??", {"nodes\\NODELIST.??"}, {}, std::nullopt, "Found nodelist"},
       // An empty path is the standard input, which always opens.
       {"", "", {}, {}, std::nullopt, "Found nodelist"},
-      {"", "NODELIST.123", {"NODELIST.124"}, {}, 0, "Unable to access: NODELIST.123 -- aborting"},
+      {"", "NODELIST.123", {"NODELIST.124"}, {}, 1, "Unable to access: NODELIST.123 -- aborting"},
       {"nodes\\",
        "NODELIST.123",
        {"NODELIST.123"},
        {},
-       0,
+       1,
        "Unable to access: nodes\\NODELIST.123 -- aborting"},
-      {"", "NODELIST.123", {}, {"NODELIST.123"}, 0, "Unable to access: NODELIST.123 -- aborting"},
-      {"nodes\\", "", {}, {"nodes"}, 0, "Unable to access: nodes\\ -- aborting"},
+      {"", "NODELIST.123", {}, {"NODELIST.123"}, 1, "Unable to access: NODELIST.123 -- aborting"},
+      {"nodes\\", "", {}, {"nodes"}, 1, "Unable to access: nodes\\ -- aborting"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.node_path + c.name);
@@ -157,8 +157,8 @@ TEST(LocateNodelist, DirectModeOpensTheNameAsWritten) {
       location.disk.AddDirectory(directory);
     }
     EXPECT_EQ(location.Locate(), c.stop);
-    EXPECT_EQ(location.run.state.NodelistPath, c.node_path + c.name);
-    EXPECT_EQ(location.run.state.FridayDay, 99);
+    EXPECT_EQ(location.state.NodelistPath, c.node_path + c.name);
+    EXPECT_EQ(location.state.FridayDay, 99);
     EXPECT_EQ(location.terminal.Lines(),
               (Lines{"Nodelist defined in config " + c.name,
                      "Direct mode was selected, trying to access " + c.node_path + c.name, c.last_line}));
@@ -169,7 +169,7 @@ TEST(LocateNodelist, DirectModeOpensTheNameAsWritten) {
 TEST(LocateNodelist, ANameWithoutADotCannotBeAWeeklyIssue) {
   LocationRun location({1993, 4, 14, 3}, "nodes\\", "NODE???");
   location.disk.AddFile("nodes\\NODE???099", "");
-  EXPECT_EQ(location.Locate(), 0);
+  EXPECT_EQ(location.Locate(), 1);
   EXPECT_EQ(location.terminal.Lines(),
             (Lines{"Nodelist defined in config NODE???", "Invalid nodelistname: NODE??? -- aborting"}));
   EXPECT_TRUE(location.faults.operations().empty());

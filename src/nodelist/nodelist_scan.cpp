@@ -1,12 +1,13 @@
 #include "nodelist/nodelist_scan.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "bbslist/add_system.h"
 #include "nodelist/node_line.h"
 #include "platform/text_reader.h"
 #include "run/stop.h"
+#include "shared/phone_number.h"
 
 namespace nodelist {
 
@@ -15,34 +16,36 @@ namespace {
 // How the search for the operator's net ended, and what it met on its way:
 // what a hint needs when the net was not found.
 struct SearchEnd {
-  bool found = false;
+  bool Found = false;
   // The number (from 1) of the line that ended the search, and the line;
-  // 0 when the list ended first.
-  int line_number = 0;
-  std::string line;
+  // 0 when the list ended first. When the net was found, its Host line.
+  int LineNumber = 0;
+  std::string Line;
   // The whole-net search: whether the list held a Zone line, and the number
   // of the own zone's Zone line (0 when there was none).
-  bool saw_zone = false;
-  int own_zone_line = 0;
+  bool SawZone = false;
+  int OwnZoneLine = 0;
 };
 
 // Reads up to the Host line of MyNet. Ends without it at the end of the
 // nodelist, or at a Zone line of zone 1 that comes before it.
-SearchEnd FindHostLine(run::Console& console, platform::TextReader& nodelist, std::string_view my_net) {
+SearchEnd FindHostLine(run::Console& console, platform::TextReader& reader, const run::FileAction& reading,
+                       std::string_view my_net) {
   SearchEnd end;
   int line_number = 0;
-  while (!run::ValueOrStop(console, nodelist.AtEnd())) {
+  while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
     // Only the line's first characters are looked at: a view into the
     // reader's buffer, never a copy.
-    std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
+    std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
     ++line_number;
     if (EndsSearch(line)) {
-      end.line_number = line_number;
-      end.line = std::string(line);
+      end.LineNumber = line_number;
+      end.Line = std::string(line);
       return end;
     }
     if (IsHostLineOf(line, my_net)) {
-      end.found = true;
+      end.Found = true;
+      end.LineNumber = line_number;
       return end;
     }
   }
@@ -53,31 +56,32 @@ SearchEnd FindHostLine(run::Console& console, platform::TextReader& nodelist, st
 // zone begins at its Zone line; the lines before the first Zone line count
 // as the own zone too, so that a list without Zone lines is all one zone.
 // Ends without the net at the Zone line after the own zone, or at the end.
-SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& nodelist, std::string_view my_zone,
-                        std::string_view my_net) {
+SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& reader, const run::FileAction& reading,
+                        std::string_view my_zone, std::string_view my_net) {
   enum class Zone { kNoneYet, kOther, kOwn } zone = Zone::kNoneYet;
   SearchEnd end;
   int line_number = 0;
-  while (!run::ValueOrStop(console, nodelist.AtEnd())) {
-    std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
+  while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
+    std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
     ++line_number;
     switch (RoleOf(line)) {
       case LineRole::kZone:
-        end.saw_zone = true;
+        end.SawZone = true;
         if (zone == Zone::kOwn) {
-          end.line_number = line_number;
-          end.line = std::string(line);
+          end.LineNumber = line_number;
+          end.Line = std::string(line);
           return end;
         }
         zone = SameNumber(NumberFieldOf(line), my_zone) ? Zone::kOwn : Zone::kOther;
         if (zone == Zone::kOwn) {
-          end.own_zone_line = line_number;
+          end.OwnZoneLine = line_number;
         }
         break;
       case LineRole::kRegion:
       case LineRole::kHost:
         if (zone != Zone::kOther && SameNumber(NumberFieldOf(line), my_net)) {
-          end.found = true;
+          end.Found = true;
+          end.LineNumber = line_number;
           return end;
         }
         break;
@@ -89,33 +93,44 @@ SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& nodelist, s
   return end;
 }
 
-// Hands every line after the Host line to the BBS list, up to a ";" alone,
-// a phone number already listed or the end of the list.
-void ScanSection(run::RunContext& run, platform::TextReader& nodelist) {
-  run::Console& console = run.console;
-  while (!run::ValueOrStop(console, nodelist.AtEnd())) {
-    std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
+// The node whose phone number, listed already, ended the weekly scan.
+struct ListedEnd {
+  int LineNumber = 0;
+  std::string PhoneNumber;
+};
+
+// Hands every node line after the Host line (line `line_number`) on, up to
+// a ";" alone, a phone number already listed or the end of the list;
+// comments and empty lines are passed over.
+std::optional<ListedEnd> ScanSection(run::Console& console, platform::TextReader& reader,
+                                     const run::FileAction& reading, const shared::Settings& settings,
+                                     const NodeHandler& hand_on, int line_number) {
+  while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
+    std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
+    ++line_number;
     if (EndsSection(line)) {
-      return;
+      return std::nullopt;
+    }
+    if (IsPassedOverInSection(line)) {
+      continue;
     }
     // The whole entry is taken at once: on a duplicate the scan ends, and
     // nothing reads the entry's other fields after that.
-    const shared::NodeEntry node = ParseNodeLine(line, run.settings.MyZone, run.settings.MyNet);
-    if (bbslist::IsDuplicate(bbslist::ListedPhones(run), node.PhoneNumber)) {
-      console.WriteLine("Duplicate entry, skipping");
-      return;
+    shared::NodeEntry node = ParseNodeLine(line, settings.MyZone, settings.MyNet);
+    if (hand_on(node) == shared::NodeOutcome::kAlreadyListed) {
+      return ListedEnd{line_number, std::move(node.PhoneNumber)};
     }
-    bbslist::AddSystem(run, node);
   }
+  return std::nullopt;
 }
 
 // Every node of the net's section, up to the next Zone, Region or Host line
-// or the end of the list. A node that is not added says why and the scan
-// goes on, so that a later run adds whatever an earlier one did not.
-void ScanWholeSection(run::RunContext& run, platform::TextReader& nodelist) {
-  run::Console& console = run.console;
-  while (!run::ValueOrStop(console, nodelist.AtEnd())) {
-    std::string_view line = run::ValueOrStop(console, nodelist.ReadLineView());
+// or the end of the list. A node that is not added does not end the scan,
+// so that a later run adds whatever an earlier one did not.
+void ScanWholeSection(run::Console& console, platform::TextReader& reader, const run::FileAction& reading,
+                      const shared::Settings& settings, const NodeHandler& hand_on) {
+  while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
+    std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
     LineRole role = RoleOf(line);
     if (role == LineRole::kZone || role == LineRole::kRegion || role == LineRole::kHost) {
       return;
@@ -123,16 +138,7 @@ void ScanWholeSection(run::RunContext& run, platform::TextReader& nodelist) {
     if (role == LineRole::kPassedOver) {
       continue;
     }
-    const shared::NodeEntry node = ParseNodeLine(line, run.settings.MyZone, run.settings.MyNet);
-    if (std::string_view skip_line = bbslist::SkipLineOf(node); !skip_line.empty()) {
-      console.WriteLine(skip_line);
-    } else if (!bbslist::HasPhoneNumber(node.PhoneNumber)) {
-      console.WriteLine(bbslist::kNoPhoneLine);
-    } else if (bbslist::IsDuplicate(bbslist::ListedPhones(run), node.PhoneNumber)) {
-      console.WriteLine("Duplicate entry, skipping");
-    } else {
-      bbslist::AddSystem(run, node);
-    }
+    hand_on(ParseNodeLine(line, settings.MyZone, settings.MyNet));
   }
 }
 
@@ -159,7 +165,7 @@ std::string NodelistNamed(std::string_view path) {
 
 // Why the net was not found, in one line for the standard error.
 std::string MissingNetHint(const shared::Settings& settings, std::string_view path, const SearchEnd& end) {
-  const std::string nodelist = NodelistNamed(path);
+  const std::string named = NodelistNamed(path);
   const std::string net = Shown(settings.MyNet);
   const std::string zone = Shown(settings.MyZone);
   constexpr std::string_view kSeeManual = " (see darudazo(1))";
@@ -167,20 +173,26 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
     return "darudazo: MYNET is not set in darudazo.cfg, so no net is searched for";
   }
   if (!settings.WholeNet) {
+    if (settings.MyNet.find_first_of(" \t") != std::string::npos) {
+      return "darudazo: MYNET \"" + net +
+             "\" holds a blank, which becomes part of the net number: the one character after MYNET "
+             "separates it from the value, everything after that is the value; write it as \"MYNET 512\" "
+             "with nothing after the number (see darudazo.cfg(5))";
+    }
     if (settings.MyNet.size() != 3) {
       return "darudazo: MYNET \"" + net + "\" has " + std::to_string(settings.MyNet.size()) +
              " characters, but a Host line is found only for a net number of three; WHOLENET in "
              "darudazo.cfg finds a net of any number" +
              std::string(kSeeManual);
     }
-    if (end.line_number > 0) {
-      return "darudazo: line " + std::to_string(end.line_number) + " of " + nodelist + ", \"" +
-             Shown(end.line, 30) + "\", ended the search for Host," + net +
+    if (end.LineNumber > 0) {
+      return "darudazo: line " + std::to_string(end.LineNumber) + " of " + named + ", \"" +
+             Shown(end.Line, 30) + "\", ended the search for Host," + net +
              " before it was found; for a list with zone 1 first set "
              "WHOLENET in darudazo.cfg, which searches zone MYZONE" +
              std::string(kSeeManual);
     }
-    return "darudazo: no line of " + nodelist + " begins with \"Host," + net +
+    return "darudazo: no line of " + named + " begins with \"Host," + net +
            "\", so nothing was added; WHOLENET in darudazo.cfg finds a net or region by its number in zone "
            "MYZONE" +
            std::string(kSeeManual);
@@ -189,61 +201,81 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
     return "darudazo: MYNET \"" + net +
            "\" is not a net number (digits alone, no blanks), so no net is found";
   }
-  if (end.saw_zone && end.own_zone_line == 0) {
+  if (end.SawZone && end.OwnZoneLine == 0) {
     if (!IsDecimalNumber(settings.MyZone)) {
       return "darudazo: MYZONE \"" + zone +
              "\" is not a zone number (digits alone, no blanks), so no zone is found";
     }
-    return "darudazo: " + nodelist + " has no Zone line of zone " + zone + " (MYZONE), so net " + net +
+    return "darudazo: " + named + " has no Zone line of zone " + zone + " (MYZONE), so net " + net +
            " is not found";
   }
-  if (end.own_zone_line > 0) {
-    std::string last = end.line_number > 0 ? std::to_string(end.line_number - 1) : std::string("the end");
-    return "darudazo: zone " + zone + " of " + nodelist + " (lines " + std::to_string(end.own_zone_line) +
-           " to " + last + ") has no Host or Region line of net " + net + " (MYNET)";
+  if (end.OwnZoneLine > 0) {
+    std::string last = end.LineNumber > 0 ? std::to_string(end.LineNumber - 1) : std::string("the end");
+    return "darudazo: zone " + zone + " of " + named + " (lines " + std::to_string(end.OwnZoneLine) + " to " +
+           last + ") has no Host or Region line of net " + net + " (MYNET)";
   }
-  return "darudazo: " + nodelist + " has no Host or Region line of net " + net + " (MYNET)";
+  return "darudazo: " + named + " has no Host or Region line of net " + net + " (MYNET)";
+}
+
+// Why a weekly scan that ended at a listed number ended early, when that
+// number is none to call: a placeholder that two nodes of the net share.
+std::string ListedPlaceholderHint(const shared::Settings& settings, std::string_view path,
+                                  const ListedEnd& end) {
+  return "darudazo: line " + std::to_string(end.LineNumber) + " of " + NodelistNamed(path) +
+         " ended the scan of net " + Shown(settings.MyNet) + ": its phone number \"" +
+         Shown(end.PhoneNumber) +
+         "\" is no number to call, but it is listed already, so the rest of the net was not read; WHOLENET "
+         "in darudazo.cfg passes over nodes without a phone number and reads the whole net (see "
+         "darudazo(1))";
 }
 
 }  // namespace
 
-void ScanNodelist(run::RunContext& run) {
-  const shared::Settings& settings = run.settings;
+void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
+                  const std::string& nodelist_path, const NodeHandler& hand_on) {
   // Read as DOS text unless the whole net is scanned, which takes the lists
   // of today with their Unix line ends as well.
-  platform::TextReader nodelist(run.host.disk, kNodelistBufferSize,
-                                settings.WholeNet ? platform::LineEnds::kAny : platform::LineEnds::kDos);
-  platform::Status opened = nodelist.Open(run.state.NodelistPath);
-  run::StopIfInterrupted(run.console, opened);
+  platform::TextReader reader(disk, kNodelistBufferSize,
+                              settings.WholeNet ? platform::LineEnds::kAny : platform::LineEnds::kDos);
+  platform::Status opened = reader.Open(nodelist_path);
+  run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
-    run::AbortNotFound(run.console, run.state.NodelistPath);
+    run::AbortNotFound(
+        console, nodelist_path,
+        run::FileProblemLine({disk, nodelist_path, "cannot open the nodelist for reading"}, opened) +
+            "; it opened a moment before, when it was looked for: check what else moves or "
+            "removes it");
   }
-  run.console.WriteLine("Adding systems, this may take a few seconds");
+  console.WriteLine("Adding systems, this may take a few seconds");
+  const run::FileAction reading{disk, nodelist_path, "cannot read the nodelist"};
   SearchEnd search;
+  std::optional<ListedEnd> listed_end;
   if (settings.WholeNet) {
-    search = FindNetOfZone(run.console, nodelist, settings.MyZone, settings.MyNet);
-    if (search.found) {
-      ScanWholeSection(run, nodelist);
+    search = FindNetOfZone(console, reader, reading, settings.MyZone, settings.MyNet);
+    if (search.Found) {
+      ScanWholeSection(console, reader, reading, settings, hand_on);
     }
   } else {
-    search = FindHostLine(run.console, nodelist, settings.MyNet);
-    if (search.found) {
-      ScanSection(run, nodelist);
+    search = FindHostLine(console, reader, reading, settings.MyNet);
+    if (search.Found) {
+      listed_end = ScanSection(console, reader, reading, settings, hand_on, search.LineNumber);
     }
   }
   // The hints go to the standard error: the console of the run stays as it
   // is. A list with Unix line ends read as DOS text is one long line, which
   // explains a net not found.
-  platform::Terminal& terminal = run.console.terminal();
-  if (!settings.WholeNet && nodelist.line_ends_seen().OnlyLineFeeds()) {
-    terminal.WriteNote("darudazo: " + NodelistNamed(run.state.NodelistPath) +
+  platform::Terminal& terminal = console.terminal();
+  if (!settings.WholeNet && reader.line_ends_seen().OnlyLineFeeds()) {
+    terminal.WriteNote("darudazo: " + NodelistNamed(nodelist_path) +
                        " has LF line ends without CR, so its lines run together into one; set WHOLENET in "
                        "darudazo.cfg, which reads such lists, or convert it with unix2dos (see darudazo(1))");
-  } else if (!search.found) {
-    terminal.WriteNote(MissingNetHint(settings, run.state.NodelistPath, search));
+  } else if (!search.Found) {
+    terminal.WriteNote(MissingNetHint(settings, nodelist_path, search));
+  } else if (listed_end && !shared::HasPhoneNumber(listed_end->PhoneNumber)) {
+    terminal.WriteNote(ListedPlaceholderHint(settings, nodelist_path, *listed_end));
   }
   // The rest of the nodelist is never read.
-  run::StopOnError(run.console, nodelist.Close());
+  run::StopOnError(console, reader.Close(), run::FileAction{disk, nodelist_path, "cannot close"});
 }
 
 }  // namespace nodelist

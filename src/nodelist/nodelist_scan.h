@@ -1,8 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
 
-#include "run/run_context.h"
+#include "platform/disk.h"
+#include "run/console.h"
+#include "shared/node_entry.h"
+#include "shared/settings.h"
 
 namespace nodelist {
 
@@ -11,11 +16,17 @@ namespace nodelist {
 // the operator's net is never read.
 inline constexpr std::size_t kNodelistBufferSize = 64 * 1024;
 
-// Walks the nodelist to the Host line of MyNet and hands every following
-// node line to the BBS list; with WholeNet, to the net's Host or Region line
-// in zone MyZone and every node of its section. When the net is not found,
-// or the list has Unix line ends that hide it, a hint on the standard error
-// says why. May end the run.
-void ScanNodelist(run::RunContext& run);
+// What the scan hands each node line of the operator's net to, and what
+// became of the node there.
+using NodeHandler = std::function<shared::NodeOutcome(const shared::NodeEntry& node)>;
+
+// Walks the nodelist at `nodelist_path` to the Host line of MyNet and hands
+// every following node line on, until a ";" alone, a node whose phone
+// number is listed already, or the end; with WholeNet, to the net's Host
+// or Region line in zone MyZone and every node of its section. When the
+// net is not found, or the list has Unix line ends that hide it, a hint on
+// the standard error says why. May end the run.
+void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
+                  const std::string& nodelist_path, const NodeHandler& hand_on);
 
 }  // namespace nodelist

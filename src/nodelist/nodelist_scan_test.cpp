@@ -2,19 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "program_test_support.h"
-#include "shared/phone_index.h"
-
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/fault_injecting_disk.h"
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
-#include "platform/record_file.h"
+#include "program_test_support.h"
 #include "run/console.h"
-#include "run/run_context.h"
 #include "run/stop.h"
+#include "shared/node_entry.h"
 #include "shared/settings.h"
 
 namespace nodelist {
@@ -30,22 +28,24 @@ std::string Node(int number) {
   return ",N" + n + ",Board_" + n + ",Munich,Sysop_" + n + ",49-89-" + n + ",9600,CM,XA,V32B\n";
 }
 
-// A scan on a disk in memory that counts its operations, with an empty list
-// and the display lists off.
+// A scan on a disk in memory that counts its operations, handing its nodes
+// to a list that starts empty and adds every phone number it has not seen.
 class ScanTest : public ::testing::Test {
  protected:
   ScanTest() {
-    run_.settings = shared::DefaultSettings();
-    run_.settings.ListsEnabled = false;
-    run_.settings.MyNet = "512";
-    run_.state.ListPath = "bbslist.bbs";
-    run_.state.NodelistPath = kNodelistPath;
+    settings_.MyNet = "512";
     EmptyList();
   }
 
   std::optional<int> Scan() {
     try {
-      ScanNodelist(run_);
+      ScanNodelist(disk_, console_, settings_, kNodelistPath, [&](const shared::NodeEntry& node) {
+        if (!listed_.insert(node.PhoneNumber).second) {
+          return shared::NodeOutcome::kAlreadyListed;
+        }
+        ++added_;
+        return shared::NodeOutcome::kAdded;
+      });
     } catch (const run::Stop& stop) {
       return stop.exit_code();
     }
@@ -62,31 +62,25 @@ class ScanTest : public ::testing::Test {
     return reads;
   }
 
-  // The list as a run that counted an empty list knows it, open for the
-  // appends.
   void EmptyList() {
-    memory_disk_.AddFile("bbslist.bbs", "");
-    run_.state.RecordCount = 0;
-    run_.state.ListedPhones = shared::PhoneIndex();
-    run_.state.List = std::make_unique<platform::RecordFile>(memory_disk_, 345);
-    EXPECT_TRUE(run_.state.List->Open("bbslist.bbs").ok());
+    listed_.clear();
+    added_ = 0;
   }
 
-  std::size_t ListRecords() const { return memory_disk_.Content("bbslist.bbs").size() / 345; }
+  std::size_t ListRecords() const { return added_; }
 
   platform::MemoryDisk memory_disk_;
   platform::FaultInjectingDisk disk_{memory_disk_};
   platform::MemoryTerminal terminal_;
-  platform::FixedClock clock_{platform::Date{}};
-  platform::MapEnvironment environment_;
-  platform::Host host_{disk_, terminal_, clock_, environment_};
   run::Console console_{terminal_};
-  run::RunContext run_{host_, console_, {}, {}};
+  shared::Settings settings_ = shared::DefaultSettings();
+  std::set<std::string> listed_;
+  std::size_t added_ = 0;
 };
 
 TEST_F(ScanTest, ANodelistThatNoLongerOpensEndsTheRun) {
   memory_disk_.AddDirectory("C:\\NODES");
-  EXPECT_EQ(Scan(), 0);
+  EXPECT_EQ(Scan(), 1);
   EXPECT_EQ(terminal_.text(), std::string("Not found or unable to open: ") + kNodelistPath + ", aborting\n");
   EXPECT_EQ(ListRecords(), 0u);
 }
@@ -121,13 +115,13 @@ TEST_F(ScanTest, ReadingStopsWhereTheScanEnds) {
 }
 
 TEST_F(ScanTest, AReadErrorInTheSectionEndsTheRunAndKeepsWhatWasAdded) {
-  std::string nodelist = "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
+  std::string nodelist_text = "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
   // Beyond one buffer, so that the section needs a second read.
   const int nodes = static_cast<int>(2 * kNodelistBufferSize / Node(1).size());
   for (int i = 1; i <= nodes; ++i) {
-    nodelist += Node(i);
+    nodelist_text += Node(i);
   }
-  memory_disk_.AddFile(kNodelistPath, Dos(nodelist + ";\n") + '\x1A');
+  memory_disk_.AddFile(kNodelistPath, Dos(nodelist_text + ";\n") + '\x1A');
   // The second read of the nodelist fails: find its number in a scan that
   // does not fail.
   ASSERT_EQ(Scan(), std::nullopt);
@@ -158,7 +152,6 @@ TEST_F(ScanTest, AReadErrorInTheSectionEndsTheRunAndKeepsWhatWasAdded) {
   std::size_t added = ListRecords();
   EXPECT_GT(added, 0u);
   EXPECT_LT(added, static_cast<std::size_t>(nodes));
-  EXPECT_EQ(run_.state.RecordCount, static_cast<std::int64_t>(added));
 }
 
 }  // namespace

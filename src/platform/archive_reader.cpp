@@ -193,8 +193,8 @@ struct ArchiveCallbacks {
     auto* reader = static_cast<ArchiveReader*>(client);
     auto n = reader->ReadFileBlock();
     if (!n.ok()) {
-      archive_set_error(archive, EIO, "the file could not be read (error %u)",
-                        static_cast<unsigned>(n.error()));
+      archive_set_error(archive, EIO, "the file could not be read (error %u: %s)",
+                        static_cast<unsigned>(n.error()), CauseText(n.status()).c_str());
       return ARCHIVE_FATAL;
     }
     *block = reader->block_.data();
@@ -227,7 +227,7 @@ std::string ArchiveOpening::Description() const {
     case ArchiveOutcome::kDamaged:
       return "damaged archive: " + Reason;
     case ArchiveOutcome::kDiskError:
-      return "error " + std::to_string(Error);
+      return "error " + std::to_string(Error) + " (" + CauseText(Status(Error, ErrorCause)) + ")";
     case ArchiveOutcome::kNoMember:
       break;
   }
@@ -261,6 +261,7 @@ ArchiveOpening ArchiveReader::Open(std::string_view path, std::string_view wante
   if (!handle.ok()) {
     opening.Outcome = ArchiveOutcome::kDiskError;
     opening.Error = handle.error();
+    opening.ErrorCause = handle.cause();
     return opening;
   }
   handle_ = *handle;
@@ -272,6 +273,7 @@ ArchiveOpening ArchiveReader::Open(std::string_view path, std::string_view wante
       (void)Release();
       opening.Outcome = ArchiveOutcome::kDiskError;
       opening.Error = size.error();
+      opening.ErrorCause = size.cause();
       return opening;
     }
     size_ = *size;
@@ -285,10 +287,11 @@ ArchiveOpening ArchiveReader::Open(std::string_view path, std::string_view wante
   } else {
     Fail(ArchiveOutcome::kDamaged, opening);
   }
-  if (disk_error_ != kNoError) {
+  if (!disk_error_.ok()) {
     ArchiveOpening failed;
     failed.Outcome = ArchiveOutcome::kDiskError;
-    failed.Error = disk_error_;
+    failed.Error = disk_error_.error();
+    failed.ErrorCause = disk_error_.cause();
     failed.WantedName = std::move(opening.WantedName);
     opening = std::move(failed);
   }
@@ -307,7 +310,7 @@ bool ArchiveReader::StartPass() {
   if (position_ != 0) {
     Status rewound = disk_.Seek(*handle_, 0);
     if (!rewound.ok()) {
-      disk_error_ = rewound.error();
+      disk_error_ = rewound;
       return false;
     }
     position_ = 0;
@@ -415,9 +418,10 @@ bool ArchiveReader::SkipToFirstFile() {
 }
 
 void ArchiveReader::Fail(ArchiveOutcome outcome, ArchiveOpening& opening) {
-  if (disk_error_ != kNoError) {
+  if (!disk_error_.ok()) {
     opening.Outcome = ArchiveOutcome::kDiskError;
-    opening.Error = disk_error_;
+    opening.Error = disk_error_.error();
+    opening.ErrorCause = disk_error_.cause();
     return;
   }
   // The program's way with a lack of memory, wherever it is met.
@@ -455,10 +459,10 @@ ArchiveReader::Fetched ArchiveReader::Fetch() {
 
 Result<std::size_t> ArchiveReader::Read(std::span<std::byte> buffer) {
   if (archive_ == nullptr) {
-    return Result<std::size_t>::Error(kFileNotOpen);
+    return Result<std::size_t>::Error(kFileNotOpen, Cause::kNotOpen);
   }
-  if (read_error_ != kNoError) {
-    return Result<std::size_t>::Error(read_error_);
+  if (!read_error_.ok()) {
+    return read_error_;
   }
   if (buffer.empty()) {
     return std::size_t{0};
@@ -466,15 +470,15 @@ Result<std::size_t> ArchiveReader::Read(std::span<std::byte> buffer) {
   while (pending_size_ == 0 && !member_ended_) {
     Fetched fetched = Fetch();
     if (fetched == Fetched::kFailed || fetched == Fetched::kUnreadable) {
-      read_error_ = disk_error_ != kNoError ? disk_error_ : kDiskReadError;
-      return Result<std::size_t>::Error(read_error_);
+      read_error_ = !disk_error_.ok() ? disk_error_ : Status(kDiskReadError, Cause::kDamagedArchive);
+      return read_error_;
     }
   }
   // The library may have got over a failure of the disk: the bytes are
   // then not read as the file holds them.
-  if (disk_error_ != kNoError) {
+  if (!disk_error_.ok()) {
     read_error_ = disk_error_;
-    return Result<std::size_t>::Error(read_error_);
+    return read_error_;
   }
   if (pending_size_ == 0) {
     return std::size_t{0};
@@ -498,7 +502,7 @@ Result<std::size_t> ArchiveReader::Read(std::span<std::byte> buffer) {
 
 Status ArchiveReader::Close() {
   if (archive_ == nullptr) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   return Release();
 }
@@ -515,12 +519,12 @@ Status ArchiveReader::Release() {
   }
   seekable_ = false;
   size_ = position_ = 0;
-  disk_error_ = kNoError;
+  disk_error_ = {};
   pending_ = nullptr;
   pending_size_ = 0;
   pending_offset_ = member_offset_ = 0;
   member_ended_ = false;
-  read_error_ = kNoError;
+  read_error_ = {};
   member_name_.clear();
   format_name_.clear();
   return closed;
@@ -531,8 +535,8 @@ Result<std::size_t> ArchiveReader::ReadFileBlock() {
   while (filled < block_.size()) {
     auto n = disk_.Read(*handle_, std::span(block_).subspan(filled));
     if (!n.ok()) {
-      if (disk_error_ == kNoError) {
-        disk_error_ = n.error();
+      if (disk_error_.ok()) {
+        disk_error_ = n.status();
       }
       return n.status();
     }
@@ -552,8 +556,8 @@ std::int64_t ArchiveReader::SkipInFile(std::int64_t request) {
   std::uint64_t skip = std::min<std::uint64_t>(static_cast<std::uint64_t>(request), size_ - position_);
   Status moved = disk_.Seek(*handle_, position_ + skip);
   if (!moved.ok()) {
-    if (disk_error_ == kNoError) {
-      disk_error_ = moved.error();
+    if (disk_error_.ok()) {
+      disk_error_ = moved;
     }
     return ARCHIVE_FATAL;
   }
@@ -576,8 +580,8 @@ std::int64_t ArchiveReader::SeekInFile(std::int64_t offset, int whence) {
   }
   Status moved = disk_.Seek(*handle_, static_cast<std::uint64_t>(target));
   if (!moved.ok()) {
-    if (disk_error_ == kNoError) {
-      disk_error_ = moved.error();
+    if (disk_error_.ok()) {
+      disk_error_ = moved;
     }
     return ARCHIVE_FATAL;
   }

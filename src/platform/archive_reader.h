@@ -36,8 +36,10 @@ enum class ArchiveOutcome {
 struct ArchiveOpening {
   ArchiveOutcome Outcome = ArchiveOutcome::kMemberSelected;
   // kDiskError: the DOS error number (kInterrupted when a break ended a
-  // wait for the standard input or a pipe).
+  // wait for the standard input or a pipe) and its cause, as the disk gave
+  // them.
   ErrorNumber Error = kNoError;
+  Cause ErrorCause = Cause::kNone;
   std::string Reason;      // kUnreadable, kDamaged: the library's words
   std::string WantedName;  // the member asked for
   // kNoMember: the names of the first members the archive holds, how many
@@ -50,8 +52,8 @@ struct ArchiveOpening {
   bool ok() const { return Outcome == ArchiveOutcome::kMemberSelected; }
   // What became of the file, for a line about it: "not an archive",
   // "damaged archive: Truncated ZIP file header", "no member named
-  // NODELIST.352 (it holds README.TXT, NODES.TXT)", "error 5"; empty when
-  // a member was chosen.
+  // NODELIST.352 (it holds README.TXT, NODES.TXT)", "error 5 (Permission
+  // denied)"; empty when a member was chosen.
   std::string Description() const;
 };
 
@@ -80,9 +82,9 @@ class ArchiveReader final : public ByteSource {
   // kNotAnArchive; otherwise the file is closed again.
   ArchiveOpening Open(std::string_view path, std::string_view wanted_member);
   // The member's next bytes; 0 at its end. Member data that is damaged or
-  // cut short is error 100, a failure of the disk its own error number, and
-  // the reader answers with the same error from then on. A closed reader
-  // answers 103.
+  // cut short is error 100 (cause kDamagedArchive), a failure of the disk
+  // its own error with its cause, and the reader answers with the same
+  // error from then on. A closed reader answers 103.
   Result<std::size_t> Read(std::span<std::byte> buffer) override;
   Status Close();
 
@@ -130,7 +132,7 @@ class ArchiveReader final : public ByteSource {
   // The first failure of the disk in this opening: the library may get
   // over a failed seek by reading another way, but the file is then not
   // read as it is.
-  ErrorNumber disk_error_ = kNoError;
+  Status disk_error_;
   std::vector<std::byte> block_;  // the file's bytes, one block at a time
   struct archive* archive_ = nullptr;
   // The member's bytes that the library has handed out and Read has not
@@ -140,7 +142,7 @@ class ArchiveReader final : public ByteSource {
   std::uint64_t pending_offset_ = 0;
   std::uint64_t member_offset_ = 0;  // how much of the member Read passed on
   bool member_ended_ = false;
-  ErrorNumber read_error_ = kNoError;
+  Status read_error_;
   std::string member_name_;
   std::string format_name_;
 };

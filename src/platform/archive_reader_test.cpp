@@ -247,6 +247,7 @@ void PrintTo(const DiskKind& kind, std::ostream* out) { *out << kind.name; }
 struct Reading {
   std::string bytes;
   ErrorNumber error = kNoError;
+  Cause cause = Cause::kNone;
 };
 
 Reading ReadToEnd(ByteSource& source, std::size_t chunk = 4096) {
@@ -256,6 +257,7 @@ Reading ReadToEnd(ByteSource& source, std::size_t chunk = 4096) {
     auto n = source.Read(buffer);
     if (!n.ok()) {
       reading.error = n.error();
+      reading.cause = n.cause();
       return reading;
     }
     if (*n == 0) {
@@ -491,10 +493,11 @@ TEST_P(ArchiveReaderTest, AFileThatCannotBeOpenedIsADiskError) {
   const struct {
     std::string path;
     ErrorNumber error;
+    std::string cause;
   } cases[] = {
-      {"NODES\\NODELIST.Z52", kFileNotFound},
-      {"NOWHERE\\NODELIST.Z52", kPathNotFound},
-      {"NODES", kAccessDenied},
+      {"NODES\\NODELIST.Z52", kFileNotFound, "No such file or directory"},
+      {"NOWHERE\\NODELIST.Z52", kPathNotFound, "No such file or directory"},
+      {"NODES", kAccessDenied, "Is a directory"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.path);
@@ -502,7 +505,8 @@ TEST_P(ArchiveReaderTest, AFileThatCannotBeOpenedIsADiskError) {
     ArchiveOpening opening = reader.Open(test.path, "NODELIST.352");
     EXPECT_EQ(opening.Outcome, ArchiveOutcome::kDiskError);
     EXPECT_EQ(opening.Error, test.error);
-    EXPECT_EQ(opening.Description(), "error " + std::to_string(test.error));
+    EXPECT_EQ(CauseText(Status(opening.Error, opening.ErrorCause)), test.cause);
+    EXPECT_EQ(opening.Description(), "error " + std::to_string(test.error) + " (" + test.cause + ")");
     EXPECT_FALSE(reader.is_open());
   }
 }
@@ -538,6 +542,7 @@ TEST_P(ArchiveReaderTest, DamagedMemberDataIsAReadError) {
     ASSERT_EQ(opening.Outcome, ArchiveOutcome::kMemberSelected) << opening.Description();
     Reading reading = ReadToEnd(reader);
     EXPECT_EQ(reading.error, kDiskReadError);
+    EXPECT_EQ(reading.cause, Cause::kDamagedArchive);
     EXPECT_LT(reading.bytes.size(), text.size() + 1);
     // The error stays.
     std::byte more[4];
@@ -575,6 +580,7 @@ TEST_P(ArchiveReaderTest, EveryFailingOperationOfAnOpeningIsADiskError) {
       SCOPED_TRACE("operation " + std::to_string(failing) + ", " + faulty.operations()[failing - 1].kind);
       EXPECT_EQ(opening.Outcome, ArchiveOutcome::kDiskError) << opening.Description();
       EXPECT_EQ(opening.Error, kInjected);
+      EXPECT_EQ(opening.ErrorCause, FaultInjectingDisk::InjectedCause(kInjected));
       EXPECT_FALSE(reader.is_open());
       ExpectNothingOpen();
     }
@@ -617,6 +623,7 @@ TEST_P(ArchiveReaderTest, AReadFailingPartWayIsTheDisksError) {
       Reading reading = ReadToEnd(reader);
       EXPECT_TRUE(faulty.fault_fired());
       EXPECT_EQ(reading.error, kInjected);
+      EXPECT_EQ(reading.cause, FaultInjectingDisk::InjectedCause(kInjected));
       EXPECT_EQ(reading.bytes, text.substr(0, reading.bytes.size()));
       EXPECT_LT(reading.bytes.size(), text.size());
       std::byte more[4];

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,31 @@ enum class OpenMode {
                         // files); a name already taken, also in another
                         // letter case, is error 80 and the file stays as it is
   kCreateWrite,         // new or emptied file, writing only (text files)
+  kCreateNewWrite,      // a file not there yet, writing only, written behind a
+                        // buffer as kCreateWrite is (temporary text files); a
+                        // name already taken, also in another letter case or
+                        // by a symbolic link, is error 80
+};
+
+// What a name on the disk stands for, or an open file is.
+enum class FileType {
+  kMissing,  // nothing, or a symbolic link that leads nowhere
+  kRegular,  // a plain file
+  kDirectory,
+  kFifo,             // a named or unnamed pipe
+  kCharacterDevice,  // a terminal, /dev/null and the like
+  kOther,            // a socket, a block device; also the standard streams
+                     // when asked for by the empty name, which is no name in
+                     // any directory
+};
+
+// What a path or an open file is: the type of what it leads to, links
+// followed, and whether the name itself is a symbolic link.
+struct FileKind {
+  FileType Type = FileType::kMissing;
+  bool SymbolicLink = false;
+
+  friend bool operator==(const FileKind&, const FileKind&) = default;
 };
 
 // Whether taking a lock waits for its holder to let it go.
@@ -36,9 +62,11 @@ using FileHandle = int;
 //
 // Paths are DOS paths as configured (backslashes, any letter case). An empty
 // path is the standard input when opened for reading and the standard output
-// otherwise. Every failure is reported as a DOS error number. An open or read
-// that blocks (a pipe, a FIFO, a terminal) and a lock that waits end with
-// kInterrupted when a break or a stop signal arrives.
+// otherwise. Every failure is reported as a DOS error number with its cause:
+// the host's errno value where a call of the host failed, else the condition
+// that the disk found itself (see Cause). An open or read that blocks (a
+// pipe, a FIFO, a terminal) and a lock that waits end with kInterrupted when
+// a break or a stop signal arrives.
 class Disk {
  public:
   virtual ~Disk() = default;
@@ -47,7 +75,9 @@ class Disk {
   // Reads up to buffer.size() bytes at the file's position; 0 at the end.
   virtual Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) = 0;
   // Writes at the file's position and returns how many bytes were written;
-  // fewer than given means the disk is full.
+  // fewer than given means the disk is full. A short count carries the
+  // host's reason as its cause when the host gave one (no space left, the
+  // file-size limit).
   virtual Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) = 0;
   // Writes `data` with one write at the file's current end, wherever its
   // position stands, so that nothing another process appended in between is
@@ -69,13 +99,69 @@ class Disk {
   virtual Result<bool> SameFile(std::string_view path, std::string_view other) = 0;
   // Releases the handle, also when it reports an error.
   virtual Status Close(FileHandle file) = 0;
+
+  // Replacing a file whole and the names of a directory. Each path is found
+  // as an open finds it (backslashes, letter case); the empty name and a name
+  // with a NUL are error 2.
+
+  // Gives the file `from` the name `to` in one step: `to`, when it is there,
+  // is replaced at once, never missing in between; an existing name that
+  // equals `to` but for letter case is the one replaced. Both must be in one
+  // directory (else error 5). A directory, or a `to` that is a read-only file
+  // (no write bit), is error 5 and stays as it is. Durable only once the
+  // directory is synced (SyncDirectoryOf).
+  virtual Status Rename(std::string_view from, std::string_view to) = 0;
+  // Takes the name of a file out of its directory; open handles of the file
+  // keep working. A read-only file or a directory is error 5. Durable only
+  // once the directory is synced.
+  virtual Status Remove(std::string_view path) = 0;
+  // Puts the entries of the directory that holds `path` on stable storage:
+  // the names that renames, removals and creations there gave or took. The
+  // name itself need not be there. A directory that cannot be opened is its
+  // error (3 when missing, 5 when it may not be read); a failed sync is 101.
+  virtual Status SyncDirectoryOf(std::string_view path) = 0;
+  // What `path` names now; a missing name or directory is no error.
+  virtual Result<FileKind> KindOf(std::string_view path) = 0;
+  // What an open file is (never a link: the handle is what the link led to).
+  virtual Result<FileKind> KindOfOpen(FileHandle file) = 0;
+  // Whether this process may make new names (create, rename, remove) in the
+  // directory that holds `path`. A missing directory is error 3.
+  virtual Result<bool> MayCreateIn(std::string_view path) = 0;
+  // Gives the open file the permission bits of the file `from_path` leads
+  // to, and its owner and group as far as the process may give them away
+  // (else they stay the process's own, without error). Meant for a
+  // replacement made under another name, right after its creation, before
+  // anything is written to it. A standard stream is error 5.
+  virtual Status CopyPermissions(FileHandle file, std::string_view from_path) = 0;
+
+  // The path on the host that a DOS path stands for, as the reports on the
+  // standard error name a file: every "\" read as "/", a missing name found
+  // again under another letter case, a name that is not there as
+  // configured. An empty path gives an empty string: which standard stream
+  // it stands for is for the caller to say. "." gives the current directory
+  // as the host names it from its root, where the disk knows it.
+  virtual std::string HostPath(std::string_view dos_path) const = 0;
+  // True when the open file is a terminal, where a read waits for someone to
+  // type.
+  virtual Result<bool> IsTerminal(FileHandle file) = 0;
+  // The process id of whoever holds the file's lock (see Lock), when the
+  // host can tell; nothing when it cannot, or when nobody holds it any more.
+  virtual Result<std::optional<int>> LockHolder(FileHandle file) = 0;
+
   // The names of the entries of a directory, files and directories alike,
   // spelled as the directory holds them, without "." and "..", in byte
   // order. The directory is found as an open finds a file's directory (in
   // any letter case); an empty path is the current directory. A directory
-  // that is not there, or a file in its place, is error 3.
+  // that is not there, or a file in its place, is error 3, as is a name with
+  // a NUL.
   virtual Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) = 0;
 };
+
+// The error of a write that the disk took only in part: 101, with the cause
+// that came with the short count, or "short write" when none did.
+inline Status ShortWriteStatus(Cause cause) {
+  return Status(kDiskWriteError, cause == Cause::kNone ? Cause::kShortWrite : cause);
+}
 
 // Spans over text held in strings, for the byte-oriented calls above.
 inline std::span<const std::byte> AsBytes(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "platform/fault_injecting_disk.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace platform {
 
@@ -11,14 +12,54 @@ void FaultInjectingDisk::FailAt(std::uint64_t index, ErrorNumber error, Fault fa
   fired_ = false;
 }
 
-bool FaultInjectingDisk::Count(std::string kind, std::string path, OpenMode mode) {
-  operations_.push_back({std::move(kind), std::move(path), mode});
+Cause FaultInjectingDisk::InjectedCause(ErrorNumber error) {
+  switch (error) {
+    case kNoError:
+    case kDiskReadError:
+      return Cause::kNone;
+    case kFileNotFound:
+    case kPathNotFound:
+      return HostCause(ENOENT);
+    case kTooManyOpenFiles:
+      return HostCause(EMFILE);
+    case kAccessDenied:
+      return HostCause(EACCES);
+    case kFileExists:
+      return HostCause(EEXIST);
+    case kDiskWriteError:
+      return HostCause(ENOSPC);
+    case kFileNotOpen:
+      return Cause::kNotOpen;
+    case kInterrupted:
+      return HostCause(EINTR);
+    default:
+      return HostCause(EIO);
+  }
+}
+
+bool FaultInjectingDisk::Count(std::string kind, std::string path, OpenMode mode, std::string other) {
+  operations_.push_back({std::move(kind), std::move(path), mode, std::move(other)});
+  if (crashed()) {
+    return true;
+  }
   if (operations_.size() != fail_at_) {
     return false;
   }
   fired_ = true;
   return true;
 }
+
+namespace {
+
+// The count of a write cut short by a full disk, as the host reports it.
+Result<std::size_t> ShortOf(Result<std::size_t> written) {
+  if (!written.ok()) {
+    return written;
+  }
+  return Result<std::size_t>(*written, HostCause(ENOSPC));
+}
+
+}  // namespace
 
 std::string FaultInjectingDisk::PathOf(FileHandle file) const {
   auto it =
@@ -28,7 +69,7 @@ std::string FaultInjectingDisk::PathOf(FileHandle file) const {
 
 Result<FileHandle> FaultInjectingDisk::Open(std::string_view path, OpenMode mode) {
   if (Count("open", std::string(path), mode)) {
-    return Result<FileHandle>::Error(error_);
+    return Injected();
   }
   auto handle = inner_.Open(path, mode);
   if (handle.ok()) {
@@ -39,7 +80,7 @@ Result<FileHandle> FaultInjectingDisk::Open(std::string_view path, OpenMode mode
 
 Result<std::size_t> FaultInjectingDisk::Read(FileHandle file, std::span<std::byte> buffer) {
   if (Count("read", PathOf(file))) {
-    return Result<std::size_t>::Error(error_);
+    return Injected();
   }
   return inner_.Read(file, buffer);
 }
@@ -47,9 +88,9 @@ Result<std::size_t> FaultInjectingDisk::Read(FileHandle file, std::span<std::byt
 Result<std::size_t> FaultInjectingDisk::Write(FileHandle file, std::span<const std::byte> data) {
   if (Count("write", PathOf(file))) {
     if (fault_ == Fault::kShortWrite) {
-      return inner_.Write(file, data.first(data.size() / 2));
+      return ShortOf(inner_.Write(file, data.first(data.size() / 2)));
     }
-    return Result<std::size_t>::Error(error_);
+    return Injected();
   }
   return inner_.Write(file, data);
 }
@@ -57,30 +98,30 @@ Result<std::size_t> FaultInjectingDisk::Write(FileHandle file, std::span<const s
 Result<std::size_t> FaultInjectingDisk::Append(FileHandle file, std::span<const std::byte> data) {
   if (Count("append", PathOf(file))) {
     if (fault_ == Fault::kShortWrite) {
-      return inner_.Append(file, data.first(data.size() / 2));
+      return ShortOf(inner_.Append(file, data.first(data.size() / 2)));
     }
-    return Result<std::size_t>::Error(error_);
+    return Injected();
   }
   return inner_.Append(file, data);
 }
 
 Status FaultInjectingDisk::Seek(FileHandle file, std::uint64_t offset) {
   if (Count("seek", PathOf(file))) {
-    return Status(error_);
+    return Injected();
   }
   return inner_.Seek(file, offset);
 }
 
 Result<std::uint64_t> FaultInjectingDisk::Size(FileHandle file) {
   if (Count("size", PathOf(file))) {
-    return Result<std::uint64_t>::Error(error_);
+    return Injected();
   }
   return inner_.Size(file);
 }
 
 Status FaultInjectingDisk::Truncate(FileHandle file, std::uint64_t size) {
   if (Count("truncate", PathOf(file))) {
-    return Status(error_);
+    return Injected();
   }
   return inner_.Truncate(file, size);
 }
@@ -92,37 +133,98 @@ Result<bool> FaultInjectingDisk::Lock(FileHandle file, LockWait wait) {
     if (fault_ == Fault::kLockHeld) {
       return wait == LockWait::kNoWait ? Result<bool>(false) : inner_.Lock(file, wait);
     }
-    return Result<bool>::Error(error_);
+    return Injected();
   }
   return inner_.Lock(file, wait);
 }
 
 Status FaultInjectingDisk::Sync(FileHandle file) {
   if (Count("sync", PathOf(file))) {
-    return Status(error_);
+    return Injected();
   }
   return inner_.Sync(file);
 }
 
 // Named by the first path: the file that is about to be created.
 Result<bool> FaultInjectingDisk::SameFile(std::string_view path, std::string_view other) {
-  if (Count("samefile", std::string(path))) {
-    return Result<bool>::Error(error_);
+  if (Count("samefile", std::string(path), OpenMode::kRead, std::string(other))) {
+    return Injected();
   }
   return inner_.SameFile(path, other);
 }
 
 Status FaultInjectingDisk::Close(FileHandle file) {
   bool fail = Count("close", PathOf(file));
+  // A stopped machine closes nothing: the disk inside keeps its state.
+  if (crashed()) {
+    return Injected();
+  }
   // The handle is released either way, as a failed close does on the host.
   Status status = inner_.Close(file);
   std::erase_if(paths_, [file](const auto& entry) { return entry.first == file; });
-  return fail ? Status(error_) : status;
+  return fail ? Injected() : status;
+}
+
+std::string FaultInjectingDisk::HostPath(std::string_view dos_path) const {
+  return inner_.HostPath(dos_path);
+}
+
+Result<bool> FaultInjectingDisk::IsTerminal(FileHandle file) { return inner_.IsTerminal(file); }
+
+Result<std::optional<int>> FaultInjectingDisk::LockHolder(FileHandle file) { return inner_.LockHolder(file); }
+
+Status FaultInjectingDisk::Rename(std::string_view from, std::string_view to) {
+  if (Count("rename", std::string(from), OpenMode::kRead, std::string(to))) {
+    return Injected();
+  }
+  return inner_.Rename(from, to);
+}
+
+Status FaultInjectingDisk::Remove(std::string_view path) {
+  if (Count("remove", std::string(path))) {
+    return Injected();
+  }
+  return inner_.Remove(path);
+}
+
+Status FaultInjectingDisk::SyncDirectoryOf(std::string_view path) {
+  if (Count("syncdirectory", std::string(path))) {
+    return Injected();
+  }
+  return inner_.SyncDirectoryOf(path);
+}
+
+Result<FileKind> FaultInjectingDisk::KindOf(std::string_view path) {
+  if (Count("kindof", std::string(path))) {
+    return Injected();
+  }
+  return inner_.KindOf(path);
+}
+
+Result<FileKind> FaultInjectingDisk::KindOfOpen(FileHandle file) {
+  if (Count("kindofopen", PathOf(file))) {
+    return Injected();
+  }
+  return inner_.KindOfOpen(file);
+}
+
+Result<bool> FaultInjectingDisk::MayCreateIn(std::string_view path) {
+  if (Count("maycreate", std::string(path))) {
+    return Injected();
+  }
+  return inner_.MayCreateIn(path);
+}
+
+Status FaultInjectingDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
+  if (Count("copypermissions", PathOf(file), OpenMode::kRead, std::string(from_path))) {
+    return Injected();
+  }
+  return inner_.CopyPermissions(file, from_path);
 }
 
 Result<std::vector<std::string>> FaultInjectingDisk::ListDirectory(std::string_view dos_directory) {
   if (Count("list", std::string(dos_directory))) {
-    return Result<std::vector<std::string>>::Error(error_);
+    return Injected();
   }
   return inner_.ListDirectory(dos_directory);
 }

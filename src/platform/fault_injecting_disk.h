@@ -8,34 +8,60 @@
 
 namespace platform {
 
-// Wraps another disk and makes one chosen operation fail, so tests can prove
-// what the program does at every single file operation of a run. Operations
-// are counted from 1 in the order they are made.
+// Wraps another disk and makes one chosen operation fail, or stops the
+// machine there, so tests can prove what the program does at every single
+// file operation of a run. Operations are counted from 1 in the order they
+// are made. The injected failure carries the cause the host would give for
+// its number (see InjectedCause), so that what the run reports reads as it
+// does on the host. The questions that change nothing and that a run only
+// asks for its notes (HostPath, IsTerminal, LockHolder) go to the disk
+// inside uncounted, also after a crash: they leave the disk as it is.
 class FaultInjectingDisk : public Disk {
  public:
   enum class Fault {
     kError,       // the operation fails with the chosen error number
-    kShortWrite,  // a write or append stores half of its bytes and reports that
+    kShortWrite,  // a write or append stores half of its bytes and reports that,
+                  // with "no space left on device" as its cause
     kLockHeld,    // a lock that would not wait finds someone else holding it
+    // The machine stops before the operation: it and every operation after
+    // it fail with the chosen error number and reach nothing, not even a
+    // close, so the disk inside stays as the crash found it (for a crash
+    // image: MemoryDisk::Crash).
+    kCrash,
   };
 
   // One operation as it was made, for reports and for choosing fault points.
   struct Operation {
     // "open", "read", "write", "append", "seek", "size", "truncate",
-    // "lock", "sync", "samefile", "close", "list"
+    // "lock", "sync", "samefile", "close", "rename", "remove",
+    // "syncdirectory", "kindof", "kindofopen", "maycreate",
+    // "copypermissions", "list"
     std::string kind;
     std::string path;  // the file (for "list" the directory) the operation was made on
     // For an "open": what the file was opened for, which tells a creation
     // from the opening of an existing file.
     OpenMode mode = OpenMode::kRead;
+    // The second path: the new name of a rename, the other file of a
+    // samefile, the file whose permissions are copied.
+    std::string other = {};
   };
 
   explicit FaultInjectingDisk(Disk& inner) : inner_(inner) {}
+  // Not copied: a copy would count apart from the original. (One wrapped
+  // around another is given it as a Disk&.)
+  FaultInjectingDisk(const FaultInjectingDisk&) = delete;
+  FaultInjectingDisk& operator=(const FaultInjectingDisk&) = delete;
 
   // Makes operation number `index` fail; 0 injects nothing.
   void FailAt(std::uint64_t index, ErrorNumber error, Fault fault = Fault::kError);
+  // The cause an injected error carries: the host's errno value that gives
+  // the error number (ENOENT for 2 and 3, EMFILE for 4, EACCES for 5, EEXIST
+  // for 80, ENOSPC for 101, EINTR for an interruption), "not open" for 103,
+  // none for 100 (the disk's own condition), EIO for every other number.
+  static Cause InjectedCause(ErrorNumber error);
   const std::vector<Operation>& operations() const { return operations_; }
-  // True once the chosen operation has been reached.
+  // True once the chosen operation has been reached (for kCrash: the
+  // machine has stopped).
   bool fault_fired() const { return fired_; }
 
   Result<FileHandle> Open(std::string_view path, OpenMode mode) override;
@@ -49,11 +75,26 @@ class FaultInjectingDisk : public Disk {
   Status Sync(FileHandle file) override;
   Result<bool> SameFile(std::string_view path, std::string_view other) override;
   Status Close(FileHandle file) override;
+  std::string HostPath(std::string_view dos_path) const override;
+  Result<bool> IsTerminal(FileHandle file) override;
+  Result<std::optional<int>> LockHolder(FileHandle file) override;
+
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status Remove(std::string_view path) override;
+  Status SyncDirectoryOf(std::string_view path) override;
+  Result<FileKind> KindOf(std::string_view path) override;
+  Result<FileKind> KindOfOpen(FileHandle file) override;
+  Result<bool> MayCreateIn(std::string_view path) override;
+  Status CopyPermissions(FileHandle file, std::string_view from_path) override;
   Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
 
  private:
-  // Records the operation; true when it is the one to fail.
-  bool Count(std::string kind, std::string path, OpenMode mode = OpenMode::kRead);
+  // Records the operation; true when it is to fail: the chosen one, and
+  // every one after a crash.
+  bool Count(std::string kind, std::string path, OpenMode mode = OpenMode::kRead, std::string other = {});
+  bool crashed() const { return fired_ && fault_ == Fault::kCrash; }
+  // The injected failure.
+  Status Injected() const { return Status(error_, InjectedCause(error_)); }
   std::string PathOf(FileHandle file) const;
 
   Disk& inner_;

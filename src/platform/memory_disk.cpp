@@ -1,6 +1,9 @@
 #include "platform/memory_disk.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <random>
 
 namespace platform {
 namespace {
@@ -8,6 +11,12 @@ namespace {
 std::string ParentKey(const std::string& key) {
   auto slash = key.find_last_of('/');
   return slash == std::string::npos ? std::string() : key.substr(0, slash);
+}
+
+// The last name of a DOS path, as it is spelled there.
+std::string LastName(std::string_view path) {
+  auto slash = path.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace
@@ -48,7 +57,7 @@ std::string MemoryDisk::Key(std::string_view path) const {
 }
 
 void MemoryDisk::AddDirectory(const std::string& path) {
-  NoteSpelling(path);
+  NoteSpelling(path, true);
   std::string key = Key(path);
   while (!key.empty()) {
     directories_.insert(key);
@@ -57,17 +66,53 @@ void MemoryDisk::AddDirectory(const std::string& path) {
 }
 
 void MemoryDisk::AddFile(const std::string& path, std::string content, bool read_only) {
-  NoteSpelling(path);
+  NoteSpelling(path, false);
   std::string key = Key(path);
   AddDirectory(ParentKey(key));
-  files_[key] = {std::move(content), read_only};
+  auto it = names_.find(key);
+  if (it == names_.end()) {
+    it = names_.emplace(key, next_node_++).first;
+    spellings_[key] = LastName(path);
+  }
+  durable_names_[key] = it->second;
+  durable_spellings_[key] = spellings_[key];
+  // A file put there from outside, as another process writes it: open
+  // handles see the new bytes.
+  Node& node = nodes_[it->second];
+  node.content = std::move(content);
+  node.durable = node.content;
+  node.changes.clear();
+  node.mode = read_only ? 0444 : 0644;
 }
 
-bool MemoryDisk::Exists(const std::string& path) const { return files_.count(Key(path)) != 0; }
+bool MemoryDisk::Exists(const std::string& path) const { return names_.count(Key(path)) != 0; }
+
+void MemoryDisk::HoldLockElsewhere(const std::string& path, std::optional<int> holder) {
+  auto it = names_.find(Key(path));
+  assert(it != names_.end() && "a lock held elsewhere is the lock of a file that is there");
+  if (it != names_.end()) {
+    held_elsewhere_[it->second] = holder;
+  }
+}
+
+Cause MemoryDisk::MissingDirectoryCause(const std::string& key) const {
+  // As the host says it: a file on the way is "not a directory".
+  for (std::string up = ParentKey(key); !up.empty(); up = ParentKey(up)) {
+    if (names_.count(up) != 0) {
+      return HostCause(ENOTDIR);
+    }
+  }
+  return HostCause(ENOENT);
+}
+
+const MemoryDisk::Node* MemoryDisk::NodeNamed(const std::string& path) const {
+  auto it = names_.find(Key(path));
+  return it == names_.end() ? nullptr : &nodes_.at(it->second);
+}
 
 std::string MemoryDisk::Content(const std::string& path) const {
-  auto it = files_.find(Key(path));
-  return it == files_.end() ? std::string() : it->second.content;
+  const Node* node = NodeNamed(path);
+  return node == nullptr ? std::string() : node->content;
 }
 
 Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
@@ -80,53 +125,84 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
   }
   std::string key = Key(path);
   if (path.find('\0') != std::string_view::npos) {
-    return Result<FileHandle>::Error(kFileNotFound);
+    return Result<FileHandle>::Error(kFileNotFound, Cause::kNulInName);
   }
   if (directories_.count(key) != 0) {
-    return Result<FileHandle>::Error(kAccessDenied);
+    return Result<FileHandle>::Error(kAccessDenied, HostCause(EISDIR));
   }
-  if (directories_.count(ParentKey(key)) == 0) {
-    return Result<FileHandle>::Error(kPathNotFound);
+  std::string directory = ParentKey(key);
+  if (directories_.count(directory) == 0) {
+    return Result<FileHandle>::Error(kPathNotFound, MissingDirectoryCause(key));
   }
-  auto it = files_.find(key);
-  bool creates = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateWrite;
-  if (it == files_.end() && !creates) {
-    return Result<FileHandle>::Error(kFileNotFound);
+  auto it = names_.find(key);
+  bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadWrite;
+  bool creates_new = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite;
+  if (it == names_.end() && !creates) {
+    return Result<FileHandle>::Error(kFileNotFound, HostCause(ENOENT));
   }
-  if (it != files_.end() && writable && it->second.read_only) {
-    return Result<FileHandle>::Error(kAccessDenied);
+  if (it != names_.end() && writable && (nodes_[it->second].mode & 0222) == 0) {
+    return Result<FileHandle>::Error(kAccessDenied, Cause::kReadOnlyAttribute);
   }
-  if (it != files_.end() && mode == OpenMode::kCreateNewReadWrite) {
-    return Result<FileHandle>::Error(kFileExists);
+  if (it != names_.end() && creates_new) {
+    return Result<FileHandle>::Error(kFileExists, HostCause(EEXIST));
   }
-  if (creates && it == files_.end()) {
-    NoteSpelling(path);
+  if (it == names_.end() && no_create_.count(directory) != 0) {
+    return Result<FileHandle>::Error(kAccessDenied, HostCause(EACCES));
+  }
+  OpenFile file{key, std::string(path), writable};
+  if (it == names_.end()) {
+    file.node = next_node_++;
+    nodes_[file.node];
+    ChangeEntries(directory, {{key, file.node}}, {{key, LastName(path)}});
+    file.new_in_directory = directory;
+  } else {
+    file.node = it->second;
+    if (creates) {
+      Resize(nodes_[file.node], 0);
+    }
   }
   if (creates) {
-    files_[key].content.clear();
     files_written_.emplace_back(path);
   } else {
     files_read_.emplace_back(path);
   }
   ++next_handle_;
-  open_[handle] = {key, std::string(path), writable};
+  open_[handle] = std::move(file);
   return handle;
 }
 
-std::string* MemoryDisk::ContentOf(const OpenFile& file) {
-  auto it = files_.find(file.key);
-  return it == files_.end() ? nullptr : &it->second.content;
+MemoryDisk::Node* MemoryDisk::NodeOf(const OpenFile& file) {
+  auto it = nodes_.find(file.node);
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+void MemoryDisk::WriteAt(Node& node, std::uint64_t offset, std::span<const std::byte> data) {
+  const char* bytes = reinterpret_cast<const char*>(data.data());
+  node.changes.push_back({next_sequence_++, Change::Kind::kWrite, offset, std::string(bytes, data.size())});
+  if (node.content.size() < offset + data.size()) {
+    node.content.resize(offset + data.size());
+  }
+  std::copy_n(bytes, data.size(), node.content.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+void MemoryDisk::Resize(Node& node, std::uint64_t size) {
+  node.changes.push_back({next_sequence_++, Change::Kind::kResize, size, {}});
+  node.content.resize(size);
 }
 
 Result<std::size_t> MemoryDisk::Read(FileHandle file, std::span<std::byte> buffer) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<std::size_t>::Error(kFileNotOpen);
+    return Result<std::size_t>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   OpenFile& open_file = it->second;
-  const std::string* content = open_file.key.empty() ? &standard_input_ : ContentOf(open_file);
+  const std::string* content = &standard_input_;
+  if (!open_file.key.empty()) {
+    const Node* node = NodeOf(open_file);
+    content = node == nullptr ? nullptr : &node->content;
+  }
   if (content == nullptr) {
-    return Result<std::size_t>::Error(kAccessDenied);
+    return Result<std::size_t>::Error(kAccessDenied, HostCause(EACCES));
   }
   if (open_file.position >= content->size()) {
     return std::size_t{0};
@@ -140,26 +216,23 @@ Result<std::size_t> MemoryDisk::Read(FileHandle file, std::span<std::byte> buffe
 Result<std::size_t> MemoryDisk::Write(FileHandle file, std::span<const std::byte> data) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<std::size_t>::Error(kFileNotOpen);
+    return Result<std::size_t>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   OpenFile& open_file = it->second;
   if (!open_file.writable) {
-    return Result<std::size_t>::Error(kAccessDenied);
+    return Result<std::size_t>::Error(kAccessDenied, HostCause(EACCES));
   }
   const char* bytes = reinterpret_cast<const char*>(data.data());
   if (open_file.key.empty()) {
     standard_output_.append(bytes, data.size());
     return data.size();
   }
-  std::string* content = ContentOf(open_file);
-  if (content == nullptr) {
-    return Result<std::size_t>::Error(kAccessDenied);
+  Node* node = NodeOf(open_file);
+  if (node == nullptr) {
+    return Result<std::size_t>::Error(kAccessDenied, HostCause(EACCES));
   }
   NoteWritten(open_file);
-  if (content->size() < open_file.position + data.size()) {
-    content->resize(open_file.position + data.size());
-  }
-  std::copy_n(bytes, data.size(), content->begin() + static_cast<std::ptrdiff_t>(open_file.position));
+  WriteAt(*node, open_file.position, data);
   open_file.position += data.size();
   return data.size();
 }
@@ -173,57 +246,69 @@ void MemoryDisk::NoteWritten(const OpenFile& file) {
 Result<std::size_t> MemoryDisk::Append(FileHandle file, std::span<const std::byte> data) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<std::size_t>::Error(kFileNotOpen);
+    return Result<std::size_t>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   if (it->second.key.empty()) {
     return Write(file, data);
   }
   if (!it->second.writable) {
-    return Result<std::size_t>::Error(kAccessDenied);
+    return Result<std::size_t>::Error(kAccessDenied, HostCause(EACCES));
   }
-  std::string* content = ContentOf(it->second);
-  if (content == nullptr) {
-    return Result<std::size_t>::Error(kAccessDenied);
+  Node* node = NodeOf(it->second);
+  if (node == nullptr) {
+    return Result<std::size_t>::Error(kAccessDenied, HostCause(EACCES));
   }
   NoteWritten(it->second);
-  content->append(reinterpret_cast<const char*>(data.data()), data.size());
+  WriteAt(*node, node->content.size(), data);
   return data.size();
 }
 
 Result<bool> MemoryDisk::Lock(FileHandle file, LockWait wait) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<bool>::Error(kFileNotOpen);
+    return Result<bool>::Error(kFileNotOpen, Cause::kNotOpen);
   }
-  const std::string& key = it->second.key;
-  if (key.empty()) {
+  if (it->second.key.empty()) {
     return true;
   }
-  if (held_elsewhere_.count(key) != 0) {
+  // A lock belongs to the file, whatever name it was opened by.
+  const NodeId node = it->second.node;
+  if (held_elsewhere_.count(node) != 0) {
     if (wait == LockWait::kNoWait) {
       return false;
     }
-    held_elsewhere_.erase(key);  // the other process has finished
+    held_elsewhere_.erase(node);  // the other process has finished
   }
-  auto holder = locks_.find(key);
+  auto holder = locks_.find(it->second.node);
   if (holder != locks_.end() && holder->second != file) {
     // Two handles of one disk are one process: waiting would never end.
     if (wait == LockWait::kNoWait) {
       return false;
     }
-    return Result<bool>::Error(kAccessDenied);
+    return Result<bool>::Error(kAccessDenied, HostCause(EDEADLK));
   }
-  locks_[key] = file;
+  locks_[it->second.node] = file;
   return true;
 }
 
 Status MemoryDisk::Sync(FileHandle file) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
-  if (!it->second.key.empty()) {
-    ++syncs_[it->second.key];
+  OpenFile& open_file = it->second;
+  if (open_file.key.empty()) {
+    return {};
+  }
+  ++syncs_[open_file.key];
+  Node& node = *NodeOf(open_file);
+  node.durable = node.content;
+  node.changes.clear();
+  // As RealDisk does: the first sync of a file created here syncs its
+  // directory too, with whatever else changed in it.
+  if (open_file.new_in_directory) {
+    SyncEntries(*open_file.new_in_directory);
+    open_file.new_in_directory.reset();
   }
   return {};
 }
@@ -241,13 +326,13 @@ Result<bool> MemoryDisk::SameFile(std::string_view path, std::string_view other)
     return false;
   }
   std::string key = Key(path);
-  return key == Key(other) && files_.count(key) != 0;
+  return key == Key(other) && names_.count(key) != 0;
 }
 
 Status MemoryDisk::Seek(FileHandle file, std::uint64_t offset) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   it->second.position = offset;
   return {};
@@ -256,42 +341,424 @@ Status MemoryDisk::Seek(FileHandle file, std::uint64_t offset) {
 Result<std::uint64_t> MemoryDisk::Size(FileHandle file) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Result<std::uint64_t>::Error(kFileNotOpen);
+    return Result<std::uint64_t>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   if (it->second.key.empty()) {
     return std::uint64_t{0};
   }
-  std::string* content = ContentOf(it->second);
-  return content == nullptr ? std::uint64_t{0} : std::uint64_t{content->size()};
+  return std::uint64_t{NodeOf(it->second)->content.size()};
 }
 
 Status MemoryDisk::Truncate(FileHandle file, std::uint64_t size) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   if (!it->second.writable) {
-    return Status(kAccessDenied);
+    return Status(kAccessDenied, HostCause(EACCES));
   }
-  if (std::string* content = ContentOf(it->second)) {
-    content->resize(size);
+  if (!it->second.key.empty()) {
+    Resize(*NodeOf(it->second), size);
   }
   return {};
 }
 
 Status MemoryDisk::Close(FileHandle file) {
   std::erase_if(locks_, [file](const auto& lock) { return lock.second == file; });
-  return open_.erase(file) == 0 ? Status(kFileNotOpen) : Status();
+  return open_.erase(file) == 0 ? Status(kFileNotOpen, Cause::kNotOpen) : Status();
 }
 
-void MemoryDisk::NoteSpelling(std::string_view path) {
+std::string MemoryDisk::HostPath(std::string_view dos_path) const {
+  std::string path(dos_path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+Result<bool> MemoryDisk::IsTerminal(FileHandle file) {
+  auto it = open_.find(file);
+  if (it == open_.end()) {
+    return Result<bool>::Error(kFileNotOpen, Cause::kNotOpen);
+  }
+  return it->second.key.empty() && !it->second.writable && standard_input_is_terminal_;
+}
+
+Result<std::optional<int>> MemoryDisk::LockHolder(FileHandle file) {
+  auto it = open_.find(file);
+  if (it == open_.end()) {
+    return Result<std::optional<int>>::Error(kFileNotOpen, Cause::kNotOpen);
+  }
+  if (it->second.key.empty()) {
+    return std::optional<int>();
+  }
+  auto held = held_elsewhere_.find(it->second.node);
+  return held == held_elsewhere_.end() ? std::nullopt : held->second;
+}
+
+// Permissions, kinds and the names of directories.
+
+unsigned MemoryDisk::Permissions(const std::string& path) const {
+  const Node* node = NodeNamed(path);
+  return node == nullptr ? 0 : node->mode;
+}
+
+void MemoryDisk::SetPermissions(const std::string& path, unsigned mode) {
+  auto it = names_.find(Key(path));
+  if (it != names_.end()) {
+    nodes_[it->second].mode = mode;
+  }
+}
+
+void MemoryDisk::SetKind(const std::string& path, FileKind kind) {
+  auto it = names_.find(Key(path));
+  if (it != names_.end()) {
+    nodes_[it->second].kind = kind;
+  }
+}
+
+void MemoryDisk::ChangeEntries(const std::string& directory,
+                               std::vector<std::pair<std::string, std::optional<NodeId>>> names,
+                               std::map<std::string, std::string> spellings) {
+  for (const auto& [key, node] : names) {
+    if (node) {
+      names_[key] = *node;
+    } else {
+      names_.erase(key);
+    }
+  }
+  for (const auto& [key, spelled] : spellings) {
+    spellings_[key] = spelled;
+  }
+  entry_changes_.push_back({next_sequence_++, directory, std::move(names), std::move(spellings)});
+}
+
+void MemoryDisk::SyncEntries(const std::string& directory) {
+  std::erase_if(entry_changes_, [this, &directory](const EntryChange& change) {
+    if (change.directory != directory) {
+      return false;
+    }
+    for (const auto& [key, node] : change.names) {
+      if (node) {
+        durable_names_[key] = *node;
+      } else {
+        durable_names_.erase(key);
+      }
+    }
+    for (const auto& [key, spelled] : change.spellings) {
+      durable_spellings_[key] = spelled;
+    }
+    return true;
+  });
+}
+
+Result<std::string> MemoryDisk::NamedKey(std::string_view path) const {
+  if (path.empty()) {
+    return Result<std::string>::Error(kFileNotFound, HostCause(ENOENT));
+  }
+  if (path.find('\0') != std::string_view::npos) {
+    return Result<std::string>::Error(kFileNotFound, Cause::kNulInName);
+  }
+  std::string key = Key(path);
+  if (directories_.count(ParentKey(key)) == 0) {
+    return Result<std::string>::Error(kPathNotFound, MissingDirectoryCause(key));
+  }
+  return key;
+}
+
+Status MemoryDisk::Rename(std::string_view from, std::string_view to) {
+  auto from_key = NamedKey(from);
+  if (!from_key.ok()) {
+    return from_key.status();
+  }
+  auto to_key = NamedKey(to);
+  if (!to_key.ok()) {
+    return to_key.status();
+  }
+  std::string directory = ParentKey(*from_key);
+  if (directories_.count(*from_key) != 0) {
+    return Status(kAccessDenied, HostCause(EISDIR));
+  }
+  auto source = names_.find(*from_key);
+  if (source == names_.end()) {
+    return Status(kFileNotFound, HostCause(ENOENT));
+  }
+  if (ParentKey(*to_key) != directory) {
+    return Status(kAccessDenied, HostCause(EXDEV));
+  }
+  if (directories_.count(*to_key) != 0) {
+    return Status(kAccessDenied, HostCause(EISDIR));
+  }
+  if (no_create_.count(directory) != 0) {
+    return Status(kAccessDenied, HostCause(EACCES));
+  }
+  auto target = names_.find(*to_key);
+  if (target != names_.end() && (nodes_[target->second].mode & 0222) == 0) {
+    return Status(kAccessDenied, Cause::kReadOnlyAttribute);
+  }
+  if (*from_key == *to_key) {
+    return {};
+  }
+  // A new name is spelled as given; a name replaced keeps its spelling, as
+  // on the host, where the existing case variant is the one replaced.
+  std::map<std::string, std::string> spellings;
+  if (target == names_.end()) {
+    spellings[*to_key] = LastName(to);
+  }
+  ChangeEntries(directory, {{*to_key, source->second}, {*from_key, std::nullopt}}, std::move(spellings));
+  return {};
+}
+
+Status MemoryDisk::Remove(std::string_view path) {
+  auto key = NamedKey(path);
+  if (!key.ok()) {
+    return key.status();
+  }
+  if (directories_.count(*key) != 0) {
+    return Status(kAccessDenied, HostCause(EISDIR));
+  }
+  auto it = names_.find(*key);
+  if (it == names_.end()) {
+    return Status(kFileNotFound, HostCause(ENOENT));
+  }
+  if ((nodes_[it->second].mode & 0222) == 0) {
+    return Status(kAccessDenied, Cause::kReadOnlyAttribute);
+  }
+  if (no_create_.count(ParentKey(*key)) != 0) {
+    return Status(kAccessDenied, HostCause(EACCES));
+  }
+  ChangeEntries(ParentKey(*key), {{*key, std::nullopt}});
+  return {};
+}
+
+Status MemoryDisk::SyncDirectoryOf(std::string_view path) {
+  auto key = NamedKey(path);
+  if (!key.ok()) {
+    return key.status();
+  }
+  SyncEntries(ParentKey(*key));
+  return {};
+}
+
+Result<FileKind> MemoryDisk::KindOf(std::string_view path) {
+  if (path.empty()) {
+    return FileKind{FileType::kOther, false};
+  }
+  if (path.find('\0') != std::string_view::npos) {
+    return FileKind{};
+  }
+  std::string key = Key(path);
+  if (directories_.count(key) != 0) {
+    return FileKind{FileType::kDirectory, false};
+  }
+  auto it = names_.find(key);
+  return it == names_.end() ? FileKind{} : nodes_[it->second].kind;
+}
+
+Result<FileKind> MemoryDisk::KindOfOpen(FileHandle file) {
+  auto it = open_.find(file);
+  if (it == open_.end()) {
+    return Result<FileKind>::Error(kFileNotOpen, Cause::kNotOpen);
+  }
+  // The standard streams of a run in memory are pipes.
+  if (it->second.key.empty()) {
+    return FileKind{FileType::kFifo, false};
+  }
+  return FileKind{NodeOf(it->second)->kind.Type, false};
+}
+
+Result<bool> MemoryDisk::MayCreateIn(std::string_view path) {
+  auto key = NamedKey(path);
+  if (!key.ok()) {
+    return key.status();
+  }
+  return no_create_.count(ParentKey(*key)) == 0;
+}
+
+Status MemoryDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
+  auto it = open_.find(file);
+  if (it == open_.end()) {
+    return Status(kFileNotOpen, Cause::kNotOpen);
+  }
+  // A standard stream is no replacement: its mode is whoever started the
+  // program's.
+  if (it->second.key.empty()) {
+    return Status(kAccessDenied, HostCause(EPERM));
+  }
+  auto key = NamedKey(from_path);
+  if (!key.ok()) {
+    return key.status();
+  }
+  auto source = names_.find(*key);
+  if (source == names_.end()) {
+    return Status(kFileNotFound, HostCause(ENOENT));
+  }
+  NodeOf(it->second)->mode = nodes_[source->second].mode;
+  return {};
+}
+
+// Power loss.
+
+namespace {
+
+// One unsynced change, or one page of an unsynced write, in the order the
+// changes were made.
+struct ChangePiece {
+  std::uint64_t sequence;
+  std::size_t piece;
+  auto operator<=>(const ChangePiece&) const = default;
+};
+
+// The pieces in which a write of `size` bytes at `offset` reaches the disk.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> PiecesOf(std::uint64_t offset, std::uint64_t size,
+                                                              std::size_t page_size) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> pieces;  // offset, size
+  if (page_size == 0 || size == 0) {
+    pieces.emplace_back(offset, size);
+    return pieces;
+  }
+  for (std::uint64_t at = offset; at < offset + size;) {
+    std::uint64_t page_end = (at / page_size + 1) * page_size;
+    std::uint64_t end = std::min(page_end, offset + size);
+    pieces.emplace_back(at, end - at);
+    at = end;
+  }
+  return pieces;
+}
+
+}  // namespace
+
+std::size_t MemoryDisk::UnsyncedChanges(std::size_t page_size) const {
+  std::size_t count = entry_changes_.size();
+  for (const auto& [id, node] : nodes_) {
+    for (const Change& change : node.changes) {
+      count += change.kind == Change::Kind::kWrite
+                   ? PiecesOf(change.offset, change.bytes.size(), page_size).size()
+                   : 1;
+    }
+  }
+  return count;
+}
+
+MemoryDisk MemoryDisk::Crash(const CrashPlan& plan) const {
+  // Every change that may be lost, in the order it was made.
+  std::vector<ChangePiece> pieces;
+  for (const EntryChange& change : entry_changes_) {
+    pieces.push_back({change.sequence, 0});
+  }
+  for (const auto& [id, node] : nodes_) {
+    for (const Change& change : node.changes) {
+      std::size_t count = change.kind == Change::Kind::kWrite
+                              ? PiecesOf(change.offset, change.bytes.size(), plan.PageSize).size()
+                              : 1;
+      for (std::size_t piece = 0; piece < count; ++piece) {
+        pieces.push_back({change.sequence, piece});
+      }
+    }
+  }
+  std::sort(pieces.begin(), pieces.end());
+  std::set<ChangePiece> kept;
+  // The raw bits of a generator the standard fixes exactly: the same seed
+  // keeps the same changes with every library.
+  std::mt19937_64 bits(plan.Seed);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    bool keep = false;
+    switch (plan.Kept) {
+      case CrashPlan::Keep::kNone:
+        break;
+      case CrashPlan::Keep::kAll:
+        keep = true;
+        break;
+      case CrashPlan::Keep::kSubset:
+        keep = (bits() & 1) != 0;
+        break;
+      case CrashPlan::Keep::kPrefix:
+        keep = i < plan.Count;
+        break;
+    }
+    if (keep) {
+      kept.insert(pieces[i]);
+    }
+  }
+  auto is_kept = [&kept](std::uint64_t sequence, std::size_t piece) {
+    return kept.count({sequence, piece}) != 0;
+  };
+  const bool zero_filled = plan.Lengths == CrashPlan::Length::kZeroFilled;
+
+  std::map<std::string, NodeId> names = durable_names_;
+  std::map<std::string, std::string> spellings = durable_spellings_;
+  for (const EntryChange& change : entry_changes_) {
+    if (!is_kept(change.sequence, 0)) {
+      continue;
+    }
+    for (const auto& [key, node] : change.names) {
+      if (node) {
+        names[key] = *node;
+      } else {
+        names.erase(key);
+      }
+    }
+    for (const auto& [key, spelled] : change.spellings) {
+      spellings[key] = spelled;
+    }
+  }
+
+  MemoryDisk image;
+  image.directories_ = directories_;
+  image.no_create_ = no_create_;
+  image.next_node_ = next_node_;
+  for (const auto& [key, id] : names) {
+    image.names_[key] = id;
+    if (image.nodes_.count(id) != 0) {
+      continue;  // a second name of a file already put there
+    }
+    const Node& node = nodes_.at(id);
+    std::string content = node.durable;
+    for (const Change& change : node.changes) {
+      if (change.kind == Change::Kind::kResize) {
+        if (zero_filled || is_kept(change.sequence, 0)) {
+          content.resize(change.offset);
+        }
+        continue;
+      }
+      auto change_pieces = PiecesOf(change.offset, change.bytes.size(), plan.PageSize);
+      for (std::size_t piece = 0; piece < change_pieces.size(); ++piece) {
+        auto [offset, size] = change_pieces[piece];
+        if (is_kept(change.sequence, piece)) {
+          if (content.size() < offset + size) {
+            content.resize(offset + size);
+          }
+          content.replace(offset, size, change.bytes, offset - change.offset, size);
+        } else if (zero_filled && content.size() < offset + size) {
+          content.resize(offset + size);  // the length grew, the bytes did not come
+        }
+      }
+    }
+    Node& copy = image.nodes_[id];
+    copy.content = std::move(content);
+    copy.durable = copy.content;
+    copy.mode = node.mode;
+    copy.kind = node.kind;
+  }
+  image.durable_names_ = image.names_;
+  image.spellings_ = std::move(spellings);
+  image.durable_spellings_ = image.spellings_;
+  return image;
+}
+
+// Listings.
+
+void MemoryDisk::NoteSpelling(std::string_view path, bool with_last) {
   std::string prefix;
   for (std::size_t start = 0; start <= path.size();) {
     std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    if (end == path.size() && !with_last) {
+      break;
+    }
     std::string_view name = path.substr(start, end - start);
-    prefix.append(path.substr(start, end - start));
+    prefix.append(name);
     if (!name.empty() && name != "." && name != "..") {
-      spellings_.emplace(Key(prefix), name);
+      std::string key = Key(prefix);
+      spellings_.emplace(key, name);
+      durable_spellings_.emplace(key, name);
     }
     prefix.push_back('/');
     start = end + 1;
@@ -303,14 +770,13 @@ std::string MemoryDisk::SpelledName(const std::string& key) const {
   if (spelled != spellings_.end()) {
     return spelled->second;
   }
-  auto slash = key.find_last_of('/');
-  return slash == std::string::npos ? key : key.substr(slash + 1);
+  return LastName(key);
 }
 
 Result<std::vector<std::string>> MemoryDisk::ListDirectory(std::string_view dos_directory) {
   using Names = Result<std::vector<std::string>>;
   if (dos_directory.find('\0') != std::string_view::npos) {
-    return Names::Error(kPathNotFound);
+    return Names::Error(kPathNotFound, Cause::kNulInName);
   }
   // "NODES\" is the directory NODES, as on the host.
   while (dos_directory.size() > 1 && (dos_directory.back() == '/' || dos_directory.back() == '\\')) {
@@ -318,7 +784,10 @@ Result<std::vector<std::string>> MemoryDisk::ListDirectory(std::string_view dos_
   }
   std::string key = Key(dos_directory);
   if (directories_.count(key) == 0) {
-    return Names::Error(kPathNotFound);
+    // As the host says it: a file in the directory's place, or on the way
+    // to it, is "not a directory".
+    return Names::Error(kPathNotFound,
+                        names_.count(key) != 0 ? HostCause(ENOTDIR) : MissingDirectoryCause(key));
   }
   std::vector<std::string> names;
   auto add_if_inside = [&](const std::string& entry) {
@@ -326,7 +795,8 @@ Result<std::vector<std::string>> MemoryDisk::ListDirectory(std::string_view dos_
       names.push_back(SpelledName(entry));
     }
   };
-  for (const auto& [entry, file] : files_) {
+  // The names as the program sees them now, synced or not.
+  for (const auto& [entry, node] : names_) {
     add_if_inside(entry);
   }
   for (const std::string& entry : directories_) {

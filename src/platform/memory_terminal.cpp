@@ -40,6 +40,8 @@ void MemoryTerminal::WriteNote(std::string_view cp437_line) {
 
 Break MemoryTerminal::TakeBreak() { return ++operations_ == break_at_ ? break_ : Break{}; }
 
+Break MemoryTerminal::PendingBreak() const { return operations_ + 1 == break_at_ ? break_ : Break{}; }
+
 std::vector<std::string> MemoryTerminal::Lines() const {
   std::vector<std::string> lines;
   std::size_t start = 0;

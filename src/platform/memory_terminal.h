@@ -41,6 +41,8 @@ class MemoryTerminal : public Terminal {
   Status WriteStandardOutput(std::string_view bytes) override;
   void WriteNote(std::string_view cp437_line) override;
   Break TakeBreak() override;
+  // The break that the next console operation takes, if any.
+  Break PendingBreak() const override;
 
  private:
   std::string text_;

@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -81,8 +84,25 @@ int OpenFlags(OpenMode mode) {
       return O_RDWR | O_CREAT | O_EXCL;
     case OpenMode::kCreateWrite:
       return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::kCreateNewWrite:
+      return O_WRONLY | O_CREAT | O_EXCL;
   }
   return O_RDONLY;
+}
+
+// Syncs the entries of an open directory and closes it; a failure is 101.
+Status SyncDirectoryDescriptor(int directory) {
+  int result;
+  do {
+    result = fsync(directory);
+  } while (result != 0 && errno == EINTR);
+  int error = errno;
+  close(directory);
+  // Some file systems keep no separate directory data to sync.
+  if (result != 0 && error != EINVAL && error != EROFS) {
+    return Status(kDiskWriteError, HostCause(error));
+  }
+  return {};
 }
 
 }  // namespace
@@ -107,8 +127,20 @@ ErrorNumber ErrorNumberFor(int host_errno) {
   }
 }
 
-RealDisk::RealDisk(std::filesystem::path working_directory)
-    : working_directory_(std::move(working_directory)) {}
+Status HostFailure(int host_errno) { return Status(ErrorNumberFor(host_errno), HostCause(host_errno)); }
+
+namespace {
+
+// The failure of a call on the open file's descriptor: a standard stream
+// that was closed at the start has none.
+Status FailureOn(int fd, int host_errno) {
+  return fd < 0 ? Status(kFileNotOpen, Cause::kClosedAtStart) : HostFailure(host_errno);
+}
+
+}  // namespace
+
+RealDisk::RealDisk(std::filesystem::path working_directory, ClosedStandardStreams closed)
+    : working_directory_(std::move(working_directory)), closed_(closed) {}
 
 RealDisk::~RealDisk() {
   for (auto& [handle, file] : files_) {
@@ -133,6 +165,31 @@ std::string RealDisk::ExactHostPath(std::string_view dos_path) const {
 }
 
 std::string RealDisk::HostPath(std::string_view dos_path) const {
+  if (dos_path.empty()) {
+    return {};
+  }
+  // The current directory itself, as a report names the place it looked in.
+  if (dos_path == ".") {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(working_directory_, error);
+    if (error) {
+      return working_directory_.string();
+    }
+    std::string shown = absolute.lexically_normal().string();
+    if (shown.size() > 1 && shown.back() == '/') {
+      shown.pop_back();
+    }
+    return shown;
+  }
+  std::string resolved = LookUpHostPath(dos_path);
+  // Reports name a file in the current directory as the user gave it.
+  if (dos_path[0] != '/' && dos_path[0] != '\\' && working_directory_ == "." && resolved.starts_with("./")) {
+    resolved.erase(0, 2);
+  }
+  return resolved;
+}
+
+std::string RealDisk::LookUpHostPath(std::string_view dos_path) const {
   std::string path(dos_path);
   for (char& c : path) {
     if (c == '\\') {
@@ -170,22 +227,27 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   if (path.empty()) {
     FileHandle handle = next_handle_++;
     OpenFile& file = files_[handle];
-    file.fd = mode == OpenMode::kRead ? kStandardInput : kStandardOutput;
+    bool reads = mode == OpenMode::kRead;
+    // A stream closed at the start has /dev/null in its place now, which
+    // must not pass for it.
+    bool closed = reads ? closed_.Input : closed_.Output;
+    file.fd = closed ? -1 : reads ? kStandardInput : kStandardOutput;
     file.standard = true;
     file.sequential = true;
     return handle;
   }
   // A name with a NUL in it names no file; it is never cut at the NUL.
   if (path.find('\0') != std::string_view::npos) {
-    return Result<FileHandle>::Error(kFileNotFound);
+    return Result<FileHandle>::Error(kFileNotFound, Cause::kNulInName);
   }
   // An open may wait (a FIFO waits for its other end): a break that has
   // come already ends the run here rather than after the wait.
   if (PendingStopSignal() != 0) {
-    return Result<FileHandle>::Error(kInterrupted);
+    return Result<FileHandle>::Error(kInterrupted, HostCause(EINTR));
   }
 
-  bool creates = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateWrite;
+  bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadWrite;
+  bool creates_new = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite;
   std::string host_path = ExactHostPath(path);
   struct stat info;
   // Creating empties the file, so a read-only file or a directory must be
@@ -194,17 +256,20 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   bool new_name = false;
   if (creates) {
     if (stat(host_path.c_str(), &info) != 0) {
-      host_path = HostPath(path);
+      host_path = LookUpHostPath(path);
     }
     new_name = stat(host_path.c_str(), &info) != 0;
     if (!new_name) {
-      if (S_ISDIR(info.st_mode) || (info.st_mode & 0222) == 0) {
-        return Result<FileHandle>::Error(kAccessDenied);
+      if (S_ISDIR(info.st_mode)) {
+        return Result<FileHandle>::Error(kAccessDenied, HostCause(EISDIR));
+      }
+      if ((info.st_mode & 0222) == 0) {
+        return Result<FileHandle>::Error(kAccessDenied, Cause::kReadOnlyAttribute);
       }
       // A new file's name is taken, maybe in another letter case: by
       // someone who created it since it was found missing.
-      if (mode == OpenMode::kCreateNewReadWrite) {
-        return Result<FileHandle>::Error(kFileExists);
+      if (creates_new) {
+        return Result<FileHandle>::Error(kFileExists, HostCause(EEXIST));
       }
     }
   }
@@ -219,18 +284,18 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   };
   int fd = open_path(host_path);
   if (fd < 0 && errno == EINTR) {
-    return Result<FileHandle>::Error(kInterrupted);
+    return Result<FileHandle>::Error(kInterrupted, HostCause(EINTR));
   }
   if (fd < 0 && !creates && (errno == ENOENT || errno == ENOTDIR)) {
     // Not there under its exact name: DOS data copied to Linux often has
     // another letter case than the configuration.
     int exact_error = errno;
-    std::string variant = HostPath(path);
+    std::string variant = LookUpHostPath(path);
     if (variant != host_path) {
       host_path = std::move(variant);
       fd = open_path(host_path);
       if (fd < 0 && errno == EINTR) {
-        return Result<FileHandle>::Error(kInterrupted);
+        return Result<FileHandle>::Error(kInterrupted, HostCause(EINTR));
       }
     } else {
       errno = exact_error;
@@ -239,9 +304,9 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   if (fd < 0) {
     int error = errno;
     if (error == ENOENT && !IsDirectory(ParentOf(host_path))) {
-      return Result<FileHandle>::Error(kPathNotFound);
+      return Result<FileHandle>::Error(kPathNotFound, HostCause(error));
     }
-    return Result<FileHandle>::Error(ErrorNumberFor(error));
+    return HostFailure(error);
   }
   bool sequential = false;
   if (fstat(fd, &info) == 0) {
@@ -251,7 +316,8 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
     bool read_only = mode != OpenMode::kRead && (info.st_mode & 0222) == 0;
     if (S_ISDIR(info.st_mode) || read_only) {
       close(fd);
-      return Result<FileHandle>::Error(kAccessDenied);
+      return Result<FileHandle>::Error(kAccessDenied,
+                                       S_ISDIR(info.st_mode) ? HostCause(EISDIR) : Cause::kReadOnlyAttribute);
     }
     // Pipes, FIFOs, terminals and sockets have no positions to read at.
     sequential = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
@@ -260,7 +326,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   OpenFile& file = files_[handle];
   file.fd = fd;
   file.sequential = sequential;
-  file.write_behind = mode == OpenMode::kCreateWrite;
+  file.write_behind = mode == OpenMode::kCreateWrite || mode == OpenMode::kCreateNewWrite;
   if (new_name) {
     file.new_in_directory = ParentOf(host_path);
   }
@@ -270,7 +336,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
 Result<RealDisk::OpenFile*> RealDisk::Find(FileHandle file) {
   auto it = files_.find(file);
   if (it == files_.end()) {
-    return Result<OpenFile*>::Error(kFileNotOpen);
+    return Result<OpenFile*>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   return &it->second;
 }
@@ -296,6 +362,12 @@ constexpr std::size_t kWriteBehindBytes = 64 * 1024;
 
 Result<std::size_t> RealDisk::WriteThrough(OpenFile& file, std::span<const std::byte> data) {
   std::size_t written = 0;
+  // A pipe that nobody reads keeps the write waiting: a stop signal ends
+  // the wait, also one that came before the write and was taken already.
+  std::optional<WakeUpsWhileBlocked> wake_ups;
+  if (file.sequential) {
+    wake_ups.emplace();
+  }
   while (written < data.size()) {
     const std::byte* first = data.data() + written;
     std::size_t size = data.size() - written;
@@ -303,16 +375,19 @@ Result<std::size_t> RealDisk::WriteThrough(OpenFile& file, std::span<const std::
                     ? write(file.fd, first, size)
                     : pwrite(file.fd, first, size, static_cast<off_t>(file.offset));
     if (n < 0 && errno == EINTR) {
+      if (file.sequential && StopSignalArrived()) {
+        return Result<std::size_t>::Error(kInterrupted, HostCause(EINTR));
+      }
       continue;
     }
     if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
-      break;  // disk full: a short write
+      return Result<std::size_t>(written, HostCause(errno));  // disk full: a short write
     }
     if (n < 0) {
-      return Result<std::size_t>::Error(ErrorNumberFor(errno));
+      return FailureOn(file.fd, errno);
     }
     if (n == 0) {
-      break;
+      return Result<std::size_t>(written, Cause::kShortWrite);
     }
     written += static_cast<std::size_t>(n);
     file.offset += static_cast<std::uint64_t>(n);
@@ -330,7 +405,7 @@ Status RealDisk::Flush(OpenFile& file) {
   if (!written.ok()) {
     return written.status();
   }
-  return *written < pending.size() ? Status(kDiskWriteError) : Status();
+  return *written < pending.size() ? ShortWriteStatus(written.cause()) : Status();
 }
 
 Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer) {
@@ -348,7 +423,7 @@ Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer)
     // A pipe or a terminal may keep the read waiting: a break that came
     // before it ends the run here, one that comes during it ends the read.
     if (open_file.sequential && PendingStopSignal() != 0) {
-      return Result<std::size_t>::Error(kInterrupted);
+      return Result<std::size_t>::Error(kInterrupted, HostCause(EINTR));
     }
     n = open_file.sequential
             ? read(open_file.fd, buffer.data(), buffer.size())
@@ -357,11 +432,11 @@ Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer)
       break;
     }
     if (PendingStopSignal() != 0) {
-      return Result<std::size_t>::Error(kInterrupted);
+      return Result<std::size_t>::Error(kInterrupted, HostCause(EINTR));
     }
   }
   if (n < 0) {
-    return Result<std::size_t>::Error(ErrorNumberFor(errno));
+    return FailureOn(open_file.fd, errno);
   }
   open_file.offset += static_cast<std::uint64_t>(n);
   return static_cast<std::size_t>(n);
@@ -400,11 +475,11 @@ Status RealDisk::PlaceWrites(OpenFile& file, WritePlace place) {
   }
   int flags = fcntl(file.fd, F_GETFL);
   if (flags < 0) {
-    return Status(ErrorNumberFor(errno));
+    return FailureOn(file.fd, errno);
   }
   flags = place == WritePlace::kAtEnd ? flags | O_APPEND : flags & ~O_APPEND;
   if (fcntl(file.fd, F_SETFL, flags) != 0) {
-    return Status(ErrorNumberFor(errno));
+    return FailureOn(file.fd, errno);
   }
   file.writes = place;
   return {};
@@ -432,7 +507,7 @@ Result<bool> RealDisk::Lock(FileHandle file, LockWait wait) {
     return found.status();
   }
   if (wait == LockWait::kWait && PendingStopSignal() != 0) {
-    return Result<bool>::Error(kInterrupted);
+    return Result<bool>::Error(kInterrupted, HostCause(EINTR));
   }
   int operation = LOCK_EX | (wait == LockWait::kNoWait ? LOCK_NB : 0);
   std::optional<WakeUpsWhileBlocked> wake_ups;
@@ -445,7 +520,7 @@ Result<bool> RealDisk::Lock(FileHandle file, LockWait wait) {
     }
     if (errno == EINTR) {
       if (PendingStopSignal() != 0) {
-        return Result<bool>::Error(kInterrupted);
+        return Result<bool>::Error(kInterrupted, HostCause(EINTR));
       }
       continue;
     }
@@ -454,7 +529,7 @@ Result<bool> RealDisk::Lock(FileHandle file, LockWait wait) {
     if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) {
       return true;
     }
-    return Result<bool>::Error(ErrorNumberFor(errno));
+    return FailureOn((*found)->fd, errno);
   }
   return true;
 }
@@ -474,7 +549,7 @@ Status RealDisk::Sync(FileHandle file) {
   } while (result != 0 && errno == EINTR);
   // Whatever keeps the bytes from stable storage leaves the write undone.
   if (result != 0) {
-    return Status(kDiskWriteError);
+    return Status(kDiskWriteError, HostCause(errno));
   }
   // A file this run created is only found after a crash once its name is on
   // stable storage too, and the name is the directory's.
@@ -483,14 +558,9 @@ Status RealDisk::Sync(FileHandle file) {
     // A directory that cannot be read cannot be synced either; the file
     // is synced, and the host writes the name in its own time.
     if (directory >= 0) {
-      do {
-        result = fsync(directory);
-      } while (result != 0 && errno == EINTR);
-      int error = errno;
-      close(directory);
-      // Some file systems keep no separate directory data to sync.
-      if (result != 0 && error != EINVAL && error != EROFS) {
-        return Status(kDiskWriteError);
+      Status synced = SyncDirectoryDescriptor(directory);
+      if (!synced.ok()) {
+        return synced;
       }
     }
     open_file.new_in_directory.clear();
@@ -511,13 +581,13 @@ Result<bool> RealDisk::SameFile(std::string_view path, std::string_view other) {
       return true;
     }
     if (errno != ENOENT && errno != ENOTDIR) {
-      return Result<bool>::Error(ErrorNumberFor(errno));
+      return HostFailure(errno);
     }
-    if (stat(HostPath(dos_path).c_str(), &info) == 0) {
+    if (stat(LookUpHostPath(dos_path).c_str(), &info) == 0) {
       return true;
     }
     if (errno != ENOENT && errno != ENOTDIR) {
-      return Result<bool>::Error(ErrorNumberFor(errno));
+      return HostFailure(errno);
     }
     return false;
   };
@@ -539,7 +609,7 @@ Status RealDisk::Seek(FileHandle file, std::uint64_t offset) {
   }
   OpenFile& open_file = **found;
   if (open_file.sequential && lseek(open_file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return Status(ErrorNumberFor(errno));
+    return FailureOn(open_file.fd, errno);
   }
   open_file.offset = offset;
   return {};
@@ -552,7 +622,7 @@ Result<std::uint64_t> RealDisk::Size(FileHandle file) {
   }
   struct stat info;
   if (fstat((*found)->fd, &info) != 0) {
-    return Result<std::uint64_t>::Error(ErrorNumberFor(errno));
+    return FailureOn((*found)->fd, errno);
   }
   return static_cast<std::uint64_t>(info.st_size);
 }
@@ -563,7 +633,7 @@ Status RealDisk::Truncate(FileHandle file, std::uint64_t size) {
     return found.status();
   }
   if (ftruncate((*found)->fd, static_cast<off_t>(size)) != 0) {
-    return Status(ErrorNumberFor(errno));
+    return FailureOn((*found)->fd, errno);
   }
   return {};
 }
@@ -571,7 +641,7 @@ Status RealDisk::Truncate(FileHandle file, std::uint64_t size) {
 Status RealDisk::Close(FileHandle file) {
   auto it = files_.find(file);
   if (it == files_.end()) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   OpenFile open_file = std::move(it->second);
   files_.erase(it);
@@ -582,23 +652,324 @@ Status RealDisk::Close(FileHandle file) {
     return flushed;
   }
   if (close(open_file.fd) != 0 && errno != EINTR && flushed.ok()) {
-    return Status(ErrorNumberFor(errno));
+    return HostFailure(errno);
   }
   return flushed;
+}
+
+Result<bool> RealDisk::IsTerminal(FileHandle file) {
+  auto found = Find(file);
+  if (!found.ok()) {
+    return found.status();
+  }
+  return (*found)->fd >= 0 && isatty((*found)->fd) == 1;
+}
+
+namespace {
+
+// The process that holds the flock lock of the file with device `device` and
+// inode `inode`, as a line of /proc/locks lists it:
+//   "3: FLOCK  ADVISORY  WRITE 4711 08:01:1234567 0 EOF"
+// A line with "->" after its number is a process waiting for the lock.
+std::optional<int> FlockHolderIn(std::istream& locks, dev_t device, ino_t inode) {
+  std::string line;
+  while (std::getline(locks, line)) {
+    char kind[16];
+    int pid = 0;
+    unsigned device_major = 0;
+    unsigned device_minor = 0;
+    unsigned long long number = 0;
+    if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %d %x:%x:%llu", kind, &pid, &device_major, &device_minor,
+                    &number) != 5) {
+      continue;  // a waiter ("->") or a line of another form
+    }
+    if (std::string_view(kind) == "FLOCK" && device_major == major(device) && device_minor == minor(device) &&
+        number == inode) {
+      // 0: the holder lives outside this process's PID namespace.
+      return pid > 0 ? std::optional<int>(pid) : std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::optional<int>> RealDisk::LockHolder(FileHandle file) {
+  auto found = Find(file);
+  if (!found.ok()) {
+    return found.status();
+  }
+  struct stat info;
+  if (fstat((*found)->fd, &info) != 0) {
+    return FailureOn((*found)->fd, errno);
+  }
+  // The flock locks are seen by no fcntl query (F_GETLK sees the POSIX
+  // locks only), but the host lists them with the process that took them.
+  std::ifstream locks("/proc/locks");
+  if (!locks) {
+    return std::optional<int>();
+  }
+  return FlockHolderIn(locks, info.st_dev, info.st_ino);
+}
+
+// Replacing files and the names of directories.
+
+namespace {
+
+// The failure of a host call on a name that left errno at `host_errno`: 3
+// when the name's directory is missing too.
+Status NameFailure(int host_errno, const std::string& host_path) {
+  if (host_errno == ENOENT && !IsDirectory(ParentOf(host_path))) {
+    return Status(kPathNotFound, HostCause(host_errno));
+  }
+  return HostFailure(host_errno);
+}
+
+FileType TypeOf(mode_t mode) {
+  if (S_ISREG(mode)) {
+    return FileType::kRegular;
+  }
+  if (S_ISDIR(mode)) {
+    return FileType::kDirectory;
+  }
+  if (S_ISFIFO(mode)) {
+    return FileType::kFifo;
+  }
+  if (S_ISCHR(mode)) {
+    return FileType::kCharacterDevice;
+  }
+  return FileType::kOther;
+}
+
+// The failure of a host call on a directory that left errno at
+// `host_errno`: a missing directory, or a file in its place, is 3.
+Status DirectoryFailure(int host_errno) {
+  if (host_errno == ENOENT || host_errno == ENOTDIR) {
+    return Status(kPathNotFound, HostCause(host_errno));
+  }
+  return HostFailure(host_errno);
+}
+
+// A file that carries the DOS read-only attribute (no write bit); a link
+// is not one: replacing or removing it leaves its target alone.
+bool IsReadOnlyFile(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0; }
+
+// Why a name may not be replaced or removed: a directory, or a file with
+// the read-only attribute.
+Status RefusedName(const struct stat& info) {
+  return Status(kAccessDenied, S_ISDIR(info.st_mode) ? HostCause(EISDIR) : Cause::kReadOnlyAttribute);
+}
+
+// The host's answer to a change of owner or mode that it does not let this
+// process make, or that the file system does not keep (FAT, for one, has one
+// owner and mode for all its files).
+bool NotKeptHere(int host_errno) { return host_errno == EPERM || host_errno == EOPNOTSUPP; }
+
+}  // namespace
+
+Result<std::string> RealDisk::NamedHostPath(std::string_view dos_path) const {
+  if (dos_path.empty()) {
+    return Result<std::string>::Error(kFileNotFound, HostCause(ENOENT));
+  }
+  if (dos_path.find('\0') != std::string_view::npos) {
+    return Result<std::string>::Error(kFileNotFound, Cause::kNulInName);
+  }
+  // Each component under its exact name or, when that is missing, under
+  // another letter case: also the last, so that an existing case variant
+  // is the file replaced or removed.
+  return LookUpHostPath(dos_path);
+}
+
+Status RealDisk::Rename(std::string_view from, std::string_view to) {
+  auto named_from = NamedHostPath(from);
+  if (!named_from.ok()) {
+    return named_from.status();
+  }
+  const std::string& from_path = *named_from;
+  auto named_to = NamedHostPath(to);
+  if (!named_to.ok()) {
+    return named_to.status();
+  }
+  const std::string& to_path = *named_to;
+  struct stat info;
+  if (lstat(from_path.c_str(), &info) != 0) {
+    return NameFailure(errno, from_path);
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return Status(kAccessDenied, HostCause(EISDIR));
+  }
+  struct stat from_directory;
+  struct stat to_directory;
+  if (stat(ParentOf(to_path).c_str(), &to_directory) != 0) {
+    return DirectoryFailure(errno);
+  }
+  if (!S_ISDIR(to_directory.st_mode)) {
+    return Status(kPathNotFound, HostCause(ENOTDIR));
+  }
+  if (stat(ParentOf(from_path).c_str(), &from_directory) != 0) {
+    return HostFailure(errno);
+  }
+  // One directory: one sync of it makes the rename durable.
+  if (from_directory.st_dev != to_directory.st_dev || from_directory.st_ino != to_directory.st_ino) {
+    return Status(kAccessDenied, HostCause(EXDEV));
+  }
+  if (lstat(to_path.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || IsReadOnlyFile(info))) {
+    return RefusedName(info);
+  }
+  if (rename(from_path.c_str(), to_path.c_str()) != 0) {
+    return NameFailure(errno, from_path);
+  }
+  return {};
+}
+
+Status RealDisk::Remove(std::string_view path) {
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  const std::string& host_path = *named;
+  struct stat info;
+  if (lstat(host_path.c_str(), &info) != 0) {
+    return NameFailure(errno, host_path);
+  }
+  if (S_ISDIR(info.st_mode) || IsReadOnlyFile(info)) {
+    return RefusedName(info);
+  }
+  if (unlink(host_path.c_str()) != 0) {
+    return NameFailure(errno, host_path);
+  }
+  return {};
+}
+
+Status RealDisk::SyncDirectoryOf(std::string_view path) {
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  const std::string& host_path = *named;
+  int directory = open(ParentOf(host_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) {
+    return DirectoryFailure(errno);
+  }
+  return SyncDirectoryDescriptor(directory);
+}
+
+Result<FileKind> RealDisk::KindOf(std::string_view path) {
+  if (path.empty()) {
+    return FileKind{FileType::kOther, false};
+  }
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return FileKind{};  // a name with a NUL names nothing
+  }
+  const std::string& host_path = *named;
+  struct stat info;
+  if (lstat(host_path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return FileKind{};
+    }
+    return HostFailure(errno);
+  }
+  FileKind kind;
+  if (S_ISLNK(info.st_mode)) {
+    kind.SymbolicLink = true;
+    if (stat(host_path.c_str(), &info) != 0) {
+      // A link to nothing, or to itself round a loop.
+      if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+        return kind;
+      }
+      return HostFailure(errno);
+    }
+  }
+  kind.Type = TypeOf(info.st_mode);
+  return kind;
+}
+
+Result<FileKind> RealDisk::KindOfOpen(FileHandle file) {
+  auto found = Find(file);
+  if (!found.ok()) {
+    return found.status();
+  }
+  struct stat info;
+  if (fstat((*found)->fd, &info) != 0) {
+    return FailureOn((*found)->fd, errno);
+  }
+  return FileKind{TypeOf(info.st_mode), false};
+}
+
+Result<bool> RealDisk::MayCreateIn(std::string_view path) {
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  const std::string& host_path = *named;
+  std::string directory = ParentOf(host_path);
+  struct stat info;
+  if (stat(directory.c_str(), &info) != 0) {
+    return DirectoryFailure(errno);
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return Status(kPathNotFound, HostCause(ENOTDIR));
+  }
+  // The effective ids decide, as they do for the creation itself.
+  if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+    return true;
+  }
+  if (errno == EACCES || errno == EROFS || errno == EPERM) {
+    return false;
+  }
+  return HostFailure(errno);
+}
+
+Status RealDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
+  auto found = Find(file);
+  if (!found.ok()) {
+    return found.status();
+  }
+  if ((*found)->standard) {
+    // A standard stream is no replacement: its mode is whoever started the
+    // program's.
+    return Status(kAccessDenied, HostCause(EPERM));
+  }
+  auto named = NamedHostPath(from_path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  const std::string& host_path = *named;
+  struct stat info;
+  if (stat(host_path.c_str(), &info) != 0) {
+    return NameFailure(errno, host_path);
+  }
+  int fd = (*found)->fd;
+  // The owner first: a change of owner clears the set-id bits, which the
+  // mode then gives back. Only root may give a file away; anyone may give
+  // it a group of their own.
+  if (fchown(fd, info.st_uid, info.st_gid) != 0) {
+    if (!NotKeptHere(errno)) {
+      return HostFailure(errno);
+    }
+    if (fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0 && !NotKeptHere(errno)) {
+      return HostFailure(errno);
+    }
+  }
+  if (fchmod(fd, info.st_mode & 07777) != 0 && !NotKeptHere(errno)) {
+    return HostFailure(errno);
+  }
+  return {};
 }
 
 Result<std::vector<std::string>> RealDisk::ListDirectory(std::string_view dos_directory) {
   using Names = Result<std::vector<std::string>>;
   // A name with a NUL in it names no directory; it is never cut at the NUL.
   if (dos_directory.find('\0') != std::string_view::npos) {
-    return Names::Error(kPathNotFound);
+    return Names::Error(kPathNotFound, Cause::kNulInName);
   }
-  DIR* dir = opendir(HostPath(dos_directory).c_str());
+  // The empty path: the working directory itself.
+  DIR* dir = opendir(LookUpHostPath(dos_directory).c_str());
   if (dir == nullptr) {
     // DOS finds no path when the directory is missing, whether or not the
     // directory above it is there.
-    int error = errno;
-    return Names::Error(error == ENOENT || error == ENOTDIR ? kPathNotFound : ErrorNumberFor(error));
+    return DirectoryFailure(errno);
   }
   std::vector<std::string> names;
   while (true) {
@@ -615,7 +986,7 @@ Result<std::vector<std::string>> RealDisk::ListDirectory(std::string_view dos_di
   int error = errno;
   closedir(dir);
   if (error != 0) {
-    return Names::Error(ErrorNumberFor(error));
+    return HostFailure(error);
   }
   // The host hands out its entries in an order of its own.
   std::sort(names.begin(), names.end());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/disk.h"
+#include "platform/standard_streams.h"
 
 namespace platform {
 
@@ -16,11 +17,14 @@ namespace platform {
 // read and written in sequence; locks are the host's advisory flock locks. A text file created for writing
 // is written behind a buffer, as DOS text files are: its bytes reach the host
 // when the buffer is full, when the file is closed, and at the latest when
-// the disk is destroyed; a failure shows at that write or close.
+// the disk is destroyed; a failure shows at that write or close. Every
+// failure carries the errno value of the host call that failed as its cause.
 class RealDisk : public Disk {
  public:
-  // Relative paths are taken from `working_directory`.
-  explicit RealDisk(std::filesystem::path working_directory = ".");
+  // Relative paths are taken from `working_directory`. The standard streams
+  // in `closed` were closed when the program started: reading or writing
+  // them fails with 103, whatever stands in their place now.
+  explicit RealDisk(std::filesystem::path working_directory = ".", ClosedStandardStreams closed = {});
   ~RealDisk() override;
 
   Result<FileHandle> Open(std::string_view path, OpenMode mode) override;
@@ -34,12 +38,34 @@ class RealDisk : public Disk {
   Status Sync(FileHandle file) override;
   Result<bool> SameFile(std::string_view path, std::string_view other) override;
   Status Close(FileHandle file) override;
+  // The host path after the letter-case lookup: a relative path with the
+  // disk's working directory in front, unless that is ".".
+  std::string HostPath(std::string_view dos_path) const override;
+  // A terminal as isatty() tells; a standard stream closed at the start is
+  // none.
+  Result<bool> IsTerminal(FileHandle file) override;
+  // The holder as /proc/locks lists it (Linux): the process that took the
+  // flock lock, as seen from this process's PID namespace. Nothing where
+  // there is no /proc/locks, when the entry names no process this process
+  // can see (0), when no one holds the lock now, or where the file's device
+  // as the host lists it differs from what stat() says (some overlay file
+  // systems).
+  Result<std::optional<int>> LockHolder(FileHandle file) override;
+
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status Remove(std::string_view path) override;
+  Status SyncDirectoryOf(std::string_view path) override;
+  Result<FileKind> KindOf(std::string_view path) override;
+  Result<FileKind> KindOfOpen(FileHandle file) override;
+  Result<bool> MayCreateIn(std::string_view path) override;
+  Status CopyPermissions(FileHandle file, std::string_view from_path) override;
   Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
 
-  // The host path that a DOS path stands for, after the letter-case lookup.
-  std::string HostPath(std::string_view dos_path) const;
   // The host path under the exact names of the DOS path.
   std::string ExactHostPath(std::string_view dos_path) const;
+  // The host path after the letter-case lookup, as the disk opens it: the
+  // working directory always in front of a relative path.
+  std::string LookUpHostPath(std::string_view dos_path) const;
 
  private:
   // Where the writes to a file go.
@@ -49,7 +75,8 @@ class RealDisk : public Disk {
   };
   struct OpenFile {
     int fd = -1;
-    bool standard = false;    // standard input or output: never closed
+    bool standard = false;  // standard input or output: never closed
+    // -1 for a standard stream closed at the start.
     bool sequential = false;  // no positions: read and written in sequence
     WritePlace writes = WritePlace::kAtOffset;
     // Where the next read or write of a file goes. Reads and writes name it
@@ -65,19 +92,27 @@ class RealDisk : public Disk {
   // The open file with its pending bytes put on the host, for every
   // operation that must see the file as written so far.
   Result<OpenFile*> FindFlushed(FileHandle file);
-  // Writes `data` at the file's offset; a full disk gives a short count.
+  // Writes `data` at the file's offset; a full disk gives a short count, and
+  // returns its cause with the count.
   static Result<std::size_t> WriteThrough(OpenFile& file, std::span<const std::byte> data);
   // Puts the pending bytes on the host.
   static Status Flush(OpenFile& file);
   // Sets or clears O_APPEND on the file's descriptor.
   static Status PlaceWrites(OpenFile& file, WritePlace place);
+  // The host path of a name that Rename, Remove and the queries are given,
+  // found as an open finds it; error 2 for the empty name and a NUL.
+  Result<std::string> NamedHostPath(std::string_view dos_path) const;
 
   std::filesystem::path working_directory_;
+  ClosedStandardStreams closed_;
   std::map<FileHandle, OpenFile> files_;
   FileHandle next_handle_ = 1;
 };
 
 // The DOS error number for a host errno value.
 ErrorNumber ErrorNumberFor(int host_errno);
+// The failure of a host call that left errno at `host_errno`: its DOS error
+// number, and the errno value as its cause.
+Status HostFailure(int host_errno);
 
 }  // namespace platform

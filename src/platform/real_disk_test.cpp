@@ -1,8 +1,11 @@
 #include "platform/real_disk.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,10 +19,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/disk_test_support.h"
 #include "platform/stop_signals.h"
 #include "program_test_support.h"
 
@@ -31,9 +36,9 @@ using testing_support::ReadFile;
 using testing_support::WriteFile;
 
 const std::vector<OpenMode> kAllModes = {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreateNewReadWrite,
-                                         OpenMode::kCreateWrite};
+                                         OpenMode::kCreateWrite, OpenMode::kCreateNewWrite};
 const std::vector<OpenMode> kWritingModes = {OpenMode::kReadWrite, OpenMode::kCreateNewReadWrite,
-                                             OpenMode::kCreateWrite};
+                                             OpenMode::kCreateWrite, OpenMode::kCreateNewWrite};
 
 std::string ModeName(OpenMode mode) {
   switch (mode) {
@@ -45,6 +50,8 @@ std::string ModeName(OpenMode mode) {
       return "create new read-write";
     case OpenMode::kCreateWrite:
       return "create write";
+    case OpenMode::kCreateNewWrite:
+      return "create new write";
   }
   return "?";
 }
@@ -601,6 +608,764 @@ TEST_F(RealDiskTest, StopSignalEndsABlockedReadOpenAndLockWait) {
   EXPECT_EQ(TakeStopSignal(), SIGHUP);
   EXPECT_TRUE(disk_.Close(*holder).ok());
   EXPECT_TRUE(disk_.Close(*waiter).ok());
+}
+
+// Replacing a file whole: the new content under the old name in one step.
+TEST_F(RealDiskTest, RenameReplacesTheNameItGoesTo) {
+  struct RenameCase {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> files;  // host path, content
+    std::string from;
+    std::string to;
+    ErrorNumber expected;
+    // The names of DATA (or data) afterwards, and what each holds.
+    std::vector<std::pair<std::string, std::string>> after;
+  };
+  const std::vector<RenameCase> cases = {
+      {"to a new name",
+       {{"DATA/VARN.TMP", "new"}},
+       "DATA\\VARN.TMP",
+       "DATA\\VARN.ANS",
+       kNoError,
+       {{"VARN.ANS", "new"}}},
+      {"over an existing file",
+       {{"DATA/VARN.TMP", "new"}, {"DATA/VARN.ANS", "old"}},
+       "DATA\\VARN.TMP",
+       "DATA\\VARN.ANS",
+       kNoError,
+       {{"VARN.ANS", "new"}}},
+      {"over the file's other letter case",
+       {{"DATA/varn.tmp", "new"}, {"DATA/VARN.ANS", "old"}},
+       "data\\varn.tmp",
+       "data\\varn.ans",
+       kNoError,
+       {{"VARN.ANS", "new"}}},
+      {"over an exact name beside a case variant",
+       {{"DATA/varn.tmp", "new"}, {"DATA/VARN.ANS", "upper"}, {"DATA/varn.ans", "lower"}},
+       "DATA\\varn.tmp",
+       "DATA\\varn.ans",
+       kNoError,
+       {{"VARN.ANS", "upper"}, {"varn.ans", "new"}}},
+      {"missing file",
+       {{"DATA/VARN.ANS", "old"}},
+       "DATA\\VARN.TMP",
+       "DATA\\VARN.ANS",
+       kFileNotFound,
+       {{"VARN.ANS", "old"}}},
+      {"missing directory",
+       {{"DATA/VARN.ANS", "old"}},
+       "NODATA\\VARN.TMP",
+       "NODATA\\VARN.ANS",
+       kPathNotFound,
+       {{"VARN.ANS", "old"}}},
+      {"into another directory",
+       {{"DATA/VARN.TMP", "new"}, {"OTHER/VARN.ANS", "old"}},
+       "DATA\\VARN.TMP",
+       "OTHER\\VARN.ANS",
+       kAccessDenied,
+       {{"VARN.TMP", "new"}}},
+      {"over a directory",
+       {{"DATA/VARN.TMP", "new"}, {"DATA/VARN.ANS/inside", "x"}},
+       "DATA\\VARN.TMP",
+       "DATA\\VARN.ANS",
+       kAccessDenied,
+       {{"VARN.ANS", "<directory>"}, {"VARN.TMP", "new"}}},
+      {"a directory",
+       {{"DATA/SUB/inside", "x"}},
+       "DATA\\SUB",
+       "DATA\\SUB2",
+       kAccessDenied,
+       {{"SUB", "<directory>"}}},
+      {"empty name", {{"DATA/VARN.TMP", "new"}}, "", "DATA\\VARN.ANS", kFileNotFound, {{"VARN.TMP", "new"}}},
+      {"name with NUL",
+       {{"DATA/VARN.TMP", "new"}},
+       "DATA\\VARN.TMP",
+       std::string("DATA\\VARN.ANS\0x", 15),
+       kFileNotFound,
+       {{"VARN.TMP", "new"}}},
+  };
+  for (const RenameCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    testing_support::TempDir temp;
+    RealDisk disk(temp.path());
+    for (const auto& [path, content] : test.files) {
+      WriteFile(temp / path, content);
+    }
+    EXPECT_EQ(disk.Rename(test.from, test.to).error(), test.expected);
+    std::vector<std::pair<std::string, std::string>> after;
+    for (const std::string& name : NamesIn(temp / "DATA")) {
+      const fs::path file = temp / "DATA" / name;
+      after.emplace_back(name, fs::is_directory(file) ? "<directory>" : ReadFile(file));
+    }
+    EXPECT_EQ(after, test.after);
+  }
+}
+
+// The DOS read-only attribute holds for a replacement too, also for root;
+// a link over a read-only file is replaced, its target left alone.
+TEST_F(RealDiskTest, RenameLeavesAReadOnlyFileAlone) {
+  WriteFile(temp_ / "VARN.TMP", "new");
+  WriteFile(temp_ / "VARN.ANS", "read-only");
+  fs::permissions(temp_ / "VARN.ANS", fs::perms(0444));
+  EXPECT_EQ(disk_.Rename("varn.tmp", "varn.ans").error(), kAccessDenied);
+  EXPECT_EQ(ReadFile(temp_ / "VARN.ANS"), "read-only");
+  EXPECT_EQ(ReadFile(temp_ / "VARN.TMP"), "new");
+
+  fs::create_symlink(temp_ / "VARN.ANS", temp_ / "LINK.ANS");
+  EXPECT_TRUE(disk_.Rename("varn.tmp", "link.ans").ok());
+  EXPECT_FALSE(fs::is_symlink(temp_ / "LINK.ANS"));
+  EXPECT_EQ(ReadFile(temp_ / "LINK.ANS"), "new");
+  EXPECT_EQ(ReadFile(temp_ / "VARN.ANS"), "read-only");
+}
+
+// A file renamed or removed while it is open is the same file to its handle.
+TEST_F(RealDiskTest, OpenHandleFollowsItsFileThroughRenameAndRemoval) {
+  WriteFile(temp_ / "LIST.BBS", "old");
+  auto handle = disk_.Open("list.tmp", OpenMode::kCreateNewWrite);
+  ASSERT_TRUE(handle.ok());
+  ASSERT_TRUE(disk_.Write(*handle, AsBytes("first ")).ok());
+  ASSERT_TRUE(disk_.Rename("list.tmp", "list.bbs").ok());
+  ASSERT_TRUE(disk_.Write(*handle, AsBytes("second")).ok());
+  ASSERT_TRUE(disk_.Close(*handle).ok());
+  EXPECT_EQ(NamesIn(temp_.path()), std::vector<std::string>{"LIST.BBS"});
+  EXPECT_EQ(ReadFile(temp_ / "LIST.BBS"), "first second");
+
+  auto reading = disk_.Open("list.bbs", OpenMode::kRead);
+  ASSERT_TRUE(reading.ok());
+  ASSERT_TRUE(disk_.Remove("LIST.BBS").ok());
+  EXPECT_TRUE(NamesIn(temp_.path()).empty());
+  std::byte buffer[32];
+  auto n = disk_.Read(*reading, buffer);
+  ASSERT_TRUE(n.ok());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), *n), "first second");
+  EXPECT_TRUE(disk_.Close(*reading).ok());
+}
+
+TEST_F(RealDiskTest, RemoveTakesTheNameAndLeavesWhatItMustNotTouch) {
+  WriteFile(temp_ / "DATA" / "DARUDAZO.JNL", "journal");
+  WriteFile(temp_ / "DATA" / "CONFIG.BBS", "read-only");
+  fs::permissions(temp_ / "DATA" / "CONFIG.BBS", fs::perms(0444));
+  WriteFile(temp_ / "DATA" / "TARGET.ANS", "target");
+  fs::create_symlink(temp_ / "DATA" / "TARGET.ANS", temp_ / "DATA" / "LINK.ANS");
+  fs::create_directories(temp_ / "DATA" / "SUB");
+  struct RemoveCase {
+    std::string path;
+    ErrorNumber expected;
+  };
+  const std::vector<RemoveCase> cases = {
+      {"data\\darudazo.jnl", kNoError},       // under another letter case
+      {"data\\darudazo.jnl", kFileNotFound},  // gone now
+      {"nodata\\darudazo.jnl", kPathNotFound},
+      {"data\\config.bbs", kAccessDenied},
+      {"data\\sub", kAccessDenied},
+      {"data\\link.ans", kNoError},  // the link, not what it leads to
+      {"", kFileNotFound},
+  };
+  for (const RemoveCase& test : cases) {
+    SCOPED_TRACE(test.path);
+    EXPECT_EQ(disk_.Remove(test.path).error(), test.expected);
+  }
+  EXPECT_EQ(NamesIn(temp_ / "DATA"), (std::vector<std::string>{"CONFIG.BBS", "SUB", "TARGET.ANS"}));
+  EXPECT_EQ(ReadFile(temp_ / "DATA" / "CONFIG.BBS"), "read-only");
+  EXPECT_EQ(ReadFile(temp_ / "DATA" / "TARGET.ANS"), "target");
+}
+
+TEST_F(RealDiskTest, SyncDirectoryOfANameThatNeedNotBeThere) {
+  WriteFile(temp_ / "DATA" / "BBSLIST.BBS", "records");
+  EXPECT_TRUE(disk_.SyncDirectoryOf("data\\bbslist.bbs").ok());
+  EXPECT_TRUE(disk_.SyncDirectoryOf("data\\darudazo.jnl").ok());  // just removed, say
+  EXPECT_TRUE(disk_.SyncDirectoryOf("bbslist.bbs").ok());         // the current directory
+  EXPECT_EQ(disk_.SyncDirectoryOf("nodata\\bbslist.bbs").error(), kPathNotFound);
+  EXPECT_EQ(disk_.SyncDirectoryOf("data\\bbslist.bbs\\x").error(), kPathNotFound);
+  EXPECT_EQ(disk_.SyncDirectoryOf("").error(), kFileNotFound);
+}
+
+TEST_F(RealDiskTest, KindOfEveryKindOfName) {
+  WriteFile(temp_ / "LIST.BBS", "records");
+  fs::create_directories(temp_ / "SUB");
+  ASSERT_EQ(mkfifo((temp_ / "PIPE").c_str(), 0644), 0);
+  const std::vector<std::pair<std::string, fs::path>> targets = {
+      {"FILE.LNK", temp_ / "LIST.BBS"}, {"DIR.LNK", temp_ / "SUB"},         {"PIPE.LNK", temp_ / "PIPE"},
+      {"NULL.LNK", "/dev/null"},        {"NOWHERE.LNK", temp_ / "MISSING"}, {"LOOP.LNK", temp_ / "LOOP.LNK"},
+  };
+  for (const auto& [name, target] : targets) {
+    fs::create_symlink(target, temp_ / name);
+  }
+  struct KindCase {
+    std::string path;
+    FileKind expected;
+  };
+  const std::vector<KindCase> cases = {
+      {"list.bbs", {FileType::kRegular, false}},
+      {"sub", {FileType::kDirectory, false}},
+      {"pipe", {FileType::kFifo, false}},
+      {"\\dev\\null", {FileType::kCharacterDevice, false}},
+      {"missing.bbs", {FileType::kMissing, false}},
+      {"nodir\\list.bbs", {FileType::kMissing, false}},
+      {"list.bbs\\x", {FileType::kMissing, false}},
+      {"file.lnk", {FileType::kRegular, true}},
+      {"dir.lnk", {FileType::kDirectory, true}},
+      {"pipe.lnk", {FileType::kFifo, true}},
+      {"null.lnk", {FileType::kCharacterDevice, true}},
+      {"nowhere.lnk", {FileType::kMissing, true}},
+      {"loop.lnk", {FileType::kMissing, true}},
+      {std::string("list.bbs\0x", 10), {FileType::kMissing, false}},
+      {"", {FileType::kOther, false}},  // the standard streams
+  };
+  for (const KindCase& test : cases) {
+    SCOPED_TRACE(test.path);
+    auto kind = disk_.KindOf(test.path);
+    ASSERT_TRUE(kind.ok()) << "error " << kind.error();
+    EXPECT_EQ(*kind, test.expected);
+  }
+}
+
+// An open file is what the name led to when it was opened.
+TEST_F(RealDiskTest, KindOfAnOpenFile) {
+  WriteFile(temp_ / "LIST.BBS", "records");
+  ASSERT_EQ(mkfifo((temp_ / "PIPE").c_str(), 0644), 0);
+  fs::create_symlink("/dev/null", temp_ / "NULL.BBS");
+  fs::create_symlink(temp_ / "PIPE", temp_ / "PIPE.BBS");
+  struct OpenKindCase {
+    std::string path;
+    FileType expected;
+  };
+  // Read and write: a FIFO opened so does not wait for another end.
+  for (const OpenKindCase& test :
+       {OpenKindCase{"list.bbs", FileType::kRegular}, OpenKindCase{"null.bbs", FileType::kCharacterDevice},
+        OpenKindCase{"pipe.bbs", FileType::kFifo}}) {
+    SCOPED_TRACE(test.path);
+    auto handle = disk_.Open(test.path, OpenMode::kReadWrite);
+    ASSERT_TRUE(handle.ok()) << "error " << handle.error();
+    auto kind = disk_.KindOfOpen(*handle);
+    ASSERT_TRUE(kind.ok());
+    EXPECT_EQ(*kind, (FileKind{test.expected, false}));
+    EXPECT_TRUE(disk_.Close(*handle).ok());
+  }
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  {
+    StandardDescriptorSwap swap_input(STDIN_FILENO, ends[0]);
+    auto input = disk_.Open("", OpenMode::kRead);
+    ASSERT_TRUE(input.ok());
+    auto kind = disk_.KindOfOpen(*input);
+    ASSERT_TRUE(kind.ok());
+    EXPECT_EQ(*kind, (FileKind{FileType::kFifo, false}));
+    EXPECT_TRUE(disk_.Close(*input).ok());
+  }
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ(disk_.KindOfOpen(FileHandle{9999}).error(), kFileNotOpen);
+}
+
+// Runs `check` in a child process under the user "nobody" and returns its
+// exit code; -1 when the tests cannot change user (they do not run as root).
+int AsNobody(const std::function<int()>& check) {
+  if (geteuid() != 0) {
+    return -1;
+  }
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+      _exit(200);
+    }
+    _exit(check());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    return 201;
+  }
+  return WEXITSTATUS(status);
+}
+
+TEST_F(RealDiskTest, MayCreateInFollowsTheDirectorysPermissions) {
+  fs::permissions(temp_.path(), fs::perms(0755));
+  fs::create_directories(temp_ / "OPEN");
+  fs::create_directories(temp_ / "CLOSED");
+  fs::create_directories(temp_ / "BLIND");
+  fs::permissions(temp_ / "OPEN", fs::perms(0777));
+  fs::permissions(temp_ / "CLOSED", fs::perms(0755));
+  fs::permissions(temp_ / "BLIND", fs::perms(0773));  // no reading: names can still be made
+  WriteFile(temp_ / "LIST.BBS", "x");
+  auto may_create = disk_.MayCreateIn("open\\varn.ans");
+  ASSERT_TRUE(may_create.ok());
+  EXPECT_TRUE(*may_create);
+  EXPECT_EQ(disk_.MayCreateIn("nodir\\varn.ans").error(), kPathNotFound);
+  EXPECT_EQ(disk_.MayCreateIn("list.bbs\\varn.ans").error(), kPathNotFound);
+  EXPECT_EQ(disk_.MayCreateIn("").error(), kFileNotFound);
+
+  // Root may create anywhere; someone else only where the bits say so.
+  const int code = AsNobody([this] {
+    RealDisk disk(temp_.path());
+    auto open = disk.MayCreateIn("open\\varn.ans");
+    auto closed = disk.MayCreateIn("closed\\varn.ans");
+    auto blind = disk.MayCreateIn("blind\\varn.ans");
+    bool right = open.ok() && *open && closed.ok() && !*closed && blind.ok() && *blind;
+    // And the answer is what a creation meets.
+    bool created = disk.Open("closed\\varn.ans", OpenMode::kCreateWrite).error() == kAccessDenied;
+    return right && created ? 0 : 1;
+  });
+  if (code == -1) {
+    GTEST_SKIP() << "not root: cannot try another user";
+  }
+  EXPECT_EQ(code, 0);
+}
+
+// A replacement made under another name and renamed over the old one keeps
+// the old one's mode, and its owner where the process may give it away.
+TEST_F(RealDiskTest, ReplacementKeepsPermissionsAndOwner) {
+  const bool root = geteuid() == 0;
+  for (unsigned mode : {0640u, 0600u, 0664u, 02750u}) {
+    char octal[16];
+    std::snprintf(octal, sizeof octal, "mode %04o", mode);
+    SCOPED_TRACE(octal);
+    testing_support::TempDir temp;
+    RealDisk disk(temp.path());
+    WriteFile(temp / "VARN.ANS", "last week");
+    if (root) {
+      ASSERT_EQ(chown((temp / "VARN.ANS").c_str(), 1234, 2345), 0);
+    }
+    ASSERT_EQ(chmod((temp / "VARN.ANS").c_str(), mode), 0);
+    auto handle = disk.Open("varn.tmp", OpenMode::kCreateNewWrite);
+    ASSERT_TRUE(handle.ok()) << "error " << handle.error();
+    ASSERT_TRUE(disk.CopyPermissions(*handle, "varn.ans").ok());
+    ASSERT_TRUE(disk.Write(*handle, AsBytes("this week")).ok());
+    ASSERT_TRUE(disk.Sync(*handle).ok());
+    ASSERT_TRUE(disk.Close(*handle).ok());
+    ASSERT_TRUE(disk.Rename("varn.tmp", "varn.ans").ok());
+    ASSERT_TRUE(disk.SyncDirectoryOf("varn.ans").ok());
+
+    struct stat info;
+    ASSERT_EQ(stat((temp / "VARN.ANS").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    if (root) {
+      EXPECT_EQ(info.st_uid, 1234u);
+      EXPECT_EQ(info.st_gid, 2345u);
+    }
+    EXPECT_EQ(ReadFile(temp / "VARN.ANS"), "this week");
+    EXPECT_EQ(NamesIn(temp.path()), std::vector<std::string>{"VARN.ANS"});
+  }
+}
+
+// Someone who may not give a file away still keeps its mode, and the
+// replacement is theirs.
+TEST_F(RealDiskTest, ReplacementByAnotherUserKeepsTheMode) {
+  fs::permissions(temp_.path(), fs::perms(0777));
+  WriteFile(temp_ / "VARN.ANS", "last week");
+  ASSERT_EQ(chmod((temp_ / "VARN.ANS").c_str(), 0646), 0);  // root's, writable by all
+  const int code = AsNobody([this] {
+    RealDisk disk(temp_.path());
+    auto handle = disk.Open("varn.tmp", OpenMode::kCreateNewWrite);
+    if (!handle.ok() || !disk.CopyPermissions(*handle, "varn.ans").ok() || !disk.Close(*handle).ok()) {
+      return 1;
+    }
+    struct stat info;
+    if (stat((temp_ / "varn.tmp").c_str(), &info) != 0) {
+      return 2;
+    }
+    return (info.st_mode & 07777) == 0646 && info.st_uid == 65534 && info.st_gid == 65534 ? 0 : 3;
+  });
+  if (code == -1) {
+    GTEST_SKIP() << "not root: cannot try another user";
+  }
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(RealDiskTest, CopyPermissionsErrors) {
+  WriteFile(temp_ / "VARN.ANS", "x");
+  auto handle = disk_.Open("varn.tmp", OpenMode::kCreateNewWrite);
+  ASSERT_TRUE(handle.ok());
+  EXPECT_EQ(disk_.CopyPermissions(*handle, "missing.ans").error(), kFileNotFound);
+  EXPECT_EQ(disk_.CopyPermissions(*handle, "nodir\\varn.ans").error(), kPathNotFound);
+  EXPECT_EQ(disk_.CopyPermissions(*handle, "").error(), kFileNotFound);
+  EXPECT_TRUE(disk_.Close(*handle).ok());
+  EXPECT_EQ(disk_.CopyPermissions(*handle, "varn.ans").error(), kFileNotOpen);
+  auto output = disk_.Open("", OpenMode::kCreateWrite);
+  ASSERT_TRUE(output.ok());
+  EXPECT_EQ(disk_.CopyPermissions(*output, "varn.ans").error(), kAccessDenied);
+  EXPECT_TRUE(disk_.Close(*output).ok());
+}
+
+// A temporary is created where no name is, never through a link someone
+// put there, and is written behind a buffer as a text file.
+TEST_F(RealDiskTest, CreateNewWriteTakesOnlyAFreeName) {
+  WriteFile(temp_ / "VARN.TMP", "a dead run's");
+  WriteFile(temp_ / "TARGET", "not to be emptied");
+  fs::create_symlink(temp_ / "TARGET", temp_ / "LINK.TMP");
+  fs::create_symlink(temp_ / "NOWHERE", temp_ / "DANGLING.TMP");
+  for (const std::string name : {"VARN.TMP", "varn.tmp", "link.tmp", "dangling.tmp"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(OpenError(name, OpenMode::kCreateNewWrite), kFileExists);
+  }
+  EXPECT_EQ(ReadFile(temp_ / "VARN.TMP"), "a dead run's");
+  EXPECT_EQ(ReadFile(temp_ / "TARGET"), "not to be emptied");
+  EXPECT_FALSE(fs::exists(temp_ / "NOWHERE"));
+
+  auto handle = disk_.Open("NEW.TMP", OpenMode::kCreateNewWrite);
+  ASSERT_TRUE(handle.ok());
+  ASSERT_TRUE(disk_.Write(*handle, AsBytes("behind")).ok());
+  EXPECT_EQ(ReadFile(temp_ / "NEW.TMP"), "");
+  std::byte buffer[4];
+  EXPECT_FALSE(disk_.Read(*handle, buffer).ok());  // written only
+  EXPECT_TRUE(disk_.Close(*handle).ok());
+  EXPECT_EQ(ReadFile(temp_ / "NEW.TMP"), "behind");
+}
+// of a silent pipe, and ends as it does at a stop signal; once one has come,
+// no later write waits either.
+TEST_F(RealDiskTest, StopSignalEndsAWriteToAFullPipe) {
+  testing_support::CaughtStopSignals caught;
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  while (write(ends[1], "x", 1) > 0) {
+  }
+  fcntl(ends[1], F_SETFL, 0);
+  {
+    StandardDescriptorSwap swap_output(STDOUT_FILENO, ends[1]);
+    auto output = disk_.Open("", OpenMode::kCreateWrite);
+    ASSERT_TRUE(output.ok());
+    Result<std::size_t> written = std::size_t{0};
+    {
+      SignalSender sender(SIGTERM);
+      written = disk_.Write(*output, AsBytes("\x1b[0;36m Nodes around here\r\n"));
+    }
+    EXPECT_EQ(written.error(), kInterrupted);
+    EXPECT_EQ(TakeStopSignal(), SIGTERM);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(disk_.Write(*output, AsBytes("footer")).error(), kInterrupted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(disk_.Close(*output).ok());
+  }
+  close(ends[0]);
+  close(ends[1]);
+}
+
+// Each kind of failure with the cause that the report of it names.
+TEST_F(RealDiskTest, EveryFailureCarriesItsCause) {
+  WriteFile(temp_ / "data" / "present.txt", "here");
+  WriteFile(temp_ / "READONLY.BBS", "keep");
+  fs::permissions(temp_ / "READONLY.BBS", fs::perms(0444));
+  fs::create_directories(temp_ / "Sub");
+  fs::create_symlink("loop", temp_ / "loop");
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  StandardDescriptorSwap swap_input(STDIN_FILENO, ends[0]);
+
+  auto open_error = [this](std::string path, OpenMode mode) {
+    return [this, path, mode] {
+      auto handle = disk_.Open(path, mode);
+      if (handle.ok()) {
+        (void)disk_.Close(*handle);
+      }
+      return handle.status();
+    };
+  };
+  // The failure of `operation` on the file opened for `mode`.
+  auto on_open_file = [this](std::string path, OpenMode mode, std::function<Status(FileHandle)> operation) {
+    return [this, path, mode, operation] {
+      auto handle = disk_.Open(path, mode);
+      if (!handle.ok()) {
+        return Status(kNoError);  // reported as a mismatch below
+      }
+      Status status = operation(*handle);
+      (void)disk_.Close(*handle);
+      return status;
+    };
+  };
+  std::byte buffer[8] = {};
+  struct CauseCase {
+    const char* what;
+    std::function<Status()> fail;
+    ErrorNumber error;
+    std::string text;
+  };
+  const std::vector<CauseCase> cases = {
+      {"missing file", open_error("data\\missing.txt", OpenMode::kRead), kFileNotFound,
+       "No such file or directory"},
+      {"missing directory", open_error("nodir\\file.txt", OpenMode::kCreateWrite), kPathNotFound,
+       "No such file or directory"},
+      {"a file as a directory", open_error("data\\present.txt\\file.txt", OpenMode::kRead), kPathNotFound,
+       "Not a directory"},
+      {"directory read", open_error("sub", OpenMode::kRead), kAccessDenied, "Is a directory"},
+      {"directory created", open_error("Sub", OpenMode::kCreateWrite), kAccessDenied, "Is a directory"},
+      {"read-only opened", open_error("readonly.bbs", OpenMode::kReadWrite), kAccessDenied,
+       "read-only (no write permission bit)"},
+      {"read-only created", open_error("READONLY.BBS", OpenMode::kCreateWrite), kAccessDenied,
+       "read-only (no write permission bit)"},
+      {"name with a NUL", open_error(std::string("data\0x", 6), OpenMode::kRead), kFileNotFound,
+       "the name holds a NUL byte"},
+      {"new name taken", open_error("DATA\\PRESENT.TXT", OpenMode::kCreateNewReadWrite), kFileExists,
+       "File exists"},
+      {"a link to itself", [this] { return disk_.SameFile("loop", "data\\present.txt").status(); },
+       kAccessDenied, "Too many levels of symbolic links"},
+      {"seek on a pipe", on_open_file("", OpenMode::kRead, [this](FileHandle f) { return disk_.Seek(f, 5); }),
+       kAccessDenied, "Illegal seek"},
+      {"write to a file opened for reading",
+       on_open_file("data\\present.txt", OpenMode::kRead,
+                    [this, &buffer](FileHandle f) { return disk_.Write(f, buffer).status(); }),
+       kFileNotOpen, "Bad file descriptor"},
+      {"read of a file opened for writing",
+       on_open_file("data\\new.txt", OpenMode::kCreateWrite,
+                    [this, &buffer](FileHandle f) { return disk_.Read(f, buffer).status(); }),
+       kFileNotOpen, "Bad file descriptor"},
+      {"read of a closed handle", [this, &buffer] { return disk_.Read(FileHandle{9999}, buffer).status(); },
+       kFileNotOpen, "not open"},
+      {"close of a closed handle", [this] { return disk_.Close(FileHandle{9999}); }, kFileNotOpen,
+       "not open"},
+      {"lock holder of a closed handle", [this] { return disk_.LockHolder(FileHandle{9999}).status(); },
+       kFileNotOpen, "not open"},
+      {"new text name taken", open_error("DATA\\PRESENT.TXT", OpenMode::kCreateNewWrite), kFileExists,
+       "File exists"},
+      {"rename into another directory",
+       [this] { return disk_.Rename("data\\present.txt", "sub\\present.txt"); }, kAccessDenied,
+       "Invalid cross-device link"},
+      {"rename of a directory", [this] { return disk_.Rename("sub", "sub2"); }, kAccessDenied,
+       "Is a directory"},
+      {"rename to a name with a NUL",
+       [this] { return disk_.Rename("data\\present.txt", std::string("x\0y", 3)); }, kFileNotFound,
+       "the name holds a NUL byte"},
+      {"remove of a read-only file", [this] { return disk_.Remove("readonly.bbs"); }, kAccessDenied,
+       "read-only (no write permission bit)"},
+      {"remove of a missing file", [this] { return disk_.Remove("data\\missing.txt"); }, kFileNotFound,
+       "No such file or directory"},
+      {"directory sync in a missing directory", [this] { return disk_.SyncDirectoryOf("nodir\\file.txt"); },
+       kPathNotFound, "No such file or directory"},
+      {"new names under a file", [this] { return disk_.MayCreateIn("data\\present.txt\\x").status(); },
+       kPathNotFound, "Not a directory"},
+      {"kind of a closed handle", [this] { return disk_.KindOfOpen(FileHandle{9999}).status(); },
+       kFileNotOpen, "not open"},
+      {"permissions from a missing file",
+       on_open_file("data\\new.tmp", OpenMode::kCreateNewWrite,
+                    [this](FileHandle f) { return disk_.CopyPermissions(f, "data\\missing.txt"); }),
+       kFileNotFound, "No such file or directory"},
+      {"permissions onto the standard output",
+       on_open_file("", OpenMode::kCreateWrite,
+                    [this](FileHandle f) { return disk_.CopyPermissions(f, "data\\present.txt"); }),
+       kAccessDenied, "Operation not permitted"},
+  };
+  for (const CauseCase& test : cases) {
+    SCOPED_TRACE(test.what);
+    Status status = test.fail();
+    EXPECT_EQ(status.error(), test.error);
+    EXPECT_EQ(CauseText(status), test.text);
+  }
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ(ReadFile(temp_ / "READONLY.BBS"), "keep");
+}
+
+// Where the host refuses by permission, which root passes over.
+TEST_F(RealDiskTest, PermissionDeniedIsNamed) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root passes every permission check";
+  }
+  WriteFile(temp_ / "locked" / "list.bbs", "x");
+  fs::permissions(temp_ / "locked", fs::perms(0));
+  auto handle = disk_.Open("locked\\list.bbs", OpenMode::kReadWrite);
+  EXPECT_EQ(handle.error(), kAccessDenied);
+  EXPECT_EQ(CauseText(handle.status()), "Permission denied");
+}
+
+// The reason of a full disk reaches the error that a short write becomes.
+TEST_F(RealDiskTest, ShortWritesSayWhyTheyAreShort) {
+  if (fs::exists("/dev/full")) {
+    auto handle = disk_.Open("\\dev\\full", OpenMode::kReadWrite);
+    ASSERT_TRUE(handle.ok());
+    auto written = disk_.Write(*handle, AsBytes("a record"));
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(written.host_errno(), ENOSPC);
+    EXPECT_EQ(ShortWriteStatus(written.cause()).error(), kDiskWriteError);
+    EXPECT_TRUE(disk_.Close(*handle).ok());
+
+    handle = disk_.Open("\\dev\\full", OpenMode::kCreateWrite);
+    ASSERT_TRUE(handle.ok());
+    ASSERT_TRUE(disk_.Write(*handle, AsBytes("a line\r\n")).ok());
+    Status closed = disk_.Close(*handle);
+    EXPECT_EQ(closed.error(), kDiskWriteError);
+    EXPECT_EQ(CauseText(closed), "No space left on device");
+  }
+
+  // The file-size limit, in this process for a moment: the writes that
+  // reach it fail instead of ending the process.
+  testing_support::CaughtStopSignals caught;
+  auto handle = disk_.Open("list.bbs", OpenMode::kCreateNewReadWrite);
+  ASSERT_TRUE(handle.ok());
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  auto written = disk_.Write(*handle, AsBytes("more than ten bytes"));
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(*written, 10u);
+  EXPECT_EQ(CauseText(ShortWriteStatus(written.cause())), "File too large");
+  EXPECT_TRUE(disk_.Close(*handle).ok());
+}
+
+// A standard stream that was closed when the program started has /dev/null
+// in its place: it must still fail as the closed stream did, not read as
+// empty or take the bytes as written.
+TEST_F(RealDiskTest, StandardStreamsClosedAtTheStartStayClosed) {
+  RealDisk disk(temp_.path(), ClosedStandardStreams{true, true, false});
+  const fs::path stand_in = temp_ / "stand-in";
+  WriteFile(stand_in, "not the input");
+  int fd = open(stand_in.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  {
+    StandardDescriptorSwap swap_input(STDIN_FILENO, fd);
+    StandardDescriptorSwap swap_output(STDOUT_FILENO, fd);
+    std::byte buffer[16];
+    auto input = disk.Open("", OpenMode::kRead);
+    ASSERT_TRUE(input.ok());
+    auto read = disk.Read(*input, buffer);
+    EXPECT_EQ(read.error(), kFileNotOpen);
+    EXPECT_EQ(CauseText(read.status()), "closed when the program started");
+    EXPECT_FALSE(disk.IsTerminal(*input).value());
+    EXPECT_TRUE(disk.Close(*input).ok());
+
+    for (OpenMode mode : kWritingModes) {
+      SCOPED_TRACE(ModeName(mode));
+      auto output = disk.Open("", mode);
+      ASSERT_TRUE(output.ok());
+      auto written = disk.Write(*output, AsBytes("a line\r\n"));
+      EXPECT_EQ(written.error(), kFileNotOpen);
+      EXPECT_EQ(written.cause(), Cause::kClosedAtStart);
+      EXPECT_TRUE(disk.Close(*output).ok());
+    }
+  }
+  close(fd);
+  EXPECT_EQ(ReadFile(stand_in), "not the input");
+}
+
+// Makes `directory` the current one for the life of the object.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const fs::path& directory) : saved_(fs::current_path()) {
+    fs::current_path(directory);
+  }
+  ~CurrentDirectory() { fs::current_path(saved_); }
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  fs::path saved_;
+};
+
+// The path a report names: the file that was found under another letter
+// case, or the name as configured when there is none; relative as the user
+// gave it when the disk works in the current directory.
+TEST_F(RealDiskTest, HostPathForTheReports) {
+  WriteFile(temp_ / "DATA" / "bbslist.bbs", "");
+  const std::string absolute = (temp_ / "DATA").string();
+  std::string absolute_dos = absolute + "\\BBSLIST.BBS";
+  std::replace(absolute_dos.begin(), absolute_dos.end(), '/', '\\');
+  struct PathCase {
+    std::string dos_path;
+    std::string in_current_directory;  // for RealDisk(".")
+    std::string in_given_directory;    // for RealDisk(temp)
+  };
+  const std::vector<PathCase> cases = {
+      {"data\\BBSLIST.BBS", "DATA/bbslist.bbs", absolute + "/bbslist.bbs"},
+      {"data\\varn.ans", "DATA/varn.ans", absolute + "/varn.ans"},
+      {"nodes\\NODELIST.099", "nodes/NODELIST.099", temp_.path().string() + "/nodes/NODELIST.099"},
+      {".\\data\\bbslist.bbs", "./DATA/bbslist.bbs", temp_.path().string() + "/./DATA/bbslist.bbs"},
+      {absolute_dos, absolute + "/bbslist.bbs", absolute + "/bbslist.bbs"},
+      {"", "", ""},  // a standard stream: the caller names it
+  };
+  CurrentDirectory current(temp_.path());
+  RealDisk here(".");
+  for (const PathCase& test : cases) {
+    SCOPED_TRACE(test.dos_path);
+    EXPECT_EQ(here.HostPath(test.dos_path), test.in_current_directory);
+    EXPECT_EQ(disk_.HostPath(test.dos_path), test.in_given_directory);
+  }
+}
+
+TEST_F(RealDiskTest, OnlyATerminalIsATerminal) {
+  WriteFile(temp_ / "nodelist.099", "text");
+  auto file = disk_.Open("nodelist.099", OpenMode::kRead);
+  ASSERT_TRUE(file.ok());
+  EXPECT_FALSE(disk_.IsTerminal(*file).value());
+  EXPECT_TRUE(disk_.Close(*file).ok());
+  EXPECT_EQ(disk_.IsTerminal(*file).error(), kFileNotOpen);
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  {
+    StandardDescriptorSwap swap_input(STDIN_FILENO, ends[0]);
+    auto input = disk_.Open("", OpenMode::kRead);
+    ASSERT_TRUE(input.ok());
+    EXPECT_FALSE(disk_.IsTerminal(*input).value());
+    EXPECT_TRUE(disk_.Close(*input).ok());
+  }
+  close(ends[0]);
+  close(ends[1]);
+
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) {
+    GTEST_SKIP() << "no pseudo-terminal available";
+  }
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  {
+    StandardDescriptorSwap swap_input(STDIN_FILENO, terminal);
+    auto input = disk_.Open("", OpenMode::kRead);
+    ASSERT_TRUE(input.ok());
+    EXPECT_TRUE(disk_.IsTerminal(*input).value());
+    EXPECT_TRUE(disk_.Close(*input).ok());
+  }
+  close(terminal);
+  close(master);
+}
+
+// Another process holds the list's lock: the disk names it while it holds
+// it, and nobody once it has let go.
+TEST_F(RealDiskTest, LockHolderIsTheProcessThatHoldsTheLock) {
+  if (!fs::exists("/proc/locks")) {
+    GTEST_SKIP() << "the host lists no locks";
+  }
+  const fs::path list = temp_ / "bbslist.bbs";
+  WriteFile(list, "");
+  int locked[2];
+  int finish[2];
+  ASSERT_EQ(pipe(locked), 0);
+  ASSERT_EQ(pipe(finish), 0);
+  std::fflush(nullptr);
+  pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    int fd = open(list.c_str(), O_RDWR);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) {
+      _exit(1);
+    }
+    char byte = 'L';
+    (void)!write(locked[1], &byte, 1);
+    close(finish[1]);
+    (void)!read(finish[0], &byte, 1);  // until the test closes its end
+    _exit(0);
+  }
+  close(locked[1]);
+  close(finish[0]);
+  char byte = 0;
+  ASSERT_EQ(read(locked[0], &byte, 1), 1);
+  close(locked[0]);
+
+  auto handle = disk_.Open("BBSLIST.BBS", OpenMode::kReadWrite);
+  ASSERT_TRUE(handle.ok());
+  EXPECT_EQ(disk_.Lock(*handle, LockWait::kNoWait).value(), false);
+  EXPECT_EQ(disk_.LockHolder(*handle).value(), std::optional<int>(child));
+
+  close(finish[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(disk_.LockHolder(*handle).value(), std::nullopt);
+  // Taken now: the holder is this process.
+  EXPECT_EQ(disk_.Lock(*handle, LockWait::kNoWait).value(), true);
+  EXPECT_EQ(disk_.LockHolder(*handle).value(), std::optional<int>(getpid()));
+  EXPECT_TRUE(disk_.Close(*handle).ok());
 }
 
 TEST(ErrorNumberFor, HostErrorsMapToDosNumbers) {

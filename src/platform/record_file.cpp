@@ -25,7 +25,7 @@ Status RecordFile::Create(const std::string& path) { return OpenWith(path, OpenM
 
 Result<bool> RecordFile::Lock(LockWait wait) {
   if (!handle_) {
-    return Result<bool>::Error(kFileNotOpen);
+    return Result<bool>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   return disk_.Lock(*handle_, wait);
 }
@@ -49,7 +49,7 @@ Status RecordFile::OpenWith(const std::string& path, OpenMode mode) {
 
 Result<bool> RecordFile::AtEnd() {
   if (!handle_) {
-    return Result<bool>::Error(kFileNotOpen);
+    return Result<bool>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   if (position_ < known_length_) {
     return false;
@@ -107,7 +107,7 @@ Status RecordFile::ReadAhead() {
 
 Status RecordFile::ReadNext(std::span<std::byte> record) {
   if (!handle_) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   if (!Buffered()) {
     Status status = ReadAhead();
@@ -115,7 +115,7 @@ Status RecordFile::ReadNext(std::span<std::byte> record) {
       return status;
     }
     if (read_ahead_.size() < record_size_) {
-      return Status(kDiskReadError);
+      return Status(kDiskReadError, Cause::kRecordCutShort);
     }
   }
   auto first = read_ahead_.begin() + static_cast<std::ptrdiff_t>(position_ - read_ahead_start_);
@@ -127,7 +127,7 @@ Status RecordFile::ReadNext(std::span<std::byte> record) {
 Result<std::span<const std::byte>> RecordFile::ReadRecords() {
   using Records = Result<std::span<const std::byte>>;
   if (!handle_) {
-    return Records::Error(kFileNotOpen);
+    return Records::Error(kFileNotOpen, Cause::kNotOpen);
   }
   if (!Buffered()) {
     Status status = ReadAhead();
@@ -138,7 +138,7 @@ Result<std::span<const std::byte>> RecordFile::ReadRecords() {
       return std::span<const std::byte>();
     }
     if (read_ahead_.size() < record_size_) {
-      return Records::Error(kDiskReadError);
+      return Records::Error(kDiskReadError, Cause::kRecordCutShort);
     }
   }
   std::size_t from = static_cast<std::size_t>(position_ - read_ahead_start_);
@@ -149,7 +149,7 @@ Result<std::span<const std::byte>> RecordFile::ReadRecords() {
 
 Result<std::uint64_t> RecordFile::Length() {
   if (!handle_) {
-    return Result<std::uint64_t>::Error(kFileNotOpen);
+    return Result<std::uint64_t>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   auto size = disk_.Size(*handle_);
   if (size.ok()) {
@@ -160,7 +160,7 @@ Result<std::uint64_t> RecordFile::Length() {
 
 Status RecordFile::Seek(std::uint64_t number) {
   if (!handle_) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   position_ = number * record_size_;
   return SyncDiskOffset();
@@ -168,7 +168,7 @@ Status RecordFile::Seek(std::uint64_t number) {
 
 Status RecordFile::Write(std::span<const std::byte> record) {
   if (!handle_) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   Status status = SyncDiskOffset();
   if (!status.ok()) {
@@ -187,7 +187,7 @@ Status RecordFile::Write(std::span<const std::byte> record) {
 
 Status RecordFile::Append(std::span<const std::byte> record) {
   if (!handle_) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   read_ahead_.clear();
   auto written = disk_.Append(*handle_, record.first(record_size_));
@@ -209,19 +209,26 @@ Status RecordFile::CutBack(const Result<std::size_t>& written) {
     (void)disk_.Truncate(*handle_, *size - *size % record_size_);
   }
   known_length_ = 0;  // unknown now: ask the disk next time
-  return written.ok() ? Status(kDiskWriteError) : written.status();
+  return written.ok() ? ShortWriteStatus(written.cause()) : written.status();
+}
+
+Result<FileKind> RecordFile::Kind() {
+  if (!handle_) {
+    return Result<FileKind>::Error(kFileNotOpen, Cause::kNotOpen);
+  }
+  return disk_.KindOfOpen(*handle_);
 }
 
 Status RecordFile::Sync() {
   if (!handle_) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   return disk_.Sync(*handle_);
 }
 
 Status RecordFile::Close() {
   if (!handle_) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   FileHandle handle = *handle_;
   handle_.reset();

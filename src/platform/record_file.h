@@ -44,6 +44,8 @@ class RecordFile {
   Result<std::span<const std::byte>> ReadRecords();
   // The file's length in bytes.
   Result<std::uint64_t> Length();
+  // What the open file is: a plain file, or a FIFO, a device, ...
+  Result<FileKind> Kind();
   // Moves to record `number`, counted from 0.
   Status Seek(std::uint64_t number);
   // Writes `record` at the position and moves on by one. When the disk takes

@@ -86,6 +86,18 @@ class TricklingDisk : public Disk {
     return inner_.SameFile(path, other);
   }
   Status Close(FileHandle file) override { return inner_.Close(file); }
+  Status Rename(std::string_view from, std::string_view to) override { return inner_.Rename(from, to); }
+  Status Remove(std::string_view path) override { return inner_.Remove(path); }
+  Status SyncDirectoryOf(std::string_view path) override { return inner_.SyncDirectoryOf(path); }
+  Result<FileKind> KindOf(std::string_view path) override { return inner_.KindOf(path); }
+  Result<FileKind> KindOfOpen(FileHandle file) override { return inner_.KindOfOpen(file); }
+  Result<bool> MayCreateIn(std::string_view path) override { return inner_.MayCreateIn(path); }
+  Status CopyPermissions(FileHandle file, std::string_view from_path) override {
+    return inner_.CopyPermissions(file, from_path);
+  }
+  std::string HostPath(std::string_view dos_path) const override { return inner_.HostPath(dos_path); }
+  Result<bool> IsTerminal(FileHandle file) override { return inner_.IsTerminal(file); }
+  Result<std::optional<int>> LockHolder(FileHandle file) override { return inner_.LockHolder(file); }
   Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override {
     return inner_.ListDirectory(dos_directory);
   }
@@ -304,6 +316,29 @@ TEST_P(RecordFileTest, FailedAppendsLeaveWholeRecords) {
     EXPECT_TRUE(file.Close().ok());
     EXPECT_EQ(Content("list.bbs"), Records(0, 3));
   }
+}
+
+// The failures of the record file's own making name what went wrong.
+TEST_P(RecordFileTest, FailuresSayWhy) {
+  Put("list.bbs", Records(0, 1) + Record(1).substr(0, 100));
+  FaultInjectingDisk faulty(disk());
+  RecordFile file(faulty, kListRecordSize);
+  ASSERT_TRUE(file.Open("list.bbs").ok());
+  std::vector<std::byte> buffer(kListRecordSize);
+  ASSERT_TRUE(file.ReadNext(buffer).ok());
+  Status cut_short = file.ReadNext(buffer);
+  EXPECT_EQ(cut_short.error(), kDiskReadError);
+  EXPECT_EQ(CauseText(cut_short), "the file ends inside a record");
+
+  faulty.FailAt(faulty.operations().size() + 1, kNoError, FaultInjectingDisk::Fault::kShortWrite);
+  Status full = file.Append(Bytes(Record(2)));
+  EXPECT_EQ(full.error(), kDiskWriteError);
+  EXPECT_EQ(CauseText(full), "No space left on device");
+  ASSERT_TRUE(file.Close().ok());
+
+  Status closed = file.ReadNext(buffer);
+  EXPECT_EQ(closed.error(), kFileNotOpen);
+  EXPECT_EQ(CauseText(closed), "not open");
 }
 
 // One holder at a time: a second opening of the file does not get the lock

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -19,37 +20,75 @@ inline constexpr ErrorNumber kFileExists = 80;       // a new file's name is tak
 inline constexpr ErrorNumber kDiskReadError = 100;   // record read ended early
 inline constexpr ErrorNumber kDiskWriteError = 101;  // write wrote fewer bytes (disk full)
 inline constexpr ErrorNumber kFileNotOpen = 103;
-// A call that was blocked waiting (a pipe, a FIFO, a lock) and ended because
-// a break or a stop signal arrived. No DOS number and never an exit code:
-// the run stops as for the break.
+// A call that was blocked waiting (a pipe, a FIFO, a lock, a console write)
+// and ended because a break or a stop signal arrived. No DOS number and never
+// an exit code: the run stops as for the break.
 inline constexpr ErrorNumber kInterrupted = 0xFFFF;
+
+// Why an operation failed, beside its DOS error number, for the line that
+// tells the user. A positive value is the host's errno value as the failing
+// call left it; the negative values are the conditions that the host layer
+// finds itself, where no call of the host failed.
+enum class Cause : std::int32_t {
+  kNone = 0,                // not known: the error number alone tells
+  kRecordCutShort = -1,     // the file ends inside a record (100)
+  kShortWrite = -2,         // the disk took fewer bytes than it was given (101)
+  kNotOpen = -3,            // no file is open under the handle (103)
+  kReadOnlyAttribute = -4,  // the file has no write permission bit at all (5)
+  kNulInName = -5,          // the name holds a NUL byte, so names no file (2)
+  kClosedAtStart = -6,      // a standard stream that was closed when the program started (103)
+  kDamagedArchive = -7,     // a member of an archive is damaged or cut short (100)
+};
+
+// The cause for the host's errno value `host_errno` (above 0).
+constexpr Cause HostCause(int host_errno) { return static_cast<Cause>(host_errno); }
+// The host's errno value of a cause; 0 when the host gave none.
+constexpr int HostErrnoOf(Cause cause) {
+  int value = static_cast<int>(cause);
+  return value > 0 ? value : 0;
+}
 
 // The outcome of an operation that yields nothing but success or an error.
 class [[nodiscard]] Status {
  public:
   Status() = default;
-  explicit Status(ErrorNumber error) : error_(error) {}
+  explicit Status(ErrorNumber error, Cause cause = Cause::kNone) : error_(error), cause_(cause) {}
 
   bool ok() const { return error_ == kNoError; }
   ErrorNumber error() const { return error_; }
+  Cause cause() const { return cause_; }
+  // The errno value of the host call that failed; 0 when there is none.
+  int host_errno() const { return HostErrnoOf(cause_); }
 
  private:
   ErrorNumber error_ = kNoError;
+  Cause cause_ = Cause::kNone;
 };
 
-// A value or the error number that prevented it. Asking an error for its
-// value is a programming error, caught by an assertion in debug builds.
+// Every file operation returns one: it stays two words at most.
+static_assert(sizeof(Status) <= 8);
+
+// A value or the error that prevented it. Asking an error for its value is a
+// programming error, caught by an assertion in debug builds.
+//
+// A value may carry a cause too: the reason a count came out short, such as
+// the host's "no space left" behind a write that stored only part of its
+// bytes. It does not make the value an error.
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}      // NOLINT: implicit by design
-  Result(Status status) : error_(status.error()) {}  // NOLINT: implicit by design
+  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  // A value that fell short for `cause` (a short count).
+  Result(T value, Cause cause) : value_(std::move(value)), cause_(cause) {}
+  Result(Status status) : error_(status.error()), cause_(status.cause()) {}  // NOLINT: implicit by design
 
-  static Result Error(ErrorNumber error) { return Result(Status(error)); }
+  static Result Error(ErrorNumber error, Cause cause = Cause::kNone) { return Result(Status(error, cause)); }
 
   bool ok() const { return error_ == kNoError; }
   ErrorNumber error() const { return error_; }
-  Status status() const { return Status(error_); }
+  Cause cause() const { return cause_; }
+  int host_errno() const { return HostErrnoOf(cause_); }
+  Status status() const { return Status(error_, cause_); }
 
   const T& value() const& {
     assert(ok() && "value() of an error");
@@ -69,6 +108,14 @@ class [[nodiscard]] Result {
  private:
   T value_{};
   ErrorNumber error_ = kNoError;
+  Cause cause_ = Cause::kNone;
 };
+
+// The reason of a failure in words, for the line on the standard error that
+// reports it: the host's own text for its errno value ("Permission denied",
+// "No space left on device", "Is a directory"), a plain text for the host
+// layer's own conditions, and a text for the error number where no cause is
+// known ("not open" for 103). Empty for a success.
+std::string CauseText(const Status& status);
 
 }  // namespace platform

@@ -8,12 +8,14 @@ namespace platform {
 namespace {
 
 volatile std::sig_atomic_t g_pending = 0;
+volatile std::sig_atomic_t g_arrived = 0;
 
 extern "C" void OnStopSignal(int signal) {
   // The first signal decides how the run ends.
   if (g_pending == 0) {
     g_pending = signal;
   }
+  g_arrived = 1;
 }
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -81,6 +83,13 @@ int TakeStopSignal() {
   int signal = g_pending;
   g_pending = 0;
   return signal;
+}
+
+bool StopSignalArrived() { return g_arrived != 0; }
+
+void ForgetStopSignals() {
+  g_pending = 0;
+  g_arrived = 0;
 }
 
 std::string_view StopSignalName(int signal) {

@@ -28,7 +28,9 @@ struct Break {
 
 // The screen the program reports on, standing in for the DOS text console.
 // Texts are code page 437; how they are shown is the implementation's
-// business.
+// business. A failure of the console carries its cause, as the disk's do; a
+// write that the output keeps waiting ends with kInterrupted when a break or
+// a stop signal arrives.
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -46,6 +48,9 @@ class Terminal {
   virtual void WriteNote(std::string_view cp437_line) = 0;
   // The break or stop signal that has arrived, if any; taking it clears it.
   virtual Break TakeBreak() = 0;
+  // The same without taking it: no system call, so it can be asked between
+  // any two records.
+  virtual Break PendingBreak() const = 0;
 };
 
 }  // namespace platform

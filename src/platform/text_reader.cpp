@@ -99,7 +99,7 @@ Status TextReader::Fill() {
 
 Result<bool> TextReader::AtEndOfBuffer() {
   if (!source_) {
-    return Result<bool>::Error(kFileNotOpen);
+    return Result<bool>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   Status status = Fill();
   if (!status.ok()) {
@@ -128,7 +128,7 @@ void TextReader::KeepPiece(std::size_t from, std::size_t to) {
 
 Result<std::string_view> TextReader::ReadLineViewFromBlocks() {
   if (!source_) {
-    return Result<std::string_view>::Error(kFileNotOpen);
+    return Result<std::string_view>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   Status status = Fill();
   if (!status.ok()) {
@@ -183,7 +183,7 @@ Result<std::string> TextReader::ReadLine() {
 
 Status TextReader::Close() {
   if (!source_) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   source_ = nullptr;
   file_source_.reset();

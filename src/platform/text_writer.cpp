@@ -24,25 +24,25 @@ Status TextWriter::Create(const std::string& path) {
 
 Status TextWriter::Write(std::string_view bytes) {
   if (!handle_) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   auto written = disk_.Write(*handle_, AsBytes(bytes));
   if (!written.ok()) {
     return written.status();
   }
-  return *written < bytes.size() ? Status(kDiskWriteError) : Status();
+  return *written < bytes.size() ? ShortWriteStatus(written.cause()) : Status();
 }
 
 Status TextWriter::Sync() {
   if (!handle_) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   return disk_.Sync(*handle_);
 }
 
 Status TextWriter::Close() {
   if (!handle_) {
-    return Status(kFileNotOpen);
+    return Status(kFileNotOpen, Cause::kNotOpen);
   }
   FileHandle handle = *handle_;
   handle_.reset();

@@ -43,10 +43,12 @@ TEST(TextWriter, FailuresAndClosedFile) {
     FaultInjectingDisk::Fault fault;
     ErrorNumber injected;
     ErrorNumber reported;
+    std::string cause_text;
   };
   const std::vector<FaultCase> cases = {
-      {"short write (disk full)", FaultInjectingDisk::Fault::kShortWrite, kNoError, kDiskWriteError},
-      {"failed write", FaultInjectingDisk::Fault::kError, kAccessDenied, kAccessDenied},
+      {"short write (disk full)", FaultInjectingDisk::Fault::kShortWrite, kNoError, kDiskWriteError,
+       "No space left on device"},
+      {"failed write", FaultInjectingDisk::Fault::kError, kAccessDenied, kAccessDenied, "Permission denied"},
   };
   for (const FaultCase& test : cases) {
     SCOPED_TRACE(test.name);
@@ -56,7 +58,9 @@ TEST(TextWriter, FailuresAndClosedFile) {
     TextWriter writer(disk);
     ASSERT_TRUE(writer.Create("varn.ans").ok());
     disk.FailAt(2, test.injected, test.fault);
-    EXPECT_EQ(writer.Write("0123456789").error(), test.reported);
+    Status written = writer.Write("0123456789");
+    EXPECT_EQ(written.error(), test.reported);
+    EXPECT_EQ(CauseText(written), test.cause_text);
     EXPECT_TRUE(writer.Close().ok());
     EXPECT_EQ(writer.Write("x").error(), kFileNotOpen);
     EXPECT_EQ(writer.Close().error(), kFileNotOpen);

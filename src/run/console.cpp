@@ -33,6 +33,13 @@ void Console::StopFor(const platform::Break& taken) {
 
 void Console::Check(platform::Status status, SourcePlace where) {
   if (!status.ok()) {
+    // A write that the output kept waiting until a break or a stop signal
+    // came ends the run as for the break.
+    if (status.error() == platform::kInterrupted) {
+      StopForBreak();
+    }
+    terminal_.WriteNote("darudazo: standard output: cannot write the console: " +
+                        platform::CauseText(status));
     FileErrorStop(terminal_, status.error(), where);
   }
 }

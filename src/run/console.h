@@ -36,6 +36,17 @@ class Console {
   // Ends the run for the break or stop signal that ended a blocked call; as
   // for a break when none is pending any more.
   [[noreturn]] void StopForBreak();
+  // Ends the run when a stop signal (not a break) has arrived: between two
+  // records, so that a stop signal takes effect after the record being
+  // written, however long the run still has to go without a console line.
+  // A break waits for the next console operation, as always.
+  void StopOnStopSignal() {
+    // Inline, since it follows every record appended: no signal costs a
+    // test of one flag.
+    if (terminal_.PendingBreak().kind == platform::BreakKind::kSignal) [[unlikely]] {
+      StopFor(terminal_.TakeBreak());
+    }
+  }
 
  private:
   void CheckBreak();

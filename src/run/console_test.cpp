@@ -25,6 +25,7 @@ class FailingTerminal : public platform::Terminal {
   }
   void WriteNote(std::string_view) override {}
   platform::Break TakeBreak() override { return {}; }
+  platform::Break PendingBreak() const override { return {}; }
 
   std::string report;
 };
@@ -45,9 +46,9 @@ TEST(Console, AFailingWriteReportsTheCallersPlace) {
       {"pieces", __LINE__, [](Console& c) { c.WriteLine({"a", "b"}); }},
       {"empty line", __LINE__, [](Console& c) { c.EmptyLine(); }},
       {"clear", __LINE__, [](Console& c) { c.ClearScreen(); }},
-      {"stop message", __LINE__, [](Console& c) { StopWithMessage(c, "a"); }},
-      {"not found", __LINE__, [](Console& c) { AbortNotFound(c, "x"); }},
-      {"no configuration", __LINE__, [](Console& c) { AbortNoConfigFile(c); }},
+      {"stop message", __LINE__, [](Console& c) { StopWithMessage(c, "a", "note"); }},
+      {"not found", __LINE__, [](Console& c) { AbortNotFound(c, "x", "note"); }},
+      {"no configuration", __LINE__, [](Console& c) { AbortNoConfigFile(c, "note"); }},
   };
   // clang-format on
   const std::string this_file = ErrorPlace(SourcePlace::current()).substr(0, 4);

@@ -27,19 +27,22 @@ std::uint16_t SourceFileNumber(std::string_view file_name) {
 
 }  // namespace
 
-void StopWithMessage(Console& console, std::string_view line, SourcePlace where) {
+void StopWithMessage(Console& console, std::string_view line, std::string_view note, SourcePlace where) {
   console.WriteLine(line, where);
-  throw Stop(0);
+  console.terminal().WriteNote(note);
+  throw Stop(kStoppedExitCode);
 }
 
-void AbortNotFound(Console& console, std::string_view name, SourcePlace where) {
+void AbortNotFound(Console& console, std::string_view name, std::string_view note, SourcePlace where) {
   console.WriteLine({"Not found or unable to open: ", name, ", aborting"}, where);
-  throw Stop(0);
+  console.terminal().WriteNote(note);
+  throw Stop(kStoppedExitCode);
 }
 
-void AbortNoConfigFile(Console& console, SourcePlace where) {
+void AbortNoConfigFile(Console& console, std::string_view note, SourcePlace where) {
   console.WriteLine("Not found or unable to open: darudazo.cfg aborting", where);
-  throw Stop(0);
+  console.terminal().WriteNote(note);
+  throw Stop(kStoppedExitCode);
 }
 
 std::string ErrorPlace(SourcePlace where) {
@@ -62,8 +65,32 @@ void FileErrorStop(platform::Terminal& terminal, platform::ErrorNumber number, S
   throw Stop(number);
 }
 
-void StopOnFailure(Console& console, platform::Status status, SourcePlace where) {
+std::string Printable(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      c = '?';
+    }
+  }
+  return shown;
+}
+
+std::string ShownFile(const platform::Disk& disk, std::string_view path, EmptyNameIs empty_name) {
+  if (path.empty()) {
+    return empty_name == EmptyNameIs::kStandardInput ? "standard input" : "standard output";
+  }
+  return Printable(disk.HostPath(path));
+}
+
+std::string FileProblemLine(const FileAction& action, const platform::Status& status) {
+  return "darudazo: " + ShownFile(action.OnDisk, action.Path, action.EmptyName) + ": " +
+         std::string(action.Doing) + ": " + platform::CauseText(status);
+}
+
+void StopOnFailure(Console& console, platform::Status status, const FileAction& action, SourcePlace where) {
   StopIfInterrupted(console, status);
+  console.terminal().WriteNote(FileProblemLine(action, status));
   FileErrorStop(console.terminal(), status.error(), where);
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/disk.h"
 #include "platform/result.h"
 #include "platform/terminal.h"
 
@@ -26,6 +27,10 @@ class Stop {
   int exit_code_;
 };
 
+// The exit code of a run that stopped itself with its message (a missing
+// file, a bad nodelist name, no current nodelist), so that cron and systemd
+// report it as the failure it is.
+inline constexpr int kStoppedExitCode = 1;
 // The exit code of a run ended by a break from the keyboard.
 inline constexpr int kBreakExitCode = 255;
 // A run ended by a stop signal exits with this plus the signal's number, as
@@ -56,39 +61,72 @@ class SourcePlace {
   unsigned line_;
 };
 
-// A stop the program makes itself: writes `line` and ends the run with exit
-// code 0. A failing console write reports `where`.
-[[noreturn]] void StopWithMessage(Console& console, std::string_view line,
+// A stop the program makes itself: writes `line` on the console and `note`,
+// which says what to do, on the standard error, and ends the run with exit
+// code 1. A failing console write reports `where`.
+[[noreturn]] void StopWithMessage(Console& console, std::string_view line, std::string_view note,
                                   SourcePlace where = SourcePlace::current());
-// "Not found or unable to open: ", `name`, ", aborting", exit code 0.
-[[noreturn]] void AbortNotFound(Console& console, std::string_view name,
+// "Not found or unable to open: ", `name`, ", aborting", and `note`; exit
+// code 1.
+[[noreturn]] void AbortNotFound(Console& console, std::string_view name, std::string_view note,
                                 SourcePlace where = SourcePlace::current());
-// "Not found or unable to open: darudazo.cfg aborting", exit code 0.
-[[noreturn]] void AbortNoConfigFile(Console& console, SourcePlace where = SourcePlace::current());
+// "Not found or unable to open: darudazo.cfg aborting", and `note`; exit
+// code 1.
+[[noreturn]] void AbortNoConfigFile(Console& console, std::string_view note,
+                                    SourcePlace where = SourcePlace::current());
 // Writes the run-time error report for `number` to the standard output and
 // ends the run with exit code `number`. `where` is the place reported.
 [[noreturn]] void FileErrorStop(platform::Terminal& terminal, platform::ErrorNumber number,
                                 SourcePlace where = SourcePlace::current());
 
+// Which standard stream a file with an empty name stands for.
+enum class EmptyNameIs {
+  kStandardInput,
+  kStandardOutput,
+};
+
+// A file operation as the line on the standard error names it when it
+// fails: the file, found on `on_disk`, and what was being done with it.
+struct FileAction {
+  const platform::Disk& OnDisk;
+  std::string_view Path;   // the DOS path as configured
+  std::string_view Doing;  // such as "cannot open for reading and writing"
+  EmptyNameIs EmptyName = EmptyNameIs::kStandardInput;
+};
+
+// `text` as a line on the standard error shows it: a control character
+// becomes "?", so that no text from a file sends one to the terminal.
+std::string Printable(std::string_view text);
+// The file as the host names it, or the standard stream an empty name
+// stands for, as a line on the standard error shows it.
+std::string ShownFile(const platform::Disk& disk, std::string_view path,
+                      EmptyNameIs empty_name = EmptyNameIs::kStandardInput);
+// "darudazo: FILE: DOING: CAUSE", the line that says which file failed,
+// what was being done and why.
+std::string FileProblemLine(const FileAction& action, const platform::Status& status);
+
 // StopOnError for a status that is not ok: never returns.
-[[noreturn]] void StopOnFailure(Console& console, platform::Status status, SourcePlace where);
-// Ends the run through FileErrorStop unless `status` is ok; a call that a
-// break or stop signal ended ends the run as for the break.
-inline void StopOnError(Console& console, platform::Status status,
+[[noreturn]] void StopOnFailure(Console& console, platform::Status status, const FileAction& action,
+                                SourcePlace where);
+// Ends the run unless `status` is ok: through FileErrorStop, after the line
+// on the standard error that names the file, what was done and why; a call
+// that a break or stop signal ended ends the run as for the break.
+inline void StopOnError(Console& console, platform::Status status, const FileAction& action,
                         SourcePlace where = SourcePlace::current()) {
   // Inline, since it follows every file operation of a run: an ok status
   // costs a test.
   if (!status.ok()) [[unlikely]] {
-    StopOnFailure(console, status, where);
+    StopOnFailure(console, status, action, where);
   }
 }
 // Ends the run as for the break when a break or stop signal ended the call;
 // for the failures that a step handles itself.
 void StopIfInterrupted(Console& console, platform::Status status);
-// The value, or the end of the run through FileErrorStop.
+// The value, or the end of the run as StopOnError ends it.
 template <typename T>
-T ValueOrStop(Console& console, platform::Result<T> result, SourcePlace where = SourcePlace::current()) {
-  StopOnError(console, result.status(), where);
+T ValueOrStop(Console& console, platform::Result<T> result, const FileAction& action,
+              SourcePlace where = SourcePlace::current()) {
+  StopOnError(console, result.status(), action, where);
   return std::move(result).value();
 }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
 #include "run/console.h"
 
@@ -36,10 +39,12 @@ TEST(RuntimeErrorReport, ThreeDigitNumberAndUpperCaseHexPlace) {
 TEST(RuntimeErrorReport, PlaceIsTheLineThatTestedTheOperation) {
   platform::MemoryTerminal terminal;
   Console console(terminal);
+  platform::MemoryDisk disk;
+  const FileAction action{disk, "DATA\\bbslist.bbs", "cannot read"};
   unsigned tested_at = 0;
   std::vector<std::function<void()>> failures = {
-      [&] { tested_at = __LINE__, StopOnError(console, platform::Status(5)); },
-      [&] { tested_at = __LINE__, (void)ValueOrStop(console, platform::Result<int>::Error(5)); },
+      [&] { tested_at = __LINE__, StopOnError(console, platform::Status(5), action); },
+      [&] { tested_at = __LINE__, (void)ValueOrStop(console, platform::Result<int>::Error(5), action); },
   };
   for (const auto& fail : failures) {
     terminal = platform::MemoryTerminal();
@@ -48,6 +53,57 @@ TEST(RuntimeErrorReport, PlaceIsTheLineThatTestedTheOperation) {
     std::snprintf(line, sizeof line, "%04X.", tested_at);
     EXPECT_NE(terminal.standard_output().find(line), std::string::npos) << terminal.standard_output();
   }
+}
+
+// Every run-time error report comes with one line on the standard error that
+// names the file as the host does, what was being done and why.
+TEST(StopOnError, NamesTheFileWhatWasDoneAndWhy) {
+  struct Case {
+    std::string path;
+    EmptyNameIs empty_name;
+    platform::Status status;
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {"DATA\\bbslist.bbs", EmptyNameIs::kStandardInput, platform::Status(5, platform::HostCause(EACCES)),
+       "darudazo: DATA/bbslist.bbs: cannot do it: Permission denied\n"},
+      {"varn.ans", EmptyNameIs::kStandardOutput, platform::Status(101, platform::HostCause(ENOSPC)),
+       "darudazo: varn.ans: cannot do it: No space left on device\n"},
+      {"", EmptyNameIs::kStandardInput, platform::Status(100, platform::Cause::kRecordCutShort),
+       "darudazo: standard input: cannot do it: the file ends inside a record\n"},
+      {"", EmptyNameIs::kStandardOutput, platform::Status(103, platform::Cause::kNotOpen),
+       "darudazo: standard output: cannot do it: not open\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    platform::MemoryTerminal terminal;
+    Console console(terminal);
+    platform::MemoryDisk disk;
+    try {
+      StopOnError(console, c.status, FileAction{disk, c.path, "cannot do it", c.empty_name});
+      FAIL() << "StopOnError returned";
+    } catch (const Stop& stop) {
+      EXPECT_EQ(stop.exit_code(), c.status.error());
+    }
+    EXPECT_EQ(terminal.notes(), c.note);
+    EXPECT_TRUE(terminal.standard_output().starts_with("Runtime error ")) << terminal.standard_output();
+  }
+}
+
+// A call that a break ended is no file error: no line, no report.
+TEST(StopOnError, AnInterruptedCallStopsAsForTheBreak) {
+  platform::MemoryTerminal terminal;
+  Console console(terminal);
+  platform::MemoryDisk disk;
+  try {
+    StopOnError(console, platform::Status(platform::kInterrupted), FileAction{disk, "x", "cannot read"});
+    FAIL() << "StopOnError returned";
+  } catch (const Stop& stop) {
+    EXPECT_EQ(stop.exit_code(), kBreakExitCode);
+  }
+  EXPECT_EQ(terminal.notes(), "");
+  EXPECT_EQ(terminal.standard_output(), "");
+  EXPECT_EQ(terminal.text(), "^C\n");
 }
 
 TEST(FileErrorStop, ReportsOnStandardOutputAndEndsWithTheNumber) {
@@ -62,19 +118,21 @@ TEST(FileErrorStop, ReportsOnStandardOutputAndEndsWithTheNumber) {
   EXPECT_EQ(terminal.text(), "") << "the report does not go through the coloured console";
 }
 
-TEST(Stops, MessagesAndExitCodeZero) {
+TEST(Stops, MessagesAndExitCodeOne) {
   struct Case {
     const char* name;
     std::function<void(Console&)> stop;
     std::string line;
   };
   const std::vector<Case> cases = {
-      {"not found", [](Console& c) { AbortNotFound(c, "config.bbs"); },
+      {"not found", [](Console& c) { AbortNotFound(c, "config.bbs", "what to do"); },
        "Not found or unable to open: config.bbs, aborting"},
-      {"not found, empty name", [](Console& c) { AbortNotFound(c, ""); },
+      {"not found, empty name", [](Console& c) { AbortNotFound(c, "", "what to do"); },
        "Not found or unable to open: , aborting"},
-      {"no configuration", [](Console& c) { AbortNoConfigFile(c); },
+      {"no configuration", [](Console& c) { AbortNoConfigFile(c, "what to do"); },
        "Not found or unable to open: darudazo.cfg aborting"},
+      {"message", [](Console& c) { StopWithMessage(c, "Invalid nodelistname: X -- aborting", "what to do"); },
+       "Invalid nodelistname: X -- aborting"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,9 +142,11 @@ TEST(Stops, MessagesAndExitCodeZero) {
       c.stop(console);
       FAIL() << "the stop returned";
     } catch (const Stop& stop) {
-      EXPECT_EQ(stop.exit_code(), 0);
+      EXPECT_EQ(stop.exit_code(), 1);
     }
     EXPECT_EQ(terminal.text(), c.line + "\n");
+    // What to do goes to the standard error, after the console's line.
+    EXPECT_EQ(terminal.notes(), "what to do\n");
   }
 }
 

@@ -5,8 +5,19 @@
 
 namespace shared {
 
-// The fields of the current node line of the operator's net, overwritten
-// line by line. Texts are exactly as the line has them, underscores included.
+// What a node line's first four characters make of the node, with the
+// letter case as written ("hub," is an ordinary node). Hubs, private, held
+// and down nodes are never added to the list.
+enum class NodeKind {
+  kOrdinary,
+  kHub,      // "Hub,"
+  kPrivate,  // "Pvt,"
+  kHold,     // "Hold"
+  kDown,     // "Down"
+};
+
+// The fields of one node line of the operator's net, as the scan hands it
+// to the list. Texts are exactly as the line has them, underscores included.
 struct NodeEntry {
   std::string NodeNumber;
   std::string NodeAddress;  // zone:net/node
@@ -15,10 +26,14 @@ struct NodeEntry {
   std::string PhoneNumber;
   std::string FlagsText;  // the rest of the line after the baud field
   std::uint16_t BaudRate = 0;
-  bool IsHub = false;
-  bool IsPrivate = false;
-  bool IsHold = false;
-  bool IsDown = false;
+  NodeKind Kind = NodeKind::kOrdinary;
+};
+
+// What became of a node that the scan handed on.
+enum class NodeOutcome {
+  kAdded,          // a new record in the list
+  kSkipped,        // not added, and the line that says why is shown
+  kAlreadyListed,  // its phone number is in the list already
 };
 
 }  // namespace shared

@@ -40,8 +40,8 @@ TEST(DemoRun, ViewerShowsTheSystemsTheRunAdded) {
   TempDir dir;
   MakeDemoBoard(dir);
 
-  const Outcome run = RunProgram(DARUDAZO_BINARY, {}, dir.path(), {"VARN=data"});
-  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  const Outcome outcome = RunProgram(DARUDAZO_BINARY, {}, dir.path(), {"VARN=data"});
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
   const std::string list = ReadFile(dir / "data" / "bbslist.bbs");
 
   const Outcome shown = RunProgram(BBSLIST_BINARY, {"data/bbslist.bbs"}, dir.path());
@@ -62,8 +62,8 @@ TEST(DemoRun, ViewerShowsTheSystemsTheRunAdded) {
 TEST(DemoRun, DisplayListsShowInColourOnATerminalAndPlainOnAPipe) {
   TempDir dir;
   MakeDemoBoard(dir);
-  const Outcome run = RunProgram(DARUDAZO_BINARY, {}, dir.path(), {"VARN=data"});
-  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  const Outcome outcome = RunProgram(DARUDAZO_BINARY, {}, dir.path(), {"VARN=data"});
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
   const std::string ansi_list = ReadFile(dir / "varn.ans");
   const std::string ascii_list = ReadFile(dir / "varn.asc");
 

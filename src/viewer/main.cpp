@@ -7,11 +7,20 @@
 
 #include "platform/real_disk.h"
 #include "platform/real_terminal.h"
+#include "platform/standard_streams.h"
 #include "viewer/run_viewer.h"
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed standard stream must not hand
+  // its number to the file to be shown.
+  const platform::ClosedStandardStreams closed = platform::GuardStandardDescriptors();
+  // What goes to a standard output that was closed fails, as it did on the
+  // closed descriptor, rather than vanish into /dev/null as if shown.
+  if (closed.Output) {
+    std::cout.setstate(std::ios::badbit);
+  }
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  platform::RealDisk disk;
+  platform::RealDisk disk(".", closed);
   const viewer::AnsiSequences ansi = platform::ColourModeOfStandardOutput() == platform::ColourMode::kColour
                                          ? viewer::AnsiSequences::kPassed
                                          : viewer::AnsiSequences::kDropped;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,6 +138,9 @@ RunningProgram::RunningProgram(const ProgramStart& start) {
     if (pipe(output) != 0) {
       throw std::runtime_error("pipe failed");
     }
+    if (start.console == ProgramStart::Console::kUnreadPipe) {
+      fcntl(output[1], F_SETPIPE_SZ, 4096);
+    }
     pid_ = fork();
   }
   if (pid_ < 0) {
@@ -152,6 +156,9 @@ RunningProgram::RunningProgram(const ProgramStart& start) {
       if (fd > STDERR_FILENO) {
         close(fd);
       }
+    }
+    for (int fd : start.closed_descriptors) {
+      close(fd);
     }
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
       std::signal(signal, SIG_DFL);
@@ -185,7 +192,11 @@ RunningProgram::RunningProgram(const ProgramStart& start) {
     console = output[0];
   }
   input_ = input[1];
-  console_reader_ = std::thread([this, console] { ReadAll(console, console_); });
+  if (start.console == ProgramStart::Console::kUnreadPipe) {
+    unread_console_ = console;
+  } else {
+    console_reader_ = std::thread([this, console] { ReadAll(console, console_); });
+  }
   error_reader_ = std::thread([this, fd = errors[0]] { ReadAll(fd, error_output_); });
 }
 
@@ -194,6 +205,9 @@ RunningProgram::~RunningProgram() {
   if (!exit_code_) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+  }
+  if (unread_console_ >= 0) {
+    close(unread_console_);
   }
   if (console_reader_.joinable()) {
     console_reader_.join();
@@ -249,6 +263,35 @@ bool RunningProgram::WaitForConsole(std::string_view text, std::chrono::millisec
   return WaitFor(console_, text, timeout);
 }
 
+bool RunningProgram::WaitForConsoleToBlock(std::chrono::milliseconds timeout) {
+  const int capacity = fcntl(unread_console_, F_GETPIPE_SZ);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int held = -1;
+  auto held_since = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < deadline) {
+    int now = 0;
+    // Looked at without reaping it, so that WaitForExit still sees the end.
+    siginfo_t ended{};
+    if (capacity <= 0 || ioctl(unread_console_, FIONREAD, &now) != 0 ||
+        waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        ended.si_pid != 0) {
+      return false;
+    }
+    if (now != held) {
+      held = now;
+      held_since = std::chrono::steady_clock::now();
+    }
+    // Nearly full, and no byte more for a while: the next write does not
+    // fit, and waits.
+    if (held > capacity - 256 &&
+        std::chrono::steady_clock::now() - held_since > std::chrono::milliseconds(100)) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 bool RunningProgram::WaitForErrorOutput(std::string_view text, std::chrono::milliseconds timeout) {
   return WaitFor(error_output_, text, timeout);
 }
@@ -268,6 +311,10 @@ std::optional<int> RunningProgram::WaitForExit(std::chrono::milliseconds timeout
   }
   if (exit_code_) {
     // Everything it wrote is there once it has ended.
+    if (unread_console_ >= 0) {
+      ReadAll(unread_console_, console_);
+      unread_console_ = -1;
+    }
     if (console_reader_.joinable()) {
       console_reader_.join();
     }
@@ -314,11 +361,11 @@ CaughtStopSignals::CaughtStopSignals() {
     sigaction(kSignals[i], &defaults, &saved_[i]);
   }
   platform::CatchStopSignals();
-  (void)platform::TakeStopSignal();
+  platform::ForgetStopSignals();
 }
 
 CaughtStopSignals::~CaughtStopSignals() {
-  (void)platform::TakeStopSignal();
+  platform::ForgetStopSignals();
   for (std::size_t i = 0; i < std::size(kSignals); ++i) {
     sigaction(kSignals[i], &saved_[i], nullptr);
   }

@@ -73,8 +73,13 @@ struct ProgramStart {
 
   std::filesystem::path directory;  // its current directory
   Variables variables;              // its environment besides PATH
-  // Where its console goes: a pipe (plain text) or a pseudo-terminal (colours).
-  enum class Console { kPipe, kTerminal } console = Console::kPipe;
+  // Where its console goes: a pipe (plain text), a pseudo-terminal
+  // (colours), or a pipe of one page that nobody reads until the program
+  // has ended, so that its writes wait once the page is full.
+  enum class Console { kPipe, kTerminal, kUnreadPipe } console = Console::kPipe;
+  // Standard descriptors (0, 1, 2) closed in its process before it starts,
+  // as a shell's "2>&-" closes them.
+  std::vector<int> closed_descriptors;
   // Limits of the process, as setrlimit sets them; none when absent.
   std::optional<std::uint64_t> file_size_limit;
   std::optional<std::uint64_t> memory_limit;
@@ -103,6 +108,10 @@ class RunningProgram {
   // it does not in time.
   bool WaitForConsole(std::string_view text, std::chrono::milliseconds timeout);
   bool WaitForErrorOutput(std::string_view text, std::chrono::milliseconds timeout);
+  // Console::kUnreadPipe: true once the pipe is full and the program's
+  // write waits (the pipe has stopped filling, the program still runs);
+  // false when it is not so in time.
+  bool WaitForConsoleToBlock(std::chrono::milliseconds timeout);
   // The exit code (128 plus the signal for a process a signal ended), or
   // nothing when the program has not ended in time.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
@@ -116,6 +125,7 @@ class RunningProgram {
 
   pid_t pid_ = -1;
   int input_ = -1;
+  int unread_console_ = -1;  // Console::kUnreadPipe: read once the program has ended
   std::mutex mutex_;
   std::condition_variable grown_;
   std::string console_;

@@ -1,4 +1,4 @@
-#include "shared/phone_index.h"
+#include "bbslist/phone_index.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
-namespace shared {
+namespace bbslist {
 namespace {
 
 // A record whose Phone field holds `phone`, the rest of the field and of the
 // record filled with `fill`.
-BbsListRecord WithPhone(std::string_view phone, unsigned char fill = 0) {
-  BbsListRecord record;
+shared::BbsListRecord WithPhone(std::string_view phone, unsigned char fill = 0) {
+  shared::BbsListRecord record;
   record.fill(fill);
-  SetField(record, kPhone, phone);
+  shared::SetField(record, shared::kPhone, phone);
   return record;
 }
 
@@ -49,8 +49,8 @@ TEST(PhoneIndex, KeysAreTheNumberAsStoredAndNothingElse) {
 TEST(PhoneIndex, ADamagedLengthByteEqualsNoNumber) {
   PhoneIndex index;
   for (unsigned char length : {16, 200, 254, 255}) {
-    BbsListRecord record = WithPhone("123456789012345");
-    record[kPhone.offset] = length;
+    shared::BbsListRecord record = WithPhone("123456789012345");
+    record[shared::kPhone.offset] = length;
     index.Add(record);
   }
   EXPECT_FALSE(index.Contains("123456789012345"));
@@ -108,17 +108,18 @@ TEST(PhoneIndex, BlocksOfRecordsAgreeWithASet) {
     PhoneIndex index;
     std::set<std::string> expected;
     for (int round = 0; round < 20; ++round) {
-      std::vector<BbsListRecord> records;
+      std::vector<shared::BbsListRecord> records;
       for (std::size_t i = 0; i < block; ++i) {
         std::string phone = number();
         records.push_back(WithPhone(phone, static_cast<unsigned char>(random())));
         if (random() % 10 == 0) {
-          records.back()[kPhone.offset] = static_cast<unsigned char>(16 + random() % 240);
+          records.back()[shared::kPhone.offset] = static_cast<unsigned char>(16 + random() % 240);
         } else {
           expected.insert(phone);
         }
       }
-      index.AddFields(records.front().data() + kPhone.offset, records.size(), sizeof(BbsListRecord));
+      index.AddFields(records.front().data() + shared::kPhone.offset, records.size(),
+                      sizeof(shared::BbsListRecord));
     }
     for (int i = 0; i < 3000; ++i) {
       std::string probe = number();
@@ -131,4 +132,4 @@ TEST(PhoneIndex, BlocksOfRecordsAgreeWithASet) {
 }
 
 }  // namespace
-}  // namespace shared
+}  // namespace bbslist

@@ -1,15 +1,15 @@
-#include "shared/phone_index.h"
+#include "bbslist/phone_index.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-namespace shared {
+namespace bbslist {
 namespace {
 
 // A length byte no stored number has: marks a free slot.
 constexpr unsigned char kFree = 0xFF;
-static_assert(kPhone.capacity < kFree);
+static_assert(shared::kPhone.capacity < kFree);
 static_assert(std::endian::native == std::endian::little, "the length byte is the low word's lowest byte");
 
 // The table is kept at most three quarters full, so that a search meets a
@@ -44,7 +44,7 @@ void PhoneIndex::Grow(std::size_t slots) {
 
 bool PhoneIndex::KeyOf(const unsigned char* field, Key& key) {
   std::size_t length = field[0];
-  if (length > kPhone.capacity) {
+  if (length > shared::kPhone.capacity) {
     return false;
   }
   // The whole field is read at once; the characters after the length are
@@ -89,9 +89,9 @@ void PhoneIndex::Insert(const Key& key, std::size_t home) {
   }
 }
 
-void PhoneIndex::Add(const BbsListRecord& record) {
+void PhoneIndex::Add(const shared::BbsListRecord& record) {
   Key key;
-  if (!KeyOf(record.data() + kPhone.offset, key)) {
+  if (!KeyOf(record.data() + shared::kPhone.offset, key)) {
     return;
   }
   if (slots_.empty()) {
@@ -126,10 +126,10 @@ void PhoneIndex::AddFields(const unsigned char* first, std::size_t count, std::s
 }
 
 bool PhoneIndex::Contains(std::string_view phone) const {
-  if (phone.size() > kPhone.capacity || slots_.empty()) {
+  if (phone.size() > shared::kPhone.capacity || slots_.empty()) {
     return false;
   }
-  unsigned char field[kPhone.capacity + 1] = {};
+  unsigned char field[shared::kPhone.capacity + 1] = {};
   field[0] = static_cast<unsigned char>(phone.size());
   std::memcpy(field + 1, phone.data(), phone.size());
   Key key;
@@ -137,4 +137,4 @@ bool PhoneIndex::Contains(std::string_view phone) const {
   return (slots_[SlotOf(key, HomeOf(key))].low & 0xFF) != kFree;
 }
 
-}  // namespace shared
+}  // namespace bbslist

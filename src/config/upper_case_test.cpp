@@ -1,11 +1,11 @@
-#include "shared/upper_case.h"
+#include "config/upper_case.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-namespace shared {
+namespace config {
 namespace {
 
 // The folding of code page 437: a to z, nine accented letters, and nothing
@@ -47,4 +47,4 @@ TEST(UpperCaseString, FoldsEveryCharacterAndKeepsTheLength) {
 }
 
 }  // namespace
-}  // namespace shared
+}  // namespace config

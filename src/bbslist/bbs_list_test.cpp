@@ -1,4 +1,4 @@
-#include "bbslist/add_system.h"
+#include "bbslist/bbs_list.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "bbslist/node_admission.h"
 #include "platform/fault_injecting_disk.h"
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
-#include "platform/record_file.h"
 #include "run/console.h"
-#include "run/run_context.h"
 #include "run/stop.h"
 #include "shared/list_record.h"
 #include "shared/node_entry.h"
-#include "shared/phone_index.h"
 #include "shared/settings.h"
 
 namespace bbslist {
@@ -33,34 +31,40 @@ std::string Record(std::string_view name, std::string_view phone, unsigned char 
   return std::string(reinterpret_cast<const char*>(record.data()), record.size());
 }
 
-// One run's records on a disk in memory, with the list at C:\BBS\bbslist.bbs.
-// The display lists are off: their own tests cover them.
+// The list of one run on a disk in memory, at C:\BBS\bbslist.bbs.
 class ListTest : public ::testing::Test {
  protected:
   ListTest() : ListTest(memory_disk_) {}
-  explicit ListTest(platform::Disk& disk)
-      : host_{disk, terminal_, clock_, environment_}, console_(terminal_), run_{host_, console_, {}, {}} {
-    run_.settings = shared::DefaultSettings();
-    run_.settings.ListsEnabled = false;
-    run_.state.ListPath = kListPath;
-  }
+  explicit ListTest(platform::Disk& disk) : disk_(disk), console_(terminal_) {}
 
-  // Puts the list with `records` and counts them as the run would have:
-  // the count, the last record in the buffer, and the list left open for
-  // the appends. The phone numbers are not read yet.
+  // Puts the list with `records` and counts them as the run does: the
+  // count, the last record in the buffer, and the list left open for the
+  // appends. The phone numbers are not read yet.
   void GivenList(const std::vector<std::string>& records) {
     std::string content;
-    run_.state.ListedPhones.reset();
     for (const std::string& record : records) {
       content += record;
-      std::copy_n(record.begin(), shared::kRecordSize, run_.state.RecordBuffer.begin());
     }
     memory_disk_.AddFile(kListPath, content);
-    run_.state.RecordCount = static_cast<std::int64_t>(records.size());
-    run_.state.List = std::make_unique<platform::RecordFile>(host_.disk, shared::kRecordSize);
-    ASSERT_TRUE(run_.state.List->Open(kListPath).ok());
+    list_.reset();
+    list_.emplace(disk_, console_, settings_);
+    list_->OpenAndCount(kListPath, "C:\\BBS\\");
+    ASSERT_EQ(list_->RecordCount(), static_cast<std::int64_t>(records.size()));
     files_read_before_ = memory_disk_.files_read().size();
+    console_before_ = terminal_.text().size();
   }
+
+  // The list of the run, which the first GivenList opens.
+  BbsList& list() {
+    if (!list_) {
+      list_.emplace(disk_, console_, settings_);
+    }
+    return *list_;
+  }
+  bool IsDuplicate(std::string_view phone) { return list().IsListed(phone); }
+  shared::NodeOutcome AddSystem() { return list().Offer(node_); }
+  // The console since the list was counted.
+  std::string Console() const { return terminal_.text().substr(console_before_); }
 
   // True when no file was opened since the list was.
   bool NoFileOpened() const { return memory_disk_.files_read().size() == files_read_before_; }
@@ -88,32 +92,16 @@ class ListTest : public ::testing::Test {
   std::string List() const { return memory_disk_.Content(kListPath); }
 
   std::size_t files_read_before_ = 0;
+  std::size_t console_before_ = 0;
 
   platform::MemoryDisk memory_disk_;
+  platform::Disk& disk_;
   platform::MemoryTerminal terminal_;
-  platform::FixedClock clock_{platform::Date{}};
-  platform::MapEnvironment environment_;
-  platform::Host host_;
   run::Console console_;
-  run::RunContext run_;
+  shared::Settings settings_ = shared::DefaultSettings();
+  std::optional<BbsList> list_;
   shared::NodeEntry node_;
 };
-
-TEST(HasPhoneNumber, ADigitOtherThanZero) {
-  struct Case {
-    std::string phone;
-    bool has_number;
-  };
-  const std::vector<Case> cases = {
-      {"49-89-123456", true},  {"1-555-0100", true},    {"000-0-0001", true}, {"-Unpublished-", false},
-      {"00-00-000000", false}, {"000-000-0000", false}, {"0", false},         {"", false},
-      {"Max_Roe", false},      {"unlisted 0", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.phone);
-    EXPECT_EQ(HasPhoneNumber(c.phone), c.has_number);
-  }
-}
 
 TEST_F(ListTest, IsDuplicateComparesThePhoneExactly) {
   GivenList({Record("First", "49-89-111", 0x11), Record("Middle", "49-89-222", 0x22),
@@ -141,7 +129,7 @@ TEST_F(ListTest, IsDuplicateComparesThePhoneExactly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phone);
     node_.PhoneNumber = c.phone;
-    EXPECT_EQ(IsDuplicate(ListedPhones(run_), node_.PhoneNumber), c.duplicate);
+    EXPECT_EQ(IsDuplicate(node_.PhoneNumber), c.duplicate);
   }
   EXPECT_TRUE(NoFileOpened());
 }
@@ -149,44 +137,44 @@ TEST_F(ListTest, IsDuplicateComparesThePhoneExactly) {
 TEST_F(ListTest, IsDuplicateKeepsTheLastRecordOfTheListInTheBuffer) {
   GivenList({Record("First", "1", 0x11), Record("Second", "2", 0x22), Record("Third", "3", 0x33)});
   node_.PhoneNumber = "9";
-  ASSERT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
-  EXPECT_EQ(shared::GetField(run_.state.RecordBuffer, shared::kName), "Third");
-  EXPECT_EQ(run_.state.RecordBuffer[shared::kRecordSize - 1], 0x33);
+  ASSERT_FALSE(IsDuplicate(node_.PhoneNumber));
+  EXPECT_EQ(shared::GetField(list().RecordBuffer(), shared::kName), "Third");
+  EXPECT_EQ(list().RecordBuffer()[shared::kRecordSize - 1], 0x33);
 
   // A duplicate ends the scan, so what the buffer holds then is never used.
   node_.PhoneNumber = "2";
-  EXPECT_TRUE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
+  EXPECT_TRUE(IsDuplicate(node_.PhoneNumber));
 }
 
 TEST_F(ListTest, IsDuplicateOnAnEmptyListReadsNothing) {
   GivenList({});
-  run_.state.RecordBuffer.fill(0x5C);
+  list().FillRecordBufferForTesting(0x5C);
   node_.PhoneNumber = "";
-  EXPECT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
+  EXPECT_FALSE(IsDuplicate(node_.PhoneNumber));
   shared::BbsListRecord untouched;
   untouched.fill(0x5C);
-  EXPECT_EQ(run_.state.RecordBuffer, untouched);
+  EXPECT_EQ(list().RecordBuffer(), untouched);
 }
 
 TEST_F(ListTest, IsDuplicateTouchesNoFileAndAListNotOpenShowsAtTheAppend) {
   memory_disk_.AddDirectory("C:\\BBS");
   GivenNode("1");
-  EXPECT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
+  EXPECT_FALSE(IsDuplicate(node_.PhoneNumber));
   EXPECT_TRUE(memory_disk_.files_read().empty());
-  EXPECT_EQ(StopCode([&] { AddSystem(run_, node_); }), 103);
+  EXPECT_EQ(StopCode([&] { AddSystem(); }), 103);
   EXPECT_TRUE(terminal_.standard_output().starts_with("Runtime error 103 at "));
 }
 
 TEST_F(ListTest, AppendedPhoneNumbersAreFoundAsDuplicates) {
   GivenList({Record("A", "1", 0x11)});
   GivenNode("49-6151-1234567890");
-  ASSERT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
-  AddSystem(run_, node_);
+  ASSERT_FALSE(IsDuplicate(node_.PhoneNumber));
+  AddSystem();
   // The record keeps 15 characters, and so does the test.
   node_.PhoneNumber = "49-6151-1234567";
-  EXPECT_TRUE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
+  EXPECT_TRUE(IsDuplicate(node_.PhoneNumber));
   node_.PhoneNumber = "49-6151-123456";
-  EXPECT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
+  EXPECT_FALSE(IsDuplicate(node_.PhoneNumber));
 }
 
 // The answer of a pass over the whole file from its first record, the way
@@ -196,11 +184,12 @@ struct FullPass {
   bool duplicate = false;
   std::optional<shared::BbsListRecord> last_read;
 };
-FullPass SearchWholeList(const std::string& list, const std::string& phone) {
+FullPass SearchWholeList(const std::string& content, const std::string& phone) {
   FullPass pass;
-  for (std::size_t offset = 0; offset + shared::kRecordSize <= list.size(); offset += shared::kRecordSize) {
+  for (std::size_t offset = 0; offset + shared::kRecordSize <= content.size();
+       offset += shared::kRecordSize) {
     shared::BbsListRecord record;
-    std::copy_n(list.begin() + static_cast<std::ptrdiff_t>(offset), shared::kRecordSize, record.begin());
+    std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(offset), shared::kRecordSize, record.begin());
     pass.last_read = record;
     if (shared::GetField(record, shared::kPhone) == phone.substr(0, shared::kPhone.capacity)) {
       pass.duplicate = true;
@@ -230,72 +219,103 @@ TEST_F(ListTest, IndexAgreesWithAPassOverTheWholeList) {
   for (int step = 0; step < 400; ++step) {
     GivenNode(phone());
     FullPass pass = SearchWholeList(List(), node_.PhoneNumber);
-    ASSERT_EQ(IsDuplicate(ListedPhones(run_), node_.PhoneNumber), pass.duplicate)
-        << "phone " << node_.PhoneNumber;
+    ASSERT_EQ(IsDuplicate(node_.PhoneNumber), pass.duplicate) << "phone " << node_.PhoneNumber;
     if (!pass.duplicate) {
       if (pass.last_read) {
-        ASSERT_EQ(run_.state.RecordBuffer, *pass.last_read);
+        ASSERT_EQ(list().RecordBuffer(), *pass.last_read);
       }
-      AddSystem(run_, node_);
+      AddSystem();
     }
   }
-  EXPECT_EQ(List().size(), static_cast<std::size_t>(run_.state.RecordCount) * shared::kRecordSize);
+  EXPECT_EQ(List().size(), static_cast<std::size_t>(list().RecordCount()) * shared::kRecordSize);
 }
 
 TEST_F(ListTest, SkippedNodesPrintTheirLineAndTouchNothing) {
   struct Case {
-    bool hub, private_node, hold, down;
+    shared::NodeKind kind;
     std::string line;
   };
   const std::vector<Case> cases = {
-      {true, false, false, false, "Administrative node (Hub), skipping    "},
-      {false, true, false, false, "Private node dedected, skipping        "},
-      {false, false, true, false, "Hold node found, skipping              "},
-      {false, false, false, true, "Down node found, skipping              "},
-      // The first test that holds decides.
-      {true, true, true, true, "Administrative node (Hub), skipping    "},
-      {false, true, true, true, "Private node dedected, skipping        "},
-      {false, false, true, true, "Hold node found, skipping              "},
+      {shared::NodeKind::kHub, "Administrative node (Hub), skipping    "},
+      {shared::NodeKind::kPrivate, "Private node dedected, skipping        "},
+      {shared::NodeKind::kHold, "Hold node found, skipping              "},
+      {shared::NodeKind::kDown, "Down node found, skipping              "},
   };
-  GivenList({Record("First", "1", 0x11)});
-  run_.state.RecordBuffer.fill(0x77);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    GivenNode("49-89-5");
-    node_.IsHub = c.hub;
-    node_.IsPrivate = c.private_node;
-    node_.IsHold = c.hold;
-    node_.IsDown = c.down;
-    std::size_t console_before = terminal_.text().size();
-    AddSystem(run_, node_);
-    EXPECT_EQ(terminal_.text().substr(console_before), c.line + "\n");
+  for (bool whole_net : {false, true}) {
+    settings_.WholeNet = whole_net;
+    GivenList({Record("First", "1", 0x11)});
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.line << (whole_net ? " whole net" : ""));
+      GivenNode("49-89-5");
+      node_.Kind = c.kind;
+      std::size_t console_before = terminal_.text().size();
+      EXPECT_EQ(AddSystem(), shared::NodeOutcome::kSkipped);
+      EXPECT_EQ(terminal_.text().substr(console_before), c.line + "\n");
+    }
+    EXPECT_EQ(list().RecordCount(), 1);
+    EXPECT_EQ(List(), Record("First", "1", 0x11));
+    EXPECT_TRUE(NoFileOpened());
+    // No record was built: the buffer holds the list's last record.
+    EXPECT_EQ(std::string(list().RecordBuffer().begin(), list().RecordBuffer().end()),
+              Record("First", "1", 0x11));
   }
-  EXPECT_EQ(run_.state.RecordCount, 1);
-  EXPECT_EQ(List(), Record("First", "1", 0x11));
-  EXPECT_TRUE(NoFileOpened());
-  EXPECT_EQ(run_.state.RecordBuffer[0], 0x77);
+}
+
+// The order of the tests: the weekly scan's phone number first, so that a
+// hub whose number is listed is a duplicate; the whole net's kind first,
+// then a number that can be called, then the duplicate.
+TEST_F(ListTest, OfferTestsInTheOrderOfTheScan) {
+  struct Case {
+    bool whole_net;
+    shared::NodeKind kind;
+    std::string phone;
+    shared::NodeOutcome outcome;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {false, shared::NodeKind::kHub, "49-89-1", shared::NodeOutcome::kAlreadyListed,
+       "Duplicate entry, skipping"},
+      {true, shared::NodeKind::kHub, "49-89-1", shared::NodeOutcome::kSkipped,
+       "Administrative node (Hub), skipping    "},
+      {false, shared::NodeKind::kOrdinary, "-Unpublished-", shared::NodeOutcome::kAdded, ""},
+      {true, shared::NodeKind::kOrdinary, "-Unpublished-", shared::NodeOutcome::kSkipped,
+       "No phone number, skipping              "},
+      {true, shared::NodeKind::kOrdinary, "49-89-1", shared::NodeOutcome::kAlreadyListed,
+       "Duplicate entry, skipping"},
+      {true, shared::NodeKind::kOrdinary, "49-89-2", shared::NodeOutcome::kAdded, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.phone << (c.whole_net ? " whole net" : ""));
+    settings_.WholeNet = c.whole_net;
+    GivenList({Record("First", "49-89-1", 0x11)});
+    GivenNode(c.phone);
+    node_.Kind = c.kind;
+    EXPECT_EQ(AddSystem(), c.outcome);
+    EXPECT_EQ(Console(), c.line.empty() ? "" : c.line + "\n");
+    EXPECT_EQ(list().RecordCount(), c.outcome == shared::NodeOutcome::kAdded ? 2 : 1);
+  }
 }
 
 TEST_F(ListTest, AppendsAtRecordCountAndLeavesEarlierRecordsAlone) {
   std::vector<std::string> records = {Record("A", "1", 0x11), Record("B", "2", 0x22), Record("C", "3", 0x33)};
   GivenList(records);
   GivenNode("49-89-5");
-  ASSERT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
-  AddSystem(run_, node_);
+  ASSERT_FALSE(IsDuplicate(node_.PhoneNumber));
+  AddSystem();
 
-  EXPECT_EQ(run_.state.RecordCount, 4);
-  std::string list = List();
-  ASSERT_EQ(list.size(), 4 * shared::kRecordSize);
-  EXPECT_EQ(list.substr(0, 3 * shared::kRecordSize), records[0] + records[1] + records[2]);
+  EXPECT_EQ(list().RecordCount(), 4);
+  std::string content = List();
+  ASSERT_EQ(content.size(), 4 * shared::kRecordSize);
+  EXPECT_EQ(content.substr(0, 3 * shared::kRecordSize), records[0] + records[1] + records[2]);
   shared::BbsListRecord added;
-  std::copy_n(list.begin() + 3 * shared::kRecordSize, shared::kRecordSize, added.begin());
+  std::copy_n(content.begin() + 3 * shared::kRecordSize, shared::kRecordSize, added.begin());
   EXPECT_EQ(shared::GetField(added, shared::kName), "Some BBS");
   EXPECT_EQ(shared::GetField(added, shared::kPhone), "49-89-5");
   // The bytes the new record does not set come from the last record read.
   EXPECT_EQ(std::string(added.begin() + shared::kRestOffset, added.end()), std::string(150, '\x33'));
   EXPECT_EQ(added[shared::kName.offset + 9], 0x33);
-  EXPECT_EQ(added, run_.state.RecordBuffer);
-  EXPECT_EQ(terminal_.text(), "");
+  EXPECT_EQ(added, list().RecordBuffer());
+  EXPECT_EQ(Console(), "");
   EXPECT_TRUE(NoFileOpened());
   EXPECT_EQ(memory_disk_.open_count(), 1u);  // the list, open for the run
 }
@@ -303,12 +323,12 @@ TEST_F(ListTest, AppendsAtRecordCountAndLeavesEarlierRecordsAlone) {
 TEST_F(ListTest, FirstRecordOfAnEmptyListHasZeroBytesWhereNothingIsSet) {
   GivenList({});
   GivenNode("49-89-5");
-  ASSERT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
-  AddSystem(run_, node_);
-  std::string list = List();
-  ASSERT_EQ(list.size(), shared::kRecordSize);
-  EXPECT_EQ(list.substr(shared::kRestOffset), std::string(150, '\0'));
-  EXPECT_EQ(run_.state.RecordCount, 1);
+  ASSERT_FALSE(IsDuplicate(node_.PhoneNumber));
+  AddSystem();
+  std::string content = List();
+  ASSERT_EQ(content.size(), shared::kRecordSize);
+  EXPECT_EQ(content.substr(shared::kRestOffset), std::string(150, '\0'));
+  EXPECT_EQ(list().RecordCount(), 1);
 }
 
 // The same records, on a disk that fails at one chosen operation.
@@ -316,7 +336,7 @@ class FailingListTest : public ListTest {
  protected:
   FailingListTest() : ListTest(failing_disk_) {}
   // The list is closed while its disk is still there.
-  ~FailingListTest() override { run_.state.List.reset(); }
+  ~FailingListTest() override { list_.reset(); }
 
   // How many operations after the `first` one the `occurrence`th of `kind`
   // (from 1) comes; past the last operation when there is none.
@@ -352,7 +372,7 @@ TEST_F(FailingListTest, FailuresOfTheAppendEndTheRunAndKeepTheListWhole) {
     // Finds where in the append the operation comes, in an append that
     // does not fail; the next append makes the same operations.
     std::size_t first = failing_disk_.operations().size();
-    AddSystem(run_, node_);
+    AddSystem();
     const auto& made = failing_disk_.operations();
     std::size_t offset = OffsetOf(first, c.operation);
     ASSERT_LT(first + offset, made.size());
@@ -360,13 +380,21 @@ TEST_F(FailingListTest, FailuresOfTheAppendEndTheRunAndKeepTheListWhole) {
     GivenList({Record("A", "1", 0x11), Record("B", "2", 0x22)});
     // Operations are numbered from 1.
     failing_disk_.FailAt(made.size() + offset + 1, c.error, c.fault);
-    EXPECT_EQ(StopCode([&] { AddSystem(run_, node_); }), c.error);
+    EXPECT_EQ(StopCode([&] { AddSystem(); }), c.error);
     EXPECT_TRUE(failing_disk_.fault_fired());
     EXPECT_EQ(List(), existing);
-    EXPECT_EQ(run_.state.RecordCount, 2);
+    EXPECT_EQ(list().RecordCount(), 2);
     EXPECT_EQ(memory_disk_.open_count(), 1u);  // the list, open for the run
     failing_disk_.FailAt(0, 0);
   }
+}
+
+std::string Join(const std::vector<std::string>& records) {
+  std::string joined;
+  for (const std::string& record : records) {
+    joined += record;
+  }
+  return joined;
 }
 
 // Records enough for several of the file's read-ahead blocks, each with a
@@ -379,68 +407,68 @@ std::vector<std::string> ManyRecords(std::size_t count) {
   return records;
 }
 
-TEST_F(FailingListTest, PhoneNumbersAreReadAtTheFirstTestOnlyAndFromEveryBlock) {
+TEST_F(FailingListTest, TheCountReadsEveryBlockAndTheTestsReadNothing) {
   const std::vector<std::string> records = ManyRecords(500);
-  GivenList(records);
   std::size_t before = failing_disk_.operations().size();
-  run_.state.RecordBuffer.fill(0);  // what the count left there is read again
-  GivenNode("49-89-1");
-  ASSERT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
+  GivenList(records);
   std::size_t reads = 0;
   for (std::size_t i = before; i < failing_disk_.operations().size(); ++i) {
     reads += failing_disk_.operations()[i].kind == "read";
   }
   EXPECT_GT(reads, 1u) << "one pass through several blocks";
-  EXPECT_EQ(std::string(run_.state.RecordBuffer.begin(), run_.state.RecordBuffer.end()), records.back());
+  EXPECT_EQ(std::string(list().RecordBuffer().begin(), list().RecordBuffer().end()), records.back());
 
-  std::size_t after_first = failing_disk_.operations().size();
+  std::size_t after_count = failing_disk_.operations().size();
   // The first and last records, those on either side of a block's edge
   // (64 KiB hold 189 records), one in the middle.
   for (std::size_t i : {0u, 188u, 189u, 250u, 378u, 499u}) {
     node_.PhoneNumber = "49-89-" + std::to_string(1000 + i);
-    EXPECT_TRUE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber)) << "record " << i;
+    EXPECT_TRUE(IsDuplicate(node_.PhoneNumber)) << "record " << i;
   }
-  EXPECT_EQ(failing_disk_.operations().size(), after_first) << "the list was read again";
+  GivenNode("49-89-1");
+  EXPECT_FALSE(IsDuplicate(node_.PhoneNumber));
+  EXPECT_EQ(failing_disk_.operations().size(), after_count) << "the list was read again";
 }
 
 TEST_F(FailingListTest, AnEmptyListIsNotReadForItsPhoneNumbers) {
   GivenList({});
   std::size_t before = failing_disk_.operations().size();
   GivenNode("49-89-1");
-  EXPECT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
+  EXPECT_FALSE(IsDuplicate(node_.PhoneNumber));
   EXPECT_EQ(failing_disk_.operations().size(), before);
 }
 
-TEST_F(FailingListTest, AFailedReadOfThePhoneNumbersEndsTheRunWithItsError) {
+// A list that cannot be read whole stops the run at the count, before
+// anything else of the run happens: no count line, nothing added.
+TEST_F(FailingListTest, AFailedReadAtTheCountEndsTheRunWithItsError) {
   struct Case {
     std::string what;
-    std::string kind;
-    int occurrence;  // of that kind of operation in the pass, from 1
+    int occurrence;  // of the reads in the count, from 1
   };
   const std::vector<Case> cases = {
-      {"the first block", "read", 1},
-      {"a later block", "read", 2},
-      {"the last block, cut short by the end", "read", 3},
+      {"the first block", 1},
+      {"a later block", 2},
+      {"the last block, cut short by the end", 3},
   };
   constexpr platform::ErrorNumber kReadFault = 30;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // Where the operation comes in a pass that does not fail.
-    GivenList(ManyRecords(500));
+    // Where the read comes in a count that does not fail.
     std::size_t first = failing_disk_.operations().size();
-    GivenNode("49-89-1");
-    ASSERT_FALSE(IsDuplicate(ListedPhones(run_), node_.PhoneNumber));
-    std::size_t offset = OffsetOf(first, c.kind, c.occurrence);
+    GivenList(ManyRecords(500));
+    std::size_t offset = OffsetOf(first, "read", c.occurrence);
     ASSERT_LT(first + offset, failing_disk_.operations().size());
 
-    GivenList(ManyRecords(500));
+    memory_disk_.AddFile(kListPath, Join(ManyRecords(500)));
     std::size_t output_before = terminal_.standard_output().size();
+    std::size_t console_before = terminal_.text().size();
     // Operations are numbered from 1.
     failing_disk_.FailAt(failing_disk_.operations().size() + offset + 1, kReadFault);
-    EXPECT_EQ(StopCode([&] { (void)IsDuplicate(ListedPhones(run_), node_.PhoneNumber); }), kReadFault);
+    list_.reset();
+    EXPECT_EQ(StopCode([&] { list().OpenAndCount(kListPath, "C:\\BBS\\"); }), kReadFault);
     EXPECT_TRUE(failing_disk_.fault_fired());
     EXPECT_TRUE(terminal_.standard_output().substr(output_before).starts_with("Runtime error 030 at "));
-    EXPECT_EQ(run_.state.RecordCount, 500);
+    EXPECT_EQ(terminal_.text().substr(console_before), "") << "a count line after the failure";
     failing_disk_.FailAt(0, 0);
   }
 }

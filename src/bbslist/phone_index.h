@@ -7,7 +7,7 @@
 
 #include "shared/list_record.h"
 
-namespace shared {
+namespace bbslist {
 
 // The phone numbers of the records in the list, as the records store them.
 // One pass over the list fills it when the first duplicate test needs it,
@@ -23,7 +23,7 @@ class PhoneIndex {
   // while they are added.
   void Reserve(std::size_t numbers);
   // Adds the phone number of `record`.
-  void Add(const BbsListRecord& record);
+  void Add(const shared::BbsListRecord& record);
   // Adds the phone numbers of `count` records that lie `stride` bytes apart,
   // the first Phone field at `first`: a block of records read from the
   // list, added faster than one by one.
@@ -39,7 +39,7 @@ class PhoneIndex {
     std::uint64_t high;
     bool operator==(const Key&) const = default;
   };
-  static_assert(sizeof(Key) == kPhone.capacity + 1);
+  static_assert(sizeof(Key) == shared::kPhone.capacity + 1);
 
   // The key of the Phone field at `field`; false when its length byte is
   // beyond the field (a damaged record), which no number can equal.
@@ -57,4 +57,4 @@ class PhoneIndex {
   std::size_t used_ = 0;
 };
 
-}  // namespace shared
+}  // namespace bbslist

@@ -1,6 +1,6 @@
-#include "shared/upper_case.h"
+#include "config/upper_case.h"
 
-namespace shared {
+namespace config {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::string UpperCaseString(std::string_view text) {
   return upper;
 }
 
-}  // namespace shared
+}  // namespace config
