@@ -1,12 +1,7 @@
 #include "platform/archive_reader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <exception>
 #include <new>
 
 namespace platform {
@@ -14,205 +9,44 @@ namespace {
 
 // The file is read in blocks of this size: the most of it held at a time.
 constexpr std::size_t kBlockSize = 64 * 1024;
-// Plain bytes with a NUL among their first this many are taken for an
-// archive of a format that is not read here (ARC, ARJ, ZOO, HA: each
-// begins with a header of binary fields). Text never holds a NUL.
-constexpr std::size_t kSniffedBytes = 512;
-
-// Which formats a pass over the file asks the library for.
-enum class RawStreams {
-  kIncluded,  // bytes that are no archive are taken as one member
-  kLeftOut,
-};
-
-using Support = int (*)(struct archive*);
-
-// Every archive format the library reads but mtree, a text format whose
-// entries name files of the host to read as their content: a file that
-// arrived by mail must not make the program read others.
-constexpr Support kFormats[] = {
-    archive_read_support_format_7zip, archive_read_support_format_ar,    archive_read_support_format_cab,
-    archive_read_support_format_cpio, archive_read_support_format_empty, archive_read_support_format_iso9660,
-    archive_read_support_format_lha,  archive_read_support_format_rar,   archive_read_support_format_rar5,
-    archive_read_support_format_tar,  archive_read_support_format_warc,  archive_read_support_format_xar,
-    archive_read_support_format_zip,
-};
-
-// The compressions the library decodes itself. Where it would start an
-// outside program instead (lrzip, grzip, lzop, or any of these when it was
-// built without the library for them), the compression is left out: what
-// a file holds must not start programs.
-const std::vector<Support>& InProcessFilters() {
-  static const std::vector<Support> filters = [] {
-    std::vector<Support> found;
-    for (Support support :
-         {archive_read_support_filter_gzip, archive_read_support_filter_bzip2, archive_read_support_filter_xz,
-          archive_read_support_filter_lzma, archive_read_support_filter_lzip,
-          archive_read_support_filter_compress, archive_read_support_filter_lz4,
-          archive_read_support_filter_zstd, archive_read_support_filter_uu}) {
-      struct archive* probe = archive_read_new();
-      if (probe == nullptr) {
-        throw std::bad_alloc();
-      }
-      if (support(probe) == ARCHIVE_OK) {
-        found.push_back(support);
-      }
-      archive_read_free(probe);
-    }
-    return found;
-  }();
-  return filters;
-}
-
-struct archive* NewArchive(RawStreams raw) {
-  struct archive* archive = archive_read_new();
-  if (archive == nullptr) {
-    throw std::bad_alloc();
-  }
-  // A format the library was built without only fails to be recognised.
-  for (Support support : kFormats) {
-    (void)support(archive);
-  }
-  if (raw == RawStreams::kIncluded) {
-    (void)archive_read_support_format_raw(archive);
-  }
-  for (Support support : InProcessFilters()) {
-    (void)support(archive);
-  }
-  return archive;
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string EntryName(struct archive_entry* entry) {
-  if (const char* name = archive_entry_pathname(entry)) {
-    return name;
-  }
-  const char* utf8 = archive_entry_pathname_utf8(entry);
-  return utf8 != nullptr ? utf8 : "";
-}
-
-int BaseFormat(struct archive* archive) { return archive_format(archive) & ARCHIVE_FORMAT_BASE_MASK; }
-
-bool HasFilter(struct archive* archive) {
-  for (int i = 0; i < archive_filter_count(archive); ++i) {
-    if (archive_filter_code(archive, i) != ARCHIVE_FILTER_NONE) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// Neither an archive nor compressed: the raw format over no filter.
-bool PlainBytes(struct archive* archive) {
-  return BaseFormat(archive) == ARCHIVE_FORMAT_RAW && !HasFilter(archive);
-}
-
-std::string FormatName(struct archive* archive) {
-  std::string name;
-  switch (BaseFormat(archive)) {
-    case ARCHIVE_FORMAT_ZIP:
-      name = "ZIP";
-      break;
-    case ARCHIVE_FORMAT_7ZIP:
-      name = "7Z";
-      break;
-    case ARCHIVE_FORMAT_LHA:
-      name = "LHA";
-      break;
-    case ARCHIVE_FORMAT_RAR:
-      name = "RAR";
-      break;
-    case ARCHIVE_FORMAT_RAR_V5:
-      name = "RAR5";
-      break;
-    case ARCHIVE_FORMAT_TAR:
-      name = "TAR";
-      break;
-    case ARCHIVE_FORMAT_CPIO:
-      name = "CPIO";
-      break;
-    case ARCHIVE_FORMAT_CAB:
-      name = "CAB";
-      break;
-    case ARCHIVE_FORMAT_ISO9660:
-      name = "ISO9660";
-      break;
-    case ARCHIVE_FORMAT_AR:
-      name = "AR";
-      break;
-    case ARCHIVE_FORMAT_XAR:
-      name = "XAR";
-      break;
-    case ARCHIVE_FORMAT_WARC:
-      name = "WARC";
-      break;
-    default:  // a lone compressed stream is named by its compression
-      break;
-  }
-  // Filter 0 is the one the format reads from: "TAR+GZIP".
-  for (int i = 0; i < archive_filter_count(archive); ++i) {
-    if (archive_filter_code(archive, i) == ARCHIVE_FILTER_NONE) {
-      continue;
-    }
-    std::string filter = archive_filter_name(archive, i);
-    std::transform(filter.begin(), filter.end(), filter.begin(), [](unsigned char c) {
-      return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    });
-    name += name.empty() ? filter : "+" + filter;
-  }
-  return name;
-}
-
-// The library's words for bytes it finds no archive format in, asked of the
-// first bytes of the file without the raw format that took them.
-std::string UnknownFormatReason(const std::byte* first_bytes, std::size_t size) {
-  struct archive* probe = NewArchive(RawStreams::kLeftOut);
-  std::string reason = "no archive format known";
-  struct archive_entry* entry;
-  if (archive_read_open_memory(probe, first_bytes, size) != ARCHIVE_OK ||
-      archive_read_next_header(probe, &entry) < ARCHIVE_WARN) {
-    if (const char* said = archive_error_string(probe)) {
-      reason = said;
-    }
-  }
-  archive_read_free(probe);
-  return reason;
-}
 
 }  // namespace
 
-// The library's callbacks, on the reader they were given.
-struct ArchiveCallbacks {
-  static la_ssize_t Read(struct archive* archive, void* client, const void** block) {
-    auto* reader = static_cast<ArchiveReader*>(client);
-    auto n = reader->ReadFileBlock();
-    if (!n.ok()) {
-      archive_set_error(archive, EIO, "the file could not be read (error %u: %s)",
-                        static_cast<unsigned>(n.error()), CauseText(n.status()).c_str());
-      return ARCHIVE_FATAL;
+// The plugin's calls of the source, on the reader they were given. Nothing
+// is thrown through the plugin: what the disk throws is kept and thrown
+// again once the plugin has returned.
+struct ArchiveSourceCalls {
+  template <typename Call>
+  static std::int64_t Guarded(void* context, Call call) {
+    auto& reader = *static_cast<ArchiveReader*>(context);
+    try {
+      return call(reader);
+    } catch (...) {
+      if (!reader.thrown_) {
+        reader.thrown_ = std::current_exception();
+      }
+      return -1;
     }
-    *block = reader->block_.data();
-    return static_cast<la_ssize_t>(*n);
   }
-  static la_int64_t Skip(struct archive* archive, void* client, la_int64_t request) {
-    la_int64_t skipped = static_cast<ArchiveReader*>(client)->SkipInFile(request);
-    if (skipped < 0) {
-      archive_set_error(archive, EIO, "the file could not be positioned");
-    }
-    return skipped;
+  static std::int64_t Size(void* context) {
+    return Guarded(context, [](ArchiveReader& reader) { return reader.FileSize(); });
   }
-  static la_int64_t Seek(struct archive* archive, void* client, la_int64_t offset, int whence) {
-    la_int64_t position = static_cast<ArchiveReader*>(client)->SeekInFile(offset, whence);
-    if (position < 0) {
-      archive_set_error(archive, EIO, "the file could not be positioned");
-    }
-    return position;
+  static std::int64_t Read(void* context, const void** block) {
+    return Guarded(context, [block](ArchiveReader& reader) -> std::int64_t {
+      auto n = reader.ReadFileBlock();
+      if (!n.ok()) {
+        return -1;
+      }
+      *block = reader.block_.data();
+      return static_cast<std::int64_t>(*n);
+    });
+  }
+  static std::int64_t Skip(void* context, std::int64_t request) {
+    return Guarded(context, [request](ArchiveReader& reader) { return reader.SkipInFile(request); });
+  }
+  static std::int64_t Seek(void* context, std::int64_t offset, int whence) {
+    return Guarded(context,
+                   [offset, whence](ArchiveReader& reader) { return reader.SeekInFile(offset, whence); });
   }
 };
 
@@ -251,12 +85,23 @@ std::string ArchiveOpening::Description() const {
 
 ArchiveReader::ArchiveReader(Disk& disk) : disk_(disk) {}
 
+ArchiveReader::ArchiveReader(Disk& disk, const UnpackLibrary& library) : disk_(disk), library_(&library) {}
+
 ArchiveReader::~ArchiveReader() { (void)Release(); }
 
 ArchiveOpening ArchiveReader::Open(std::string_view path, std::string_view wanted_member) {
   (void)Release();
   ArchiveOpening opening;
   opening.WantedName = std::string(wanted_member);
+  if (library_ == nullptr) {
+    library_ = &TheUnpackLibrary();
+  }
+  if (library_->Functions == nullptr) {
+    opening.Outcome = ArchiveOutcome::kUnreadable;
+    opening.Reason =
+        std::string(kUnpackLibraryName) + ", which reads archives, cannot be loaded: " + library_->Failure;
+    return opening;
+  }
   auto handle = disk_.Open(path, OpenMode::kRead);
   if (!handle.ok()) {
     opening.Outcome = ArchiveOutcome::kDiskError;
@@ -265,27 +110,15 @@ ArchiveOpening ArchiveReader::Open(std::string_view path, std::string_view wante
     return opening;
   }
   handle_ = *handle;
-  // The standard input, a pipe or a FIFO has no length to seek in; nor has
-  // an empty file anything to seek to.
-  if (!path.empty()) {
-    auto size = disk_.Size(*handle_);
-    if (!size.ok()) {
-      (void)Release();
-      opening.Outcome = ArchiveOutcome::kDiskError;
-      opening.Error = size.error();
-      opening.ErrorCause = size.cause();
-      return opening;
-    }
-    size_ = *size;
-    seekable_ = size_ > 0;
-  }
+  has_path_ = !path.empty();
   if (block_.empty()) {
     block_.resize(kBlockSize);
   }
-  if (StartPass()) {
-    ChooseMember(wanted_member, opening);
-  } else {
-    Fail(ArchiveOutcome::kDamaged, opening);
+  OpenInLibrary(wanted_member, opening);
+  if (thrown_) {
+    std::exception_ptr thrown = thrown_;
+    (void)Release();
+    std::rethrow_exception(thrown);
   }
   if (!disk_error_.ok()) {
     ArchiveOpening failed;
@@ -302,159 +135,56 @@ ArchiveOpening ArchiveReader::Open(std::string_view path, std::string_view wante
   return opening;
 }
 
-bool ArchiveReader::StartPass() {
-  if (archive_ != nullptr) {
-    archive_read_free(archive_);
-    archive_ = nullptr;
+void ArchiveReader::OpenInLibrary(std::string_view wanted_member, ArchiveOpening& opening) {
+  const DarudazoUnpackFunctions& plugin = *library_->Functions;
+  source_ = {this, ArchiveSourceCalls::Size, ArchiveSourceCalls::Read, ArchiveSourceCalls::Skip,
+             ArchiveSourceCalls::Seek};
+  std::int32_t code = plugin.Open(&source_, &archive_);
+  if (code == kDarudazoUnpackOk) {
+    code = plugin.SelectMember(archive_, wanted_member.data(), wanted_member.size());
   }
-  if (position_ != 0) {
-    Status rewound = disk_.Seek(*handle_, 0);
-    if (!rewound.ok()) {
-      disk_error_ = rewound;
-      return false;
-    }
-    position_ = 0;
-  }
-  archive_ = NewArchive(RawStreams::kIncluded);
-  archive_read_set_callback_data(archive_, this);
-  archive_read_set_read_callback(archive_, ArchiveCallbacks::Read);
-  if (seekable_) {
-    archive_read_set_seek_callback(archive_, ArchiveCallbacks::Seek);
-    archive_read_set_skip_callback(archive_, ArchiveCallbacks::Skip);
-  }
-  return archive_read_open1(archive_) >= ARCHIVE_WARN;
-}
-
-void ArchiveReader::ChooseMember(std::string_view wanted_member, ArchiveOpening& opening) {
-  std::size_t files = 0;
-  bool chosen = false;
-  while (!chosen) {
-    struct archive_entry* entry;
-    int result = archive_read_next_header(archive_, &entry);
-    if (result == ARCHIVE_EOF) {
-      break;
-    }
-    // A warning (a name in a character set the host does not read, say)
-    // still gives the entry.
-    if (result < ARCHIVE_WARN) {
-      Fail(archive_format(archive_) == 0 ? ArchiveOutcome::kUnreadable : ArchiveOutcome::kDamaged, opening);
+  switch (code) {
+    case kDarudazoUnpackOk:
+      opening.Outcome = ArchiveOutcome::kMemberSelected;
+      member_name_ = plugin.MemberName(archive_);
+      format_name_ = plugin.FormatName(archive_);
       return;
-    }
-    if (archive_entry_filetype(entry) != AE_IFREG) {
-      continue;  // directories, links, devices
-    }
-    std::string name = EntryName(entry);
-    ++files;
-    if (opening.MemberNames.size() < kMemberNamesKept) {
-      opening.MemberNames.push_back(name);
-    }
-    // Plain bytes or a lone compressed stream are their one member.
-    chosen = EqualIgnoringAsciiCase(name, wanted_member) || BaseFormat(archive_) == ARCHIVE_FORMAT_RAW;
-    if (chosen) {
-      member_name_ = std::move(name);
-    }
-  }
-  if (!chosen && files == 0 && BaseFormat(archive_) == ARCHIVE_FORMAT_EMPTY) {
-    member_ended_ = true;  // an empty file: plain text without a line
-    opening.Outcome = ArchiveOutcome::kNotAnArchive;
-    return;
-  }
-  if (!chosen) {
-    opening.MemberCount = files;
-    opening.Outcome = ArchiveOutcome::kNoMember;
-    if (files != 1) {
+    case kDarudazoUnpackPlainBytes:
+      opening.Outcome = ArchiveOutcome::kNotAnArchive;
       return;
-    }
-    // The one member was passed by; only a file can be read again for it.
-    if (!seekable_) {
-      opening.OneMemberOfAStream = true;
+    case kDarudazoUnpackNoMember:
+    case kDarudazoUnpackOnlyMemberPassed:
+      opening.Outcome = ArchiveOutcome::kNoMember;
+      opening.MemberCount = plugin.MemberCount(archive_);
+      for (std::size_t i = 0; i < kMemberNamesKept; ++i) {
+        const char* name = plugin.ListedName(archive_, i);
+        if (name == nullptr) {
+          break;
+        }
+        opening.MemberNames.emplace_back(name);
+      }
+      opening.OneMemberOfAStream = code == kDarudazoUnpackOnlyMemberPassed;
       return;
-    }
-    if (!StartPass()) {
-      Fail(ArchiveOutcome::kDamaged, opening);
+    default:
+      Fail(code, opening);
       return;
-    }
-    if (!SkipToFirstFile()) {
-      Fail(ArchiveOutcome::kDamaged, opening);
-      return;
-    }
-    member_name_ = opening.MemberNames.front();
-  }
-
-  opening.Outcome = ArchiveOutcome::kMemberSelected;
-  // The first block of the member is taken at once: a member that cannot
-  // be read at all counts as not found, rather than failing when the
-  // caller has begun to read it.
-  Fetched first = Fetch();
-  if (first == Fetched::kFailed || first == Fetched::kUnreadable) {
-    Fail(first == Fetched::kUnreadable ? ArchiveOutcome::kUnreadable : ArchiveOutcome::kDamaged, opening);
-    return;
-  }
-  if (PlainBytes(archive_)) {
-    member_name_.clear();
-    std::size_t sniffed = std::min(pending_size_, kSniffedBytes);
-    if (pending_ != nullptr && std::memchr(pending_, 0, sniffed) != nullptr) {
-      opening.Outcome = ArchiveOutcome::kUnreadable;
-      opening.Reason = UnknownFormatReason(pending_, pending_size_);
-      return;
-    }
-    opening.Outcome = ArchiveOutcome::kNotAnArchive;
-    return;
-  }
-  format_name_ = FormatName(archive_);
-}
-
-bool ArchiveReader::SkipToFirstFile() {
-  while (true) {
-    struct archive_entry* entry;
-    int result = archive_read_next_header(archive_, &entry);
-    if (result < ARCHIVE_WARN || result == ARCHIVE_EOF) {
-      return false;
-    }
-    if (archive_entry_filetype(entry) == AE_IFREG) {
-      return true;
-    }
   }
 }
 
-void ArchiveReader::Fail(ArchiveOutcome outcome, ArchiveOpening& opening) {
-  if (!disk_error_.ok()) {
-    opening.Outcome = ArchiveOutcome::kDiskError;
-    opening.Error = disk_error_.error();
-    opening.ErrorCause = disk_error_.cause();
-    return;
-  }
+void ArchiveReader::Fail(std::int32_t code, ArchiveOpening& opening) {
   // The program's way with a lack of memory, wherever it is met.
-  if (archive_ != nullptr && archive_errno(archive_) == ENOMEM) {
-    throw std::bad_alloc();
-  }
-  opening.Outcome = outcome;
-  const char* reason = archive_ != nullptr ? archive_error_string(archive_) : nullptr;
-  opening.Reason = reason != nullptr ? reason : "no reason given";
-}
-
-ArchiveReader::Fetched ArchiveReader::Fetch() {
-  const void* block = nullptr;
-  std::size_t size = 0;
-  la_int64_t offset = 0;
-  int result = archive_read_data_block(archive_, &block, &size, &offset);
-  if (result == ARCHIVE_EOF) {
-    member_ended_ = true;
-    pending_size_ = 0;
-    return Fetched::kEnd;
-  }
-  // A warning here is a check that failed (a CRC, a length): the bytes are
-  // not the member's.
-  if (result != ARCHIVE_OK) {
-    if (archive_errno(archive_) == ENOMEM) {
-      throw std::bad_alloc();
+  if (code == kDarudazoUnpackOutOfMemory) {
+    if (!thrown_) {
+      thrown_ = std::make_exception_ptr(std::bad_alloc());
     }
-    return result == ARCHIVE_FAILED ? Fetched::kUnreadable : Fetched::kFailed;
+    return;
   }
-  pending_ = static_cast<const std::byte*>(block);
-  pending_size_ = size;
-  pending_offset_ = static_cast<std::uint64_t>(offset);
-  return Fetched::kBytes;
+  // A failure of the disk is told by the opening itself; anything else the
+  // plugin could not read is damaged.
+  opening.Outcome =
+      code == kDarudazoUnpackUnreadable ? ArchiveOutcome::kUnreadable : ArchiveOutcome::kDamaged;
+  const char* reason = archive_ != nullptr ? library_->Functions->ErrorText(archive_) : nullptr;
+  opening.Reason = reason != nullptr && *reason != '\0' ? reason : "no reason given";
 }
 
 Result<std::size_t> ArchiveReader::Read(std::span<std::byte> buffer) {
@@ -464,15 +194,12 @@ Result<std::size_t> ArchiveReader::Read(std::span<std::byte> buffer) {
   if (!read_error_.ok()) {
     return read_error_;
   }
-  if (buffer.empty()) {
-    return std::size_t{0};
-  }
-  while (pending_size_ == 0 && !member_ended_) {
-    Fetched fetched = Fetch();
-    if (fetched == Fetched::kFailed || fetched == Fetched::kUnreadable) {
-      read_error_ = !disk_error_.ok() ? disk_error_ : Status(kDiskReadError, Cause::kDamagedArchive);
-      return read_error_;
-    }
+  std::size_t n = 0;
+  std::int32_t code = library_->Functions->Read(archive_, buffer.data(), buffer.size(), &n);
+  if (thrown_) {
+    std::exception_ptr thrown = thrown_;
+    thrown_ = nullptr;
+    std::rethrow_exception(thrown);
   }
   // The library may have got over a failure of the disk: the bytes are
   // then not read as the file holds them.
@@ -480,23 +207,13 @@ Result<std::size_t> ArchiveReader::Read(std::span<std::byte> buffer) {
     read_error_ = disk_error_;
     return read_error_;
   }
-  if (pending_size_ == 0) {
-    return std::size_t{0};
+  if (code == kDarudazoUnpackOutOfMemory) {
+    throw std::bad_alloc();
   }
-  // A hole in a sparse member reads as zero bytes.
-  if (pending_offset_ > member_offset_) {
-    std::size_t zeros =
-        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), pending_offset_ - member_offset_));
-    std::fill_n(buffer.begin(), zeros, std::byte{0});
-    member_offset_ += zeros;
-    return zeros;
+  if (code != kDarudazoUnpackOk) {
+    read_error_ = Status(kDiskReadError, Cause::kDamagedArchive);
+    return read_error_;
   }
-  std::size_t n = std::min(buffer.size(), pending_size_);
-  std::memcpy(buffer.data(), pending_, n);
-  pending_ += n;
-  pending_size_ -= n;
-  pending_offset_ += n;
-  member_offset_ += n;
   return n;
 }
 
@@ -509,7 +226,7 @@ Status ArchiveReader::Close() {
 
 Status ArchiveReader::Release() {
   if (archive_ != nullptr) {
-    archive_read_free(archive_);
+    library_->Functions->Close(archive_);
     archive_ = nullptr;
   }
   Status closed;
@@ -517,17 +234,30 @@ Status ArchiveReader::Release() {
     closed = disk_.Close(*handle_);
     handle_.reset();
   }
-  seekable_ = false;
+  has_path_ = false;
   size_ = position_ = 0;
   disk_error_ = {};
-  pending_ = nullptr;
-  pending_size_ = 0;
-  pending_offset_ = member_offset_ = 0;
-  member_ended_ = false;
+  thrown_ = nullptr;
   read_error_ = {};
   member_name_.clear();
   format_name_.clear();
   return closed;
+}
+
+std::int64_t ArchiveReader::FileSize() {
+  // The standard input has no length to seek in.
+  if (!has_path_) {
+    return -1;
+  }
+  auto size = disk_.Size(*handle_);
+  if (!size.ok()) {
+    if (disk_error_.ok()) {
+      disk_error_ = size.status();
+    }
+    return -2;
+  }
+  size_ = *size;
+  return static_cast<std::int64_t>(size_);
 }
 
 Result<std::size_t> ArchiveReader::ReadFileBlock() {
@@ -559,7 +289,7 @@ std::int64_t ArchiveReader::SkipInFile(std::int64_t request) {
     if (disk_error_.ok()) {
       disk_error_ = moved;
     }
-    return ARCHIVE_FATAL;
+    return -1;
   }
   position_ += skip;
   return static_cast<std::int64_t>(skip);
@@ -567,23 +297,23 @@ std::int64_t ArchiveReader::SkipInFile(std::int64_t request) {
 
 std::int64_t ArchiveReader::SeekInFile(std::int64_t offset, int whence) {
   std::int64_t base = 0;
-  if (whence == SEEK_CUR) {
+  if (whence == kDarudazoUnpackFromHere) {
     base = static_cast<std::int64_t>(position_);
-  } else if (whence == SEEK_END) {
+  } else if (whence == kDarudazoUnpackFromEnd) {
     base = static_cast<std::int64_t>(size_);
-  } else if (whence != SEEK_SET) {
-    return ARCHIVE_FATAL;
+  } else if (whence != kDarudazoUnpackFromStart) {
+    return -1;
   }
   std::int64_t target = base + offset;
   if (target < 0) {
-    return ARCHIVE_FATAL;
+    return -1;
   }
   Status moved = disk_.Seek(*handle_, static_cast<std::uint64_t>(target));
   if (!moved.ok()) {
     if (disk_error_.ok()) {
       disk_error_ = moved;
     }
-    return ARCHIVE_FATAL;
+    return -1;
   }
   position_ = static_cast<std::uint64_t>(target);
   return target;

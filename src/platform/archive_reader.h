@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,8 +12,8 @@
 #include "platform/byte_source.h"
 #include "platform/disk.h"
 #include "platform/result.h"
-
-struct archive;
+#include "platform/unpack_abi.h"
+#include "platform/unpack_library.h"
 
 namespace platform {
 
@@ -24,7 +25,9 @@ enum class ArchiveOutcome {
                     // for a stream, which cannot be opened again)
   kUnreadable,      // an archive that cannot be read here: a format the
                     // library does not know (ARC, ARJ), an encrypted member
-                    // or one packed by a method it does not know
+                    // or one packed by a method it does not know; also any
+                    // archive when the plugin that reads them cannot be
+                    // loaded
   kDamaged,         // an archive whose headers or first data are broken or
                     // cut short
   kNoMember,        // no member has the name wanted, and the archive holds
@@ -58,7 +61,7 @@ struct ArchiveOpening {
 };
 
 // The most member names an opening keeps for its message.
-inline constexpr std::size_t kMemberNamesKept = 5;
+inline constexpr std::size_t kMemberNamesKept = kDarudazoUnpackNamesKept;
 
 // One member of an archive file, read in sequence straight from the disk:
 // through a buffer of one block, with no copy of the member anywhere, so
@@ -69,9 +72,16 @@ inline constexpr std::size_t kMemberNamesKept = 5;
 // file without positions (the standard input, a pipe) is read in one pass,
 // so a format that needs to look at the end of the file cannot be read from
 // it. A member's name is compared ignoring the case of ASCII letters.
+//
+// The archives are read by libarchive in the plugin darudazo-unpack.so
+// (unpack_library.h), which the first Open loads: a run that opens no
+// archive loads neither. Every byte of the file comes through the disk.
 class ArchiveReader final : public ByteSource {
  public:
   explicit ArchiveReader(Disk& disk);
+  // Reads through `library`, loaded otherwise than the program's own (for
+  // tests: a plugin elsewhere, or one that could not be loaded).
+  ArchiveReader(Disk& disk, const UnpackLibrary& library);
   ~ArchiveReader() override;  // closes the file, ignoring errors
   ArchiveReader(const ArchiveReader&) = delete;
   ArchiveReader& operator=(const ArchiveReader&) = delete;
@@ -96,52 +106,39 @@ class ArchiveReader final : public ByteSource {
   const std::string& format_name() const { return format_name_; }
 
  private:
-  // What fetching the member's next bytes from the library came to.
-  enum class Fetched { kBytes, kEnd, kFailed, kUnreadable };
-
-  // Starts a pass over the file from its first byte, in a new library
-  // object; false when the library or the disk fails at once.
-  bool StartPass();
-  // Runs until a member is chosen or the opening fails; fills `opening`.
-  void ChooseMember(std::string_view wanted_member, ArchiveOpening& opening);
-  // Moves the new pass on to its first member that is a file.
-  bool SkipToFirstFile();
-  // The outcome of a failure of the library, with its reason.
-  void Fail(ArchiveOutcome outcome, ArchiveOpening& opening);
-  // Takes the member's next block from the library.
-  Fetched Fetch();
-  // Ends the pass and closes the file; what closing the file came to.
+  // Opens the archive in the plugin and chooses its member; fills `opening`.
+  void OpenInLibrary(std::string_view wanted_member, ArchiveOpening& opening);
+  // The outcome of the plugin's failure `code`, with its reason.
+  void Fail(std::int32_t code, ArchiveOpening& opening);
+  // Ends the reading and closes the file; what closing the file came to.
   Status Release();
 
-  // What the library's callbacks do with the file: read the next block
-  // into block_ (as much as fills it, short only at the end), skip up to
-  // `request` bytes, move to a position as lseek would; a failure of the
-  // disk is kept in disk_error_.
+  // What the plugin's source does with the file: tell its length (or that
+  // it has none), read the next block into block_ (as much as fills it,
+  // short only at the end), skip up to `request` bytes, move to a position
+  // as lseek would. A failure of the disk is kept in disk_error_.
+  std::int64_t FileSize();
   Result<std::size_t> ReadFileBlock();
   std::int64_t SkipInFile(std::int64_t request);
   std::int64_t SeekInFile(std::int64_t offset, int whence);
-  friend struct ArchiveCallbacks;
+  friend struct ArchiveSourceCalls;
 
   Disk& disk_;
+  // The plugin; looked for at the first Open unless given.
+  const UnpackLibrary* library_ = nullptr;
+  bool has_path_ = false;
   std::optional<FileHandle> handle_;
-  // The file has positions: the library may seek in it, and a second pass
-  // can start at its first byte.
-  bool seekable_ = false;
   std::uint64_t size_ = 0;      // the file's length, when it has positions
   std::uint64_t position_ = 0;  // where the next read of the file starts
   // The first failure of the disk in this opening: the library may get
   // over a failed seek by reading another way, but the file is then not
   // read as it is.
   Status disk_error_;
+  // What the disk threw inside a call of the plugin, thrown again after it.
+  std::exception_ptr thrown_;
   std::vector<std::byte> block_;  // the file's bytes, one block at a time
-  struct archive* archive_ = nullptr;
-  // The member's bytes that the library has handed out and Read has not
-  // yet passed on, and where they belong in the member.
-  const std::byte* pending_ = nullptr;
-  std::size_t pending_size_ = 0;
-  std::uint64_t pending_offset_ = 0;
-  std::uint64_t member_offset_ = 0;  // how much of the member Read passed on
-  bool member_ended_ = false;
+  DarudazoUnpackSource source_{};
+  DarudazoUnpackArchive* archive_ = nullptr;
   Status read_error_;
   std::string member_name_;
   std::string format_name_;
