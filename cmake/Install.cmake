@@ -1,6 +1,7 @@
 # Installation and the Debian package: the program and its viewer in bin/,
-# the program's plugin for archives in lib/darudazo/ (the library directory
-# of GNUInstallDirs), their manual pages (gzipped) in share/man/man1/, and under
+# the program's plugin for archives in lib/<triplet>/darudazo/ (the library
+# directory of GNUInstallDirs), their manual pages (gzipped) in
+# share/man/man1/ and that of the configuration file in share/man/man5/, and under
 # share/doc/darudazo/ the copyright and changelog, the sample setup in
 # examples/ and the weekly run for systemd and cron in examples/weekly/.
 #
@@ -30,17 +31,20 @@ function(darudazo_gzip source output)
                      COMMENT "Compressing ${source}"
                      VERBATIM)
 endfunction()
+# Each page goes into the directory of its section: the programs into man1,
+# the configuration file's format into man5.
 set(darudazo_gzipped_pages)
-foreach(page darudazo.1 bbslist.1)
+foreach(page darudazo.1 bbslist.1 darudazo.cfg.5)
   darudazo_gzip(${PROJECT_SOURCE_DIR}/man/${page} ${PROJECT_BINARY_DIR}/man/${page}.gz)
   list(APPEND darudazo_gzipped_pages ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  string(REGEX REPLACE ".*\\." "" section ${page})
+  install(FILES ${PROJECT_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
 set(darudazo_changelog ${PROJECT_BINARY_DIR}/doc/changelog.Debian.gz)
 darudazo_gzip(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${darudazo_changelog})
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man ${PROJECT_BINARY_DIR}/doc)
 add_custom_target(darudazo_gzipped_docs ALL DEPENDS ${darudazo_gzipped_pages} ${darudazo_changelog})
 
-install(FILES ${darudazo_gzipped_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${darudazo_changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
@@ -142,7 +146,8 @@ if(DARUDAZO_TESTS)
   add_test(NAME lintian_package
            COMMAND sh ${PROJECT_SOURCE_DIR}/tests/lintian_package.sh
                    ${PROJECT_BINARY_DIR}/lintian-release ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND})
+  # The label lets the quick run leave them out: ctest -LE package.
   set_tests_properties(install_layout man_pages deb_package weekly_units lintian_package PROPERTIES
-                       SKIP_RETURN_CODE 77 TIMEOUT 300)
+                       SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS package)
   set_tests_properties(lintian_package PROPERTIES TIMEOUT 900)
 endif()

@@ -195,11 +195,12 @@ void RunSideBySideAndCompare(const std::vector<RunPlan>& plans, const Files& sta
     if (run.console.find("Creating new BBSLIST.BBS") != std::string::npos) {
       ++creations;
     }
-    // The only line a run may add on its standard error is that it waited.
-    EXPECT_TRUE(run.error_output.empty() ||
-                run.error_output ==
-                    "darudazo: waiting for another run to finish with ..\\DATA\\bbslist.bbs\n")
-        << run.error_output;
+    // The only line a run may add on its standard error is that it waited,
+    // and for which process when the host can tell.
+    static const std::regex kWaited(
+        "darudazo: waiting for another run( \\(process [0-9]+\\))? to finish with "
+        "\\.\\.\\\\DATA\\\\bbslist\\.bbs\n");
+    EXPECT_TRUE(run.error_output.empty() || std::regex_match(run.error_output, kWaited)) << run.error_output;
   }
   EXPECT_EQ(creations, start.count(kListPath) ? 0 : 1) << "the list was created more than once, or never";
 
@@ -297,6 +298,13 @@ class ListHeldByAnotherRun : public ::testing::Test {
 
   static std::string FirstInput() { return Nodelist({512}, 5); }
 
+  // The line of a run that waits for the first run, which holds the lock:
+  // the host names it by its process id.
+  std::string WaitingLine() const {
+    return "darudazo: waiting for another run (process " + std::to_string(first_->pid()) +
+           ") to finish with ..\\DATA\\bbslist.bbs\n";
+  }
+
   void TearDown() override {
     first_.reset();
     second_.reset();
@@ -308,8 +316,7 @@ class ListHeldByAnotherRun : public ::testing::Test {
 };
 
 TEST_F(ListHeldByAnotherRun, SecondRunWaitsThenCountsTheListAfresh) {
-  EXPECT_EQ(second_->ErrorOutput(),
-            "darudazo: waiting for another run to finish with ..\\DATA\\bbslist.bbs\n");
+  EXPECT_EQ(second_->ErrorOutput(), WaitingLine());
   EXPECT_EQ(second_->Console().find("systems"), std::string::npos)
       << "the second run counted the list while the first held it:\n"
       << second_->Console();
@@ -324,8 +331,7 @@ TEST_F(ListHeldByAnotherRun, SecondRunWaitsThenCountsTheListAfresh) {
       << first_->Console();
   const long found_by_second = CountFound(second_->Console());
   EXPECT_EQ(found_by_second, 3 + 5) << second_->Console();
-  EXPECT_EQ(second_->ErrorOutput(),
-            "darudazo: waiting for another run to finish with ..\\DATA\\bbslist.bbs\n");
+  EXPECT_EQ(second_->ErrorOutput(), WaitingLine());
 
   // The same two runs one after the other leave the same files.
   TempDir replay;
@@ -350,9 +356,7 @@ TEST_F(ListHeldByAnotherRun, WaitEndsOnABreakOrAStopSignal) {
   const std::optional<int> exit_code = second_->WaitForExit(1s);
   ASSERT_TRUE(exit_code.has_value()) << "the wait did not end within a second";
   EXPECT_EQ(*exit_code, 128 + SIGTERM);
-  EXPECT_EQ(second_->ErrorOutput(),
-            "darudazo: waiting for another run to finish with ..\\DATA\\bbslist.bbs\n"
-            "darudazo: stopped by SIGTERM\n");
+  EXPECT_EQ(second_->ErrorOutput(), WaitingLine() + "darudazo: stopped by SIGTERM\n");
   EXPECT_EQ(second_->Console().find("systems"), std::string::npos) << second_->Console();
 
   // A break, for a third run that waits behind the first.
@@ -365,7 +369,7 @@ TEST_F(ListHeldByAnotherRun, WaitEndsOnABreakOrAStopSignal) {
   ASSERT_EQ(third.WaitForExit(1s), std::optional<int>(255))
       << "the wait did not end within a second on a break";
   EXPECT_TRUE(third.Console().ends_with("\n^C\n")) << third.Console();
-  EXPECT_EQ(third.ErrorOutput(), "darudazo: waiting for another run to finish with ..\\DATA\\bbslist.bbs\n");
+  EXPECT_EQ(third.ErrorOutput(), WaitingLine());
 
   EXPECT_TRUE(ReadFile(tree_ / kListPath) == list_while_held);
   EXPECT_FALSE(std::filesystem::exists(tree_ / "second/varn.ans")) << "a run that never had the list went on";

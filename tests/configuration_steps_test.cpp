@@ -62,8 +62,11 @@ TEST(ConfigurationSteps, ReportsTheSettingsAfterTheNodelistAndCreatesTheLists) {
   EXPECT_TRUE(steps.settings.ListsEnabled);
   EXPECT_TRUE(steps.display_lists.ansi_list().is_open());
   EXPECT_TRUE(steps.display_lists.ascii_list().is_open());
-  EXPECT_TRUE(steps.disk.Exists("a.ans"));
-  EXPECT_EQ(steps.disk.Content("b.asc"), "");
+  // Written under their temporary names; last week's list stays as it was
+  // until the end of the run.
+  EXPECT_TRUE(steps.disk.Exists("a.$an"));
+  EXPECT_EQ(steps.disk.Content("b.$as"), "");
+  EXPECT_EQ(steps.disk.Content("b.asc"), "old contents");
   // The configuration file and the nodelist are closed again; only the two
   // lists stay open.
   EXPECT_EQ(steps.disk.open_count(), 2u);
@@ -114,7 +117,9 @@ TEST(ConfigurationSteps, AListThatCannotBeCreatedTurnsTheListsOff) {
               "ANS/ASC files will be written.\nFiles: varn.ans, varn.asc\n" +
                   c.warnings + "{3}next\n");
     EXPECT_FALSE(steps.settings.ListsEnabled);
-    // A read-only list keeps its contents; the other one is emptied.
+    // A read-only list keeps its contents; the other one is emptied once
+    // it takes last week's place, at the end of the run.
+    steps.display_lists.Finish();
     EXPECT_EQ(steps.disk.Content("varn.ans"), c.ansi_read_only ? "ansi" : "");
     EXPECT_EQ(steps.disk.Content("varn.asc"), c.ascii_read_only ? "ascii" : "");
   }

@@ -28,14 +28,6 @@ using testing_support::RunOnDisk;
 
 constexpr std::size_t kRecordSize = 345;
 
-// The list keeps no rollback journal yet: a power loss while records are
-// appended can leave them in part or as zeros, which the next run stops at
-// when it counts the list (error 100, a record in part) or counts and keeps
-// (zeros), and the display lists are emptied before the scan and written
-// in place. With the journal and the replaced display lists in, this is
-// true and the sweep below asserts that none of that happens.
-constexpr bool kCrashesAreTakenBack = false;
-
 // A board whose net adds five systems, with last week's display lists.
 struct Board {
   std::string name;
@@ -43,6 +35,7 @@ struct Board {
   testing_support::Variables variables = {{"VARN", "DATA"}};
   std::string list_path = "DATA\\bbslist.bbs";
   std::vector<std::string> display_paths = {"DATA\\varn.ans", "DATA\\varn.asc"};
+  int systems = 5;  // that a clean run adds
 };
 
 Board NetOfFive(bool whole_net) {
@@ -72,6 +65,48 @@ Board NetOfFive(bool whole_net) {
       {"NODES\\NODELIST.099", nodelist},
   };
   return board;
+}
+
+// A board without a list yet: the run creates it, in the current
+// directory, and the display lists go there too; with a net of twelve.
+Board NewListOfTwelve() {
+  std::string nodelist =
+      ";A FidoNet Nodelist for Friday, April 9, 1993 -- Day number 099 : 31337\n"
+      "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
+  for (int i = 1; i <= 12; ++i) {
+    const std::string n = std::to_string(i);
+    nodelist += "," + n + ",Board_" + n + ",Munich,Sysop_" + n + ",49-89-55" + n + ",9600,CM,XA\n";
+    if (i == 6) {
+      nodelist += ";S A comment in the net\n";
+    }
+  }
+  Board board;
+  board.name = "new list";
+  board.variables = {};
+  board.list_path = "bbslist.bbs";
+  board.display_paths = {"varn.ans", "varn.asc"};
+  board.systems = 12;
+  board.files = {
+      {"darudazo.cfg", Dos("NODELIST NODELIST.099\nMYNET 512\n")},
+      {"config.bbs", BbsConfigBytes(1)},
+      {"varn.ans", "last week's ANSI list"},
+      {"varn.asc", "last week's ASCII list"},
+      {"NODELIST.099", Dos(nodelist + ";\n") + "\x1A"},
+  };
+  return board;
+}
+
+// The number of records the run found in the list when it counted it.
+std::optional<long> CountedAtStart(const std::string& console) {
+  if (console.find("\nNo systems are listed in BBSLIST.BBS\n") != std::string::npos) {
+    return 0;
+  }
+  const std::size_t at = console.find(" different systems already listed in ");
+  if (at == std::string::npos) {
+    return std::nullopt;
+  }
+  const std::size_t start = console.rfind('\n', at) + 1;
+  return std::stol(console.substr(start, at - start));
 }
 
 // What the list holds after the second run.
@@ -168,9 +203,10 @@ CrashSweep SweepCrashes(const Board& board) {
   const testing_support::DiskRun clean =
       RunOnDisk(clean_disk, testing_support::kSomeWednesday, board.variables);
   EXPECT_EQ(clean.exit_code, 0) << clean.console;
-  const std::string before = board.files.at(board.list_path);
+  const std::string before = board.files.count(board.list_path) ? board.files.at(board.list_path) : "";
   const std::string clean_list = clean_disk.Content(board.list_path);
-  EXPECT_EQ(clean_list.size(), before.size() + 5 * kRecordSize);
+  EXPECT_EQ(clean_list.size(), before.size() + static_cast<std::size_t>(board.systems) * kRecordSize);
+  const long records_before = static_cast<long>(before.size() / kRecordSize);
 
   CrashSweep sweep;
   for (std::uint64_t crash_at = 1; crash_at <= clean.operations + 1; ++crash_at) {
@@ -191,7 +227,14 @@ CrashSweep SweepCrashes(const Board& board) {
         ++sweep.displays[outcome];
         sweep.first_display.emplace(outcome, where + ", " + path);
       }
-      (void)RunOnDisk(image, testing_support::kSomeWednesday, board.variables);
+      const testing_support::DiskRun next =
+          RunOnDisk(image, testing_support::kSomeWednesday, board.variables);
+      // The next run finds the list as it was before the dead run, or as a
+      // run that finished left it: never in between.
+      const std::optional<long> counted = CountedAtStart(next.console);
+      EXPECT_TRUE(counted == records_before || counted == records_before + board.systems)
+          << where << ": the next run counted " << counted.value_or(-1) << "\n"
+          << next.console;
       const ListAfter outcome = Classify(image.Content(board.list_path), clean_list);
       ++sweep.lists[outcome];
       sweep.first_list.emplace(outcome, where);
@@ -200,31 +243,24 @@ CrashSweep SweepCrashes(const Board& board) {
   return sweep;
 }
 
-class CrashAtEveryOperation : public testing::TestWithParam<bool> {};
+class CrashAtEveryOperation : public testing::TestWithParam<int> {};
 
+// Whatever the crash point and whatever of the unsynced writes the disk
+// kept, the next run takes back what a run that did not finish appended
+// and ends with the list of one clean run; each display list after the
+// crash is last week's or this week's, whole.
 TEST_P(CrashAtEveryOperation, NextRunFindsTheListWholeAndTheDisplayListsOfOneWeek) {
-  const Board board = NetOfFive(GetParam());
+  const Board board = GetParam() == 2 ? NewListOfTwelve() : NetOfFive(GetParam() == 1);
   const CrashSweep sweep = SweepCrashes(board);
   std::cout << "[ crash    ] " << board.name << ": " << sweep.Report();
-  if (kCrashesAreTakenBack) {
-    EXPECT_EQ(sweep.lists.size(), 1u) << sweep.Report();
-    EXPECT_TRUE(sweep.Saw(ListAfter::kClean)) << sweep.Report();
-    EXPECT_FALSE(sweep.Saw(DisplayAfter::kOther)) << sweep.Report();
-  } else {
-    // What a power loss does to today's program, as measured on ext4.
-    EXPECT_TRUE(sweep.Saw(ListAfter::kCutRecord)) << sweep.Report();
-    EXPECT_TRUE(sweep.Saw(ListAfter::kDamagedRecord)) << sweep.Report();
-    EXPECT_TRUE(sweep.Saw(DisplayAfter::kOther)) << sweep.Report();
-    if (!GetParam()) {
-      // The next run stops at the dead run's first system as a duplicate.
-      EXPECT_TRUE(sweep.Saw(ListAfter::kIncomplete)) << sweep.Report();
-    }
-  }
+  EXPECT_EQ(sweep.lists.size(), 1u) << sweep.Report();
+  EXPECT_TRUE(sweep.Saw(ListAfter::kClean)) << sweep.Report();
+  EXPECT_FALSE(sweep.Saw(DisplayAfter::kOther)) << sweep.Report();
 }
 
-INSTANTIATE_TEST_SUITE_P(ScanModes, CrashAtEveryOperation, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "WholeNet" : "ClassicScan");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Boards, CrashAtEveryOperation, testing::Values(0, 1, 2), [](const testing::TestParamInfo<int>& info) {
+      return std::string(info.param == 0 ? "ClassicScan" : info.param == 1 ? "WholeNet" : "NewListOfTwelve");
+    });
 
 }  // namespace

@@ -25,6 +25,7 @@ version=$(sed -n '1s/^darudazo (\([^)]*\)).*/\1/p' "$source/packaging/debian/cha
 dpkg-deb -c "$deb" | awk '{ print $NF }' >"$work/listing"
 for path in ./usr/bin/darudazo ./usr/bin/bbslist "./usr/$plugin_dir/darudazo-unpack.so" \
             ./usr/share/man/man1/darudazo.1.gz ./usr/share/man/man1/bbslist.1.gz \
+            ./usr/share/man/man5/darudazo.cfg.5.gz \
             ./usr/share/doc/darudazo/copyright ./usr/share/doc/darudazo/changelog.Debian.gz \
             ./usr/share/doc/darudazo/examples/ \
             ./usr/share/doc/darudazo/examples/weekly/darudazo.service \

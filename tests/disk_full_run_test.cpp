@@ -116,9 +116,10 @@ TEST_F(FullFileSystem, DisplayListsThatDoNotFitEndTheRunWithError101) {
                                             ",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA\n"
                                             ",7,Night_Owl_BBS,Munich,Ann_Doe,49-89-222222,9600,CM\n") +
                                             "\x1A");
-  // Room for the two new records, none for the lists.
-  FillUp(1);
-  ASSERT_EQ(FreeBytes(), page_size_);
+  // Room for the two new records and the list's journal, which the run
+  // keeps while it appends, none for the lists.
+  FillUp(2);
+  ASSERT_EQ(FreeBytes(), 2 * page_size_);
 
   const testing_support::Outcome outcome = RunProgramBinary(mount_point_);
 

@@ -137,12 +137,14 @@ TEST(AsciiListNamedLikeTheAnsiList, IsNotCreatedAndTheListsAreOff) {
 
     const testing_support::Outcome outcome = RunProgramBinary(dir.path(), kVarn);
     EXPECT_EQ(outcome.exit_code, 0) << outcome.console;
-    EXPECT_NE(outcome.console.find("\nANS/ASC files will be written.\n" + c.files_line +
-                                   "\nProblem creating ASCII files\nAdding systems, this may take a few seconds\n"),
-              std::string::npos)
+    EXPECT_NE(
+        outcome.console.find("\nANS/ASC files will be written.\n" + c.files_line +
+                             "\nProblem creating ASCII files\nAdding systems, this may take a few seconds\n"),
+        std::string::npos)
         << outcome.console;
     EXPECT_EQ(ReadFile(dir / c.ansi_file), "");
-    EXPECT_TRUE(ReadFile(dir / "DATA/bbslist.bbs") == control_list) << "the list differs from the control run's";
+    EXPECT_TRUE(ReadFile(dir / "DATA/bbslist.bbs") == control_list)
+        << "the list differs from the control run's";
   }
 }
 

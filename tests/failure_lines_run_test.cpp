@@ -41,27 +41,28 @@ struct FailureCase {
 
 const std::vector<FailureCase>& FailureCases() {
   static const std::vector<FailureCase> cases = {
-      {"no darudazo.cfg", [](const TempDir& dir) { std::filesystem::remove(dir / "darudazo.cfg"); }, "data", 1,
-       "No Configfile found -- aborting",
+      {"no darudazo.cfg", [](const TempDir& dir) { std::filesystem::remove(dir / "darudazo.cfg"); }, "data",
+       1, "No Configfile found -- aborting",
        "darudazo: darudazo.cfg: cannot open for reading: No such file or directory; darudazo reads its "
        "configuration from the current directory, BOARD: start it in the board's directory, the one that "
        "holds darudazo.cfg (cd there first, or set WorkingDirectory= in the service)\n"},
-      {"no config.bbs", [](const TempDir& dir) { std::filesystem::remove(dir / "data/config.bbs"); }, "data", 1,
-       "Not found or unable to open: config.bbs, aborting",
+      {"no config.bbs", [](const TempDir& dir) { std::filesystem::remove(dir / "data/config.bbs"); }, "data",
+       1, "Not found or unable to open: config.bbs, aborting",
        "darudazo: data/config.bbs: cannot open for reading and writing: No such file or directory; VARN must "
        "name the Varnholt data directory, the one that holds config.bbs and bbslist.bbs\n"},
       {"a read-only config.bbs", [](const TempDir& dir) { chmod((dir / "data/config.bbs").c_str(), 0444); },
        "data", 1, "Not found or unable to open: config.bbs, aborting",
        "darudazo: data/config.bbs: cannot open for reading and writing: read-only (no write permission bit); "
        "the file is there but may not be written: make it writable (chmod u+w data/config.bbs)\n"},
-      {"a read-only list", [](const TempDir& dir) { chmod((dir / "data/bbslist.bbs").c_str(), 0444); }, "data",
-       103, "Runtime error 103",
+      {"a read-only list", [](const TempDir& dir) { chmod((dir / "data/bbslist.bbs").c_str(), 0444); },
+       "data", 103, "Runtime error 103",
        "darudazo: data/bbslist.bbs: cannot open for reading and writing: read-only (no write permission "
        "bit)\n"},
       {"no data directory", [](const TempDir&) {}, "nodata", 103, "Runtime error 103",
        "darudazo: nodata/bbslist.bbs: cannot create it: No such file or directory\n"},
-      {"a damaged list", [](const TempDir& dir) { WriteFile(dir / "data/bbslist.bbs", std::string(400, 'x')); },
-       "data", 100, "Runtime error 100",
+      {"a damaged list",
+       [](const TempDir& dir) { WriteFile(dir / "data/bbslist.bbs", std::string(400, 'x')); }, "data", 100,
+       "Runtime error 100",
        "darudazo: data/bbslist.bbs: cannot read the list: the file ends inside a record\n"},
       {"a nodelist named outright that is not there",
        [](const TempDir& dir) { std::filesystem::remove(dir / "nodes/NODELIST.099"); }, "data", 1,
@@ -80,7 +81,8 @@ const std::vector<FailureCase>& FailureCases() {
          std::filesystem::rename(dir / "nodes/NODELIST.099", dir / "nodes/NODELIST.085");
        },
        "data", 1, "No nodelist younger than 14 days found -- aborting",
-       "darudazo: neither nodes/NODELIST.099 (this week's) nor nodes/NODELIST.092 (last week's) can be opened "
+       "darudazo: neither nodes/NODELIST.099 (this week's) nor nodes/NODELIST.092 (last week's) can be "
+       "opened "
        "for reading: No such file or directory; fetch the week's nodelist into NODEPATH, or name the one to "
        "read outright in NODELIST (see darudazo.cfg(5))\n"},
       {"an ANSI list in a directory that is not there",
@@ -89,7 +91,8 @@ const std::vector<FailureCase>& FailureCases() {
                    Dos("MYNET 512\nNODEPATH nodes\nNODELIST NODELIST.099\nANSIPATH lists\\varn.ans\n"));
        },
        "data", 0, "Finished.",
-       "darudazo: lists/varn.ans: cannot create the ANSI display list: No such file or directory; the display "
+       "darudazo: lists/varn.ans: cannot create the ANSI display list: No such file or directory; the "
+       "display "
        "lists are off for this run\n"},
       {"an ASCII list named like the list",
        [](const TempDir& dir) {
@@ -98,7 +101,8 @@ const std::vector<FailureCase>& FailureCases() {
        },
        "data", 0, "Finished.",
        "darudazo: data/bbslist.bbs: not written as the ASCII display list: it is data/bbslist.bbs, which the "
-       "run reads or keeps; give each list a name of its own (ANSIPATH, ASCIIPATH); the display lists are off "
+       "run reads or keeps; give each list a name of its own (ANSIPATH, ASCIIPATH); the display lists are "
+       "off "
        "for this run\n"},
   };
   return cases;

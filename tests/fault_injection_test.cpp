@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "display/temporary_name.h"
 #include "driver/run.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -351,7 +352,25 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
     }
     return {Ending::kGoesOn, 0, "Problem creating ASCII files"};
   }
-  if (operation.kind != "open") {
+  const std::string& path = operation.path;
+  const std::string ansi_temporary = display::TemporaryNameOf(scenario.ansi_path);
+  const std::string ascii_temporary = display::TemporaryNameOf(scenario.ascii_path);
+  const bool display_list = path == scenario.ansi_path || path == scenario.ascii_path ||
+                            path == ansi_temporary || path == ascii_temporary;
+  // Where a display list can be written under its temporary name, and put
+  // into place: what fails there is written in place instead, which leaves
+  // the same bytes in the end.
+  if (display_list &&
+      (operation.kind == "kindof" || operation.kind == "maycreate" || operation.kind == "copypermissions" ||
+       operation.kind == "rename" || operation.kind == "remove")) {
+    return {Ending::kGoesOn, 0, ""};
+  }
+  if (display_list && operation.kind == "open" &&
+      (path == ansi_temporary || path == ascii_temporary ||
+       operation.mode == platform::OpenMode::kReadWrite)) {
+    return {Ending::kGoesOn, 0, ""};
+  }
+  if (operation.kind != "open" || path.ends_with("bbslist.jnl")) {
     return {Ending::kFileErrorStop, error, ""};
   }
 
@@ -361,7 +380,6 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
       ++opening;
     }
   }
-  const std::string& path = operation.path;
   if (path == "darudazo.cfg") {
     // First the test that it is there, then the reading of it.
     return {Ending::kOwnStop, 0,
@@ -499,17 +517,25 @@ void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t 
 // What a failure writes on the standard error: nothing when the run goes on
 // as if nothing had happened; else one line that names the file the failing
 // operation worked on, as the host names it, and the cause.
-void ExpectNote(const Expectation& expected, const FaultInjectingDisk::Operation& operation,
-                const std::string& notes) {
+void ExpectNote(const Scenario& scenario, const Expectation& expected,
+                const FaultInjectingDisk::Operation& operation, const std::string& notes) {
   if (expected.ending == Ending::kGoesOn && expected.line.empty()) {
     EXPECT_EQ(notes, "");
     return;
   }
+  // A display list is named as configured also while it is written under
+  // its temporary name.
   std::string host_path = operation.path;
+  for (const std::string& list : {scenario.ansi_path, scenario.ascii_path}) {
+    if (host_path == display::TemporaryNameOf(list)) {
+      host_path = list;
+    }
+  }
   std::replace(host_path.begin(), host_path.end(), '\\', '/');
   EXPECT_TRUE(notes.starts_with("darudazo: ")) << notes;
   EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n'), 1) << notes;
-  EXPECT_NE(notes.find(host_path), std::string::npos) << "the line does not name " << host_path << ": " << notes;
+  EXPECT_NE(notes.find(host_path), std::string::npos)
+      << "the line does not name " << host_path << ": " << notes;
 }
 
 // A list that is there but fails to open is the user's only copy: it must
@@ -583,7 +609,7 @@ TEST_P(FaultAtEveryOperation, EndsAsTheRulesSayAndKeepsTheListWhole) {
       } else {
         const Expectation expected = Expected(scenario, clean.operations, index, error, short_write);
         ExpectEnding(scenario, clean, index, expected, result);
-        ExpectNote(expected, operation, result.notes);
+        ExpectNote(scenario, expected, operation, result.notes);
       }
       ++tried;
     }

@@ -17,7 +17,8 @@ install_build "$build" "$prefix"
 examples=share/doc/darudazo/examples
 
 # What must be there: the two programs, the program's plugin for archives,
-# the two pages, the copyright and changelog, the weekly run, and every
+# their pages and that of the configuration file, the copyright and
+# changelog, the weekly run, and every
 # sample file except what the generator scripts leave behind.
 {
   echo bin/bbslist
@@ -25,6 +26,7 @@ examples=share/doc/darudazo/examples
   echo "$plugin_dir/darudazo-unpack.so"
   echo share/man/man1/bbslist.1.gz
   echo share/man/man1/darudazo.1.gz
+  echo share/man/man5/darudazo.cfg.5.gz
   echo share/doc/darudazo/copyright
   echo share/doc/darudazo/changelog.Debian.gz
   echo share/lintian/overrides/darudazo
@@ -46,9 +48,9 @@ done
 if [ -x "$prefix/$plugin_dir/darudazo-unpack.so" ]; then
   fail "$plugin_dir/darudazo-unpack.so is executable"
 fi
-for page in darudazo.1 bbslist.1; do
-  gzip -dc "$prefix/share/man/man1/$page.gz" | cmp "$source/man/$page" - ||
-    fail "share/man/man1/$page.gz does not hold man/$page"
+for page in man1/darudazo.1 man1/bbslist.1 man5/darudazo.cfg.5; do
+  gzip -dc "$prefix/share/man/$page.gz" | cmp "$source/man/${page#*/}" - ||
+    fail "share/man/$page.gz does not hold man/${page#*/}"
 done
 gzip -dc "$prefix/share/doc/darudazo/changelog.Debian.gz" | cmp "$source/packaging/debian/changelog" - ||
   fail "changelog.Debian.gz does not hold packaging/debian/changelog"

@@ -6,14 +6,15 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <vector>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -135,11 +136,15 @@ TEST(LongVarn, IsUsedWhole) {
 // Out of memory is Turbo Pascal's heap overflow, run-time error 203: the
 // report, its exit code, and the list as it was. The address space the
 // sanitizers reserve for themselves leaves no room for a limit like this.
+//
+// The limit is what this build of the program measurably needs for a run on
+// a small list, found under the same limit, and a little more: a Debug
+// build with the shared C++ library needs megabytes more than an optimised
+// one that carries the parts it uses, so no fixed figure fits every build.
 TEST(OutOfMemory, IsRunTimeError203AndTheListIsUntouched) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #else
-  constexpr std::uint64_t kLimit = 12 * 1024 * 1024;
   auto prepare = [](const TempDir& dir, std::size_t records) {
     WriteFile(dir / "darudazo.cfg", Dos("MYNET 512\nNODELIST NODELIST.099\n"));
     WriteFile(dir / "config.bbs", BbsConfigBytes());
@@ -156,12 +161,40 @@ TEST(OutOfMemory, IsRunTimeError203AndTheListIsUntouched) {
     WriteFile(dir / "bbslist.bbs", list);
     return list;
   };
+  // The exit code of a run in `dir` whose address space is limited to
+  // `limit` bytes; nothing when it has not ended in time.
+  auto exit_code_under_limit = [](const TempDir& dir, std::uint64_t limit) {
+    ProgramStart start(dir.path());
+    start.memory_limit = limit;
+    RunningProgram program(start);
+    program.CloseInput();
+    return program.WaitForExit(30s);
+  };
+  // The least limit, to 64 KB, under which a run on a small list finishes,
+  // found by halving: a run under `fails` bytes does not finish, one under
+  // `finishes` does. Each try begins with the files as they were.
+  TempDir probe;
+  constexpr std::uint64_t kStep = 64 * 1024;
+  std::uint64_t fails = 0;
+  std::uint64_t finishes = std::uint64_t{1} << 30;
+  prepare(probe, 10);
+  ASSERT_EQ(exit_code_under_limit(probe, finishes), std::optional<int>(0))
+      << "a run on a small list does not finish in 1 GB of address space";
+  while (finishes - fails > kStep) {
+    const std::uint64_t middle = fails + (finishes - fails) / 2;
+    prepare(probe, 10);
+    (exit_code_under_limit(probe, middle) == std::optional<int>(0) ? finishes : fails) = middle;
+  }
+  // Room for the small run's own variation, and less than any index of the
+  // large list's 200000 numbers takes: their 16 bytes each alone are 3.2 MB.
+  const std::uint64_t limit = finishes + 2 * 1024 * 1024;
+
   // Under the limit a run on a small list finishes: what runs out below is
   // the room for the large list.
   TempDir small;
   prepare(small, 10);
   ProgramStart small_start(small.path());
-  small_start.memory_limit = kLimit;
+  small_start.memory_limit = limit;
   RunningProgram small_run(small_start);
   small_run.CloseInput();
   ASSERT_EQ(small_run.WaitForExit(30s), std::optional<int>(0))
@@ -170,12 +203,13 @@ TEST(OutOfMemory, IsRunTimeError203AndTheListIsUntouched) {
   TempDir large;
   const std::string list = prepare(large, 200000);
   ProgramStart large_start(large.path());
-  large_start.memory_limit = kLimit;
+  large_start.memory_limit = limit;
   RunningProgram large_run(large_start);
   large_run.CloseInput();
   const std::optional<int> exit_code = large_run.WaitForExit(30s);
   ASSERT_TRUE(exit_code.has_value());
-  EXPECT_EQ(*exit_code, 203) << large_run.Console() << large_run.ErrorOutput();
+  EXPECT_EQ(*exit_code, 203) << "limit " << limit << " bytes\n"
+                             << large_run.Console() << large_run.ErrorOutput();
   static const std::regex kReport("\nRuntime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
   EXPECT_TRUE(std::regex_search(large_run.Console(), kReport)) << large_run.Console();
   EXPECT_EQ(large_run.ErrorOutput(), "");
@@ -194,7 +228,8 @@ TEST(ListThatIsNoPlainFile, IsRefusedBeforeAnythingIsAppended) {
     std::string kind;
   };
   const std::vector<Case> cases = {
-      {"a FIFO", [](const std::filesystem::path& list) { ASSERT_EQ(mkfifo(list.c_str(), 0644), 0); }, "a FIFO"},
+      {"a FIFO", [](const std::filesystem::path& list) { ASSERT_EQ(mkfifo(list.c_str(), 0644), 0); },
+       "a FIFO"},
       {"a link to /dev/null",
        [](const std::filesystem::path& list) { std::filesystem::create_symlink("/dev/null", list); },
        "a device such as /dev/null"},

@@ -24,7 +24,8 @@ constexpr platform::ErrorNumber kReadFault = 30;
 void PrepareBoard(MemoryRun& memory, int records) {
   std::string list;
   for (int i = 0; i < records; ++i) {
-    list += ListRecordBytes("Old", "Sysop", "49-89-" + std::to_string(1000 + i), static_cast<unsigned char>(i));
+    list +=
+        ListRecordBytes("Old", "Sysop", "49-89-" + std::to_string(1000 + i), static_cast<unsigned char>(i));
   }
   memory.disk.AddFile("bbslist.bbs", list);
   memory.disk.AddFile("config.bbs", BbsConfigBytes());
@@ -38,14 +39,15 @@ void PrepareBoard(MemoryRun& memory, int records) {
 }
 
 TEST(ListCountRun, AReadFaultInsideTheListStopsAtTheCountAndChangesNothing) {
-  // The numbers of the list's reads in a run that does not fail.
+  // The numbers of the list's reads at the count, in a run that does not
+  // fail: those before config.bbs is opened.
   std::vector<std::uint64_t> list_reads;
   {
     MemoryRun dry;
     PrepareBoard(dry, 500);
     ASSERT_EQ(driver::RunProgram(dry.host), 0) << dry.terminal.text();
     const auto& operations = dry.faults.operations();
-    for (std::size_t i = 0; i < operations.size(); ++i) {
+    for (std::size_t i = 0; i < operations.size() && operations[i].path != "config.bbs"; ++i) {
       if (operations[i].kind == "read" && operations[i].path == "bbslist.bbs") {
         list_reads.push_back(i + 1);
       }

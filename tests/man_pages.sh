@@ -10,7 +10,7 @@ if ! command -v groff >/dev/null 2>&1; then
 fi
 
 status=0
-for page in "$1/darudazo.1" "$1/bbslist.1"; do
+for page in "$1/darudazo.1" "$1/bbslist.1" "$1/darudazo.cfg.5"; do
   for device in ps utf8 ascii; do
     warnings=$(groff -ww -man -z -T"$device" "$page" 2>&1) || {
       echo "FAIL: groff -T$device failed on $page" >&2
@@ -23,5 +23,5 @@ for page in "$1/darudazo.1" "$1/bbslist.1"; do
     fi
   done
 done
-[ "$status" -eq 0 ] && echo "both manual pages are clean"
+[ "$status" -eq 0 ] && echo "the three manual pages are clean"
 exit "$status"

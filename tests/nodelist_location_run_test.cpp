@@ -84,7 +84,7 @@ TEST(NodelistLocationRun, StopsWhenNoIssueIsYoungerThan14Days) {
 }
 
 TEST(NodelistLocationRun, AnIssueTwoWeeksOldIsTooOld) {
-  IssueCase c = kIssueCases.front();
+  const IssueCase& c = kIssueCases.front();
   Outcome outcome = RunWithIssues(c, {"NODELIST.085", "NODELIST.100", "NODELIST.???"});
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.lines().back(), "No nodelist younger than 14 days found -- aborting");

@@ -148,7 +148,10 @@ TEST(ScanRun, WhereTheSectionStartsAndEnds) {
        {"First BBS", "513", "Second BBS"}},
       // An empty line and a comment hold no node: passed over, with no
       // record and no console line.
-      {"blank line in the section", "512", kHost + kNode1 + "\n" + kNode2 + ";\n", {"First BBS", "Second BBS"}},
+      {"blank line in the section",
+       "512",
+       kHost + kNode1 + "\n" + kNode2 + ";\n",
+       {"First BBS", "Second BBS"}},
       {"comments in the section",
        "512",
        kHost + ";S Net news\n" + kNode1 + ";\t\n;;\n" + kNode2 + ";\n",
@@ -160,7 +163,9 @@ TEST(ScanRun, WhereTheSectionStartsAndEnds) {
        kHost + ";A\n" + kNode1 + ";B\n" + kNode2 + ";\n",
        {"First BBS", "Second BBS"}},
       // A line of blanks is no empty line: it stays a node line.
-      {"line of blanks in the section", "512", kHost + kNode1 + "  \n" + kNode2 + ";\n",
+      {"line of blanks in the section",
+       "512",
+       kHost + kNode1 + "  \n" + kNode2 + ";\n",
        {"First BBS", "", "Second BBS"}},
   };
   for (const SearchCase& c : cases) {

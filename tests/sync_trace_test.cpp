@@ -57,10 +57,17 @@ std::vector<Call> ParseTrace(const std::string& trace) {
     Call call{match[1], -1, "", match[2]};
     // The end of the process returns nothing: "= ?".
     const long result = match[3] == "?" ? -1 : std::stol(match[3]);
+    static const std::regex kFirstName(R"re("([^"]*)")re");
     if (call.name == "openat") {
       std::smatch path;
       if (result >= 0 && std::regex_search(call.arguments, path, kOpenPath)) {
         open_files[static_cast<int>(result)] = path[1];
+      }
+    } else if (call.name.starts_with("rename") || call.name.starts_with("unlink")) {
+      // The name the call takes away: the first name among its arguments.
+      std::smatch path;
+      if (std::regex_search(call.arguments, path, kFirstName)) {
+        call.path = path[1];
       }
     } else if (call.name != "exit_group") {
       call.fd = std::stoi(call.arguments);
@@ -135,10 +142,15 @@ class TracedRun : public ::testing::Test {
                        {"ASAN_OPTIONS", "detect_leaks=0"}};
     // The tracer runs as a grandchild, so that the process started here is
     // the program itself: the signal goes to it, and its end is the run's.
-    start.wrapper = {kStrace, "-D",
-                     "-f",    "-q",
-                     "-o",    (trace_dir_ / "trace").string(),
-                     "-e",    "trace=openat,write,pwrite64,writev,fdatasync,fsync,close,exit_group"};
+    start.wrapper = {kStrace,
+                     "-D",
+                     "-f",
+                     "-q",
+                     "-o",
+                     (trace_dir_ / "trace").string(),
+                     "-e",
+                     std::string("trace=openat,write,pwrite64,writev,fdatasync,fsync,close,") +
+                         "rename,renameat,renameat2,unlink,unlinkat,exit_group"};
     RunningProgram program(start);
     program.Feed(input);
     if (signal) {
@@ -201,8 +213,8 @@ TEST_F(TracedRun, FinishedComesAfterTheListIsSynced) {
   });
   ASSERT_TRUE(finished.has_value()) << "no write of \"Finished.\" in the trace";
   ExpectSyncedBetween(calls, "bbslist.bbs", *finished);
-  // The list is opened once for the whole run, and every record is one
-  // write of its own.
+  // The list is opened once for the whole run, and its records are written
+  // together: up to 64 with one write.
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                           [](const Call& c) {
                             return c.name == "openat" &&
@@ -210,14 +222,76 @@ TEST_F(TracedRun, FinishedComesAfterTheListIsSynced) {
                           }),
             1);
   EXPECT_EQ(
-      std::count_if(calls.begin(), calls.end(), [](const Call& c) { return WritesTo(c, "bbslist.bbs"); }),
-      40);
-  // The display lists are synced before they are closed.
-  for (std::string_view list : {"varn.ans", "varn.asc"}) {
+      std::count_if(calls.begin(), calls.end(), [](const Call& c) { return WritesTo(c, "bbslist.bbs"); }), 1);
+  // The display lists are written under their temporary names, synced
+  // before they are closed, then renamed into place, and the directory of
+  // the new names is synced before "Finished.".
+  for (std::string_view list : {"varn.$an", "varn.$as"}) {
+    SCOPED_TRACE(std::string(list));
     auto closed = Last(calls, [&](const Call& c) { return c.name == "close" && c.path.ends_with(list); });
     ASSERT_TRUE(closed.has_value()) << list << " is never closed";
     ExpectSyncedBetween(calls, list, *closed);
+    auto renamed =
+        First(calls, [&](const Call& c) { return c.name.starts_with("rename") && c.path.ends_with(list); });
+    ASSERT_TRUE(renamed.has_value()) << list << " is never renamed into place";
+    EXPECT_LT(*closed, *renamed);
+    auto directory_sync = First(calls, [&](const Call& c) {
+      return c.name == "fsync" && &c - calls.data() > static_cast<std::ptrdiff_t>(*renamed);
+    });
+    ASSERT_TRUE(directory_sync.has_value()) << "the new name is never synced";
+    EXPECT_LT(*directory_sync, *finished);
   }
+  EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const Call& c) {
+    return WritesTo(c, "varn.ans") || WritesTo(c, "varn.asc");
+  })) << "last week's display list was written in place";
+}
+
+// The list's journal is on stable storage, with its name, before the first
+// record is appended, and its removal is on stable storage after the list's
+// last sync and before "Finished.".
+TEST_F(TracedRun, TheJournalIsSyncedBeforeTheFirstAppendAndRemovedAfterTheLast) {
+  WriteFile(dir_ / "darudazo.cfg", Dos("MYNET 512\n"));
+  const std::vector<Call> calls = Trace(NetInput(4, false));
+  if (!skip_reason_.empty()) {
+    GTEST_SKIP() << skip_reason_;
+  }
+  ASSERT_EQ(exit_code_, std::optional<int>(0)) << console_;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "DATA/bbslist.jnl"));
+  auto first_append = First(calls, [](const Call& c) { return WritesTo(c, "bbslist.bbs"); });
+  ASSERT_TRUE(first_append.has_value());
+  auto journal_write = First(calls, [](const Call& c) { return WritesTo(c, "bbslist.jnl"); });
+  ASSERT_TRUE(journal_write.has_value()) << "the journal is never written";
+  auto journal_sync = First(calls, [](const Call& c) {
+    return (c.name == "fdatasync" || c.name == "fsync") && c.path.ends_with("bbslist.jnl");
+  });
+  ASSERT_TRUE(journal_sync.has_value()) << "the journal is never synced";
+  auto directory_sync_before = Last(calls, [&](const Call& c) {
+    return c.name == "fsync" && c.path.ends_with("DATA") &&
+           &c - calls.data() < static_cast<std::ptrdiff_t>(*first_append);
+  });
+  ASSERT_TRUE(directory_sync_before.has_value())
+      << "the journal's name is not synced before the first append";
+  EXPECT_LT(*journal_write, *journal_sync);
+  EXPECT_LT(*journal_sync, *first_append);
+  EXPECT_LT(*directory_sync_before, *first_append);
+
+  auto finished = First(calls, [](const Call& c) {
+    return c.name == "write" && c.fd == 1 && c.arguments.find("\"Finished.") != std::string::npos;
+  });
+  ASSERT_TRUE(finished.has_value());
+  auto list_sync =
+      Last(calls, [](const Call& c) { return c.name == "fdatasync" && c.path.ends_with("bbslist.bbs"); });
+  auto removed = First(
+      calls, [](const Call& c) { return c.name.starts_with("unlink") && c.path.ends_with("bbslist.jnl"); });
+  ASSERT_TRUE(list_sync.has_value());
+  ASSERT_TRUE(removed.has_value()) << "the journal is never removed";
+  EXPECT_LT(*list_sync, *removed);
+  auto directory_sync_after = First(calls, [&](const Call& c) {
+    return c.name == "fsync" && c.path.ends_with("DATA") &&
+           &c - calls.data() > static_cast<std::ptrdiff_t>(*removed);
+  });
+  ASSERT_TRUE(directory_sync_after.has_value()) << "the removal is never synced";
+  EXPECT_LT(*directory_sync_after, *finished);
 }
 
 // A list the run created is only found after a crash once its name is on

@@ -54,4 +54,24 @@ for manager in --system --user; do
     fail "systemd-analyze $manager verify complains about the unit files: $report"
   fi
 done
-echo "the weekly run is sound: the crontab line runs, systemd-analyze verify is clean"
+
+# The sandbox: systemd-analyze rates the service from its file alone. The
+# figure may only go down; 0.5 is what the unit reaches (a user manager
+# leaves out the few settings only the system manager applies).
+max_exposure=0.5
+if ! systemd-analyze security --help 2>&1 | grep -q -- '--offline'; then
+  echo "systemd-analyze verify is clean"
+  echo "SKIP: this systemd-analyze has no --offline (systemd 252 has it), the service's exposure cannot be rated"
+  exit 77
+fi
+if ! report=$(cd "$weekly" && MANPATH=$prefix/share/man XDG_RUNTIME_DIR=$runtime \
+              systemd-analyze security --offline=yes darudazo.service 2>&1); then
+  fail "systemd-analyze security --offline=yes failed on darudazo.service: $report"
+fi
+exposure=$(printf '%s\n' "$report" |
+           sed -n 's/.*Overall exposure level for darudazo\.service: \([0-9][0-9.]*\) .*/\1/p')
+[ -n "$exposure" ] || fail "systemd-analyze security names no overall exposure: $report"
+if ! awk -v exposure="$exposure" -v most="$max_exposure" 'BEGIN { exit !(exposure <= most) }'; then
+  fail "darudazo.service is rated $exposure, above $max_exposure; the settings it lacks: $(printf '%s\n' "$report" | grep '✗')"
+fi
+echo "the weekly run is sound: the crontab line runs, systemd-analyze verify is clean, the service's exposure is $exposure"

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bbslist/phone_index.h"
 #include "platform/disk.h"
@@ -11,6 +14,7 @@
 #include "run/console.h"
 #include "run/stop.h"
 #include "shared/list_record.h"
+#include "shared/listing_flags.h"
 #include "shared/node_entry.h"
 #include "shared/settings.h"
 
@@ -21,9 +25,28 @@ namespace bbslist {
 // here. The list stays open and locked for the whole run, so that no other
 // run appends in between, and every record goes to its end.
 //
+// A run is all or nothing for the list: before its first append the run
+// writes a rollback journal beside the list (see list_journal.h), and
+// removes it once its records are on stable storage. A run that finds a
+// journal when it starts takes back what the run that left it appended.
+//
+// The records of new systems are collected and written together, up to
+// kRecordsPerWrite with one write at the list's end; everything collected
+// is written before anything is shown on the console, before a stop
+// reports, and before the list is synced (WritePending). Each record that
+// reached the list is then handed on (WhenRecordsWritten), so that the
+// display lists hold only the systems that the list holds.
+//
 // Every failure ends the run through the stops of the console.
 class BbsList {
  public:
+  // How many new records one write takes at most.
+  static constexpr std::size_t kRecordsPerWrite = 64;
+  // What each record written to the list is handed to, with the node's
+  // listing flags, in the order of the list.
+  using RecordsWritten =
+      std::function<void(const shared::BbsListRecord& record, const shared::ListingFlags& flags)>;
+
   // `settings` are the run's; the texts of the new records come from them
   // at each append.
   BbsList(platform::Disk& disk, run::Console& console, const shared::Settings& settings);
@@ -32,9 +55,10 @@ class BbsList {
 
   // Opens the list at `path`, or creates it when it is missing, takes its
   // lock (waiting, with a note on the standard error, while another run
-  // holds it), reads every record, counting them and taking their phone
-  // numbers, and says how many there are, naming `data_dir`. The last
-  // record is left in the record buffer.
+  // holds it), takes back the records of a run that did not finish (its
+  // journal is in `data_dir` beside the list), reads every record, counting
+  // them and taking their phone numbers, and says how many there are,
+  // naming `data_dir`. The last record is left in the record buffer.
   void OpenAndCount(const std::string& path, std::string_view data_dir);
 
   // The number of records in the list, and the number the next append
@@ -48,8 +72,16 @@ class BbsList {
   // Adds `node` as a new record at the end of the list, or shows the line
   // that says why it is not added. A node of the net's weekly scan is first
   // tested for its phone number, then for its kind; with WholeNet the kind
-  // comes first, then a missing number, then the phone number.
+  // comes first, then a missing number, then the phone number. The record
+  // may wait for the next write with others (see WritePending).
   shared::NodeOutcome Offer(const shared::NodeEntry& node);
+  // Where the records written are handed on.
+  void WhenRecordsWritten(RecordsWritten records_written) { records_written_ = std::move(records_written); }
+  // Writes the records collected so far, with one write at the list's end,
+  // and hands each on. A write that the disk takes only in part keeps the
+  // whole records that fit, counts the list anew, hands on those, and ends
+  // the run.
+  void WritePending();
 
   // The one record buffer of the run: every record read lands here, and a
   // new record is built here, so it keeps the bytes it does not set from
@@ -60,10 +92,12 @@ class BbsList {
   // steps leave it alone.
   void FillRecordBufferForTesting(unsigned char byte) { record_buffer_.fill(byte); }
 
-  // At the end of the run: puts the list on stable storage and closes it,
+  // At the end of the run: puts the list on stable storage, removes the
+  // journal (the run's records are the list's now), and closes the list,
   // and with it lets its lock go.
   void Finish();
-  // After a stop: puts what this run appended on stable storage.
+  // After a stop: puts what this run appended on stable storage and, once
+  // it is there, removes the journal, so that the records stay.
   void KeepAfterStop();
 
  private:
@@ -76,8 +110,23 @@ class BbsList {
   // Reads every record: the count, the phone numbers, and the last record
   // into the record buffer.
   void Count();
-  // Builds the node's record and appends it.
+  // A journal left by a run that did not finish: the list is cut back to
+  // its length before that run when the journal is whole and matches the
+  // list; else the journal is moved aside and the list left as it is.
+  void TakeBackUnfinishedRun();
+  // Writes the journal and puts it, with its name, on stable storage;
+  // before the run's first append.
+  void WriteJournal();
+  // Removes the journal and puts the removal on stable storage.
+  platform::Status RemoveJournal();
+  // The record that ends at byte `end` of the list (a whole number of
+  // records), read into `record`.
+  void ReadRecordBefore(std::uint64_t end, shared::BbsListRecord& record);
+  // Builds the node's record and collects it for the next write.
   void Append(const shared::NodeEntry& node);
+  // Hands on the first `count` records of `records`.
+  void HandOn(const std::vector<std::byte>& records, const std::vector<shared::ListingFlags>& flags,
+              std::size_t count);
   // The list and what was being done with it, for the line that a failure
   // writes.
   run::FileAction Doing(std::string_view doing) const;
@@ -86,7 +135,14 @@ class BbsList {
   run::Console& console_;
   const shared::Settings& settings_;
   std::string path_;
+  std::string journal_path_;
   platform::RecordFile file_;
+  bool journal_written_ = false;
+  // The records collected for the next write, whole, and their nodes'
+  // listing flags.
+  std::vector<std::byte> pending_;
+  std::vector<shared::ListingFlags> pending_flags_;
+  RecordsWritten records_written_;
   std::int64_t record_count_ = 0;
   bool records_appended_ = false;
   shared::BbsListRecord record_buffer_{};

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bbslist/list_journal.h"
 #include "bbslist/node_admission.h"
 #include "platform/fault_injecting_disk.h"
 #include "platform/memory_disk.h"
@@ -62,7 +63,13 @@ class ListTest : public ::testing::Test {
     return *list_;
   }
   bool IsDuplicate(std::string_view phone) { return list().IsListed(phone); }
-  shared::NodeOutcome AddSystem() { return list().Offer(node_); }
+  // Offers the node and writes what the list collected, as the run does
+  // before its next console line.
+  shared::NodeOutcome AddSystem() {
+    shared::NodeOutcome outcome = list().Offer(node_);
+    list().WritePending();
+    return outcome;
+  }
   // The console since the list was counted.
   std::string Console() const { return terminal_.text().substr(console_before_); }
 
@@ -331,6 +338,159 @@ TEST_F(ListTest, FirstRecordOfAnEmptyListHasZeroBytesWhereNothingIsSet) {
   EXPECT_EQ(list().RecordCount(), 1);
 }
 
+// ---- The rollback journal --------------------------------------------------
+
+constexpr char kJournalPath[] = "C:\\BBS\\bbslist.jnl";
+constexpr char kMovedJournalPath[] = "C:\\BBS\\badjourn.jnl";
+
+std::span<const unsigned char> BytesOf(const std::string& text) {
+  return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
+std::string JournalFor(const std::string& list_before) {
+  std::span<const unsigned char> last;
+  if (list_before.size() >= shared::kRecordSize) {
+    last = BytesOf(list_before).last(shared::kRecordSize);
+  }
+  const auto bytes = EncodeJournal(list_before.size(), last);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(ListTest, TheJournalStandsBesideTheListFromTheFirstAppendToTheEnd) {
+  const std::string before = Record("A", "1", 0x11) + Record("B", "2", 0x22);
+  GivenList({Record("A", "1", 0x11), Record("B", "2", 0x22)});
+  EXPECT_FALSE(memory_disk_.Exists(kJournalPath)) << "a journal before anything is appended";
+  GivenNode("49-89-5");
+  ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
+  ASSERT_TRUE(memory_disk_.Exists(kJournalPath));
+  EXPECT_EQ(memory_disk_.Content(kJournalPath), JournalFor(before));
+  GivenNode("49-89-6");
+  ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
+  EXPECT_EQ(memory_disk_.Content(kJournalPath), JournalFor(before)) << "the journal was written again";
+  list().Finish();
+  EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
+  EXPECT_EQ(List().size(), 4 * shared::kRecordSize);
+  // Nothing of it is left for a crash to bring back.
+  EXPECT_EQ(memory_disk_.UnsyncedChanges(), 0u);
+}
+
+TEST_F(ListTest, ARunThatAddsNothingWritesNoJournal) {
+  GivenList({Record("A", "1", 0x11)});
+  GivenNode("1");
+  EXPECT_EQ(AddSystem(), shared::NodeOutcome::kAlreadyListed);
+  list().Finish();
+  EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
+  EXPECT_EQ(std::count_if(memory_disk_.files_written().begin(), memory_disk_.files_written().end(),
+                          [](const std::string& path) { return path == kJournalPath; }),
+            0);
+}
+
+// A stop the program makes itself keeps what it appended: the records are
+// put on the disk, and then the journal goes.
+TEST_F(ListTest, AStopKeepsTheRecordsAndRemovesTheJournal) {
+  GivenList({Record("A", "1", 0x11)});
+  for (const char* phone : {"49-89-5", "49-89-6"}) {
+    GivenNode(phone);
+    ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
+  }
+  list().KeepAfterStop();
+  EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
+  EXPECT_EQ(List().size(), 3 * shared::kRecordSize);
+  EXPECT_EQ(memory_disk_.UnsyncedChanges(), 0u);
+}
+
+// A journal found at the start, whole and written for this list: what came
+// after its length is taken back, whatever it is, before the count.
+TEST_F(ListTest, AJournalThatMatchesTakesBackWhatTheUnfinishedRunAppended) {
+  const std::string before = Record("A", "1", 0x11) + Record("B", "2", 0x22);
+  struct Case {
+    std::string what;
+    std::string appended;
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {"two records", Record("New", "7", 0x77) + Record("New", "8", 0x78),
+       "darudazo: C:/BBS/bbslist.bbs: took back 2 records of a run that did not finish (its journal "
+       "C:/BBS/bbslist.jnl was left behind); this run adds them again\n"},
+      {"a record and a cut one", Record("New", "7", 0x77) + std::string(100, 'x'),
+       "darudazo: C:/BBS/bbslist.bbs: took back 1 record and a cut one of a run that did not finish (its "
+       "journal C:/BBS/bbslist.jnl was left behind); this run adds them again\n"},
+      {"zeros a crash left", std::string(2 * shared::kRecordSize, '\0'),
+       "darudazo: C:/BBS/bbslist.bbs: took back 2 records of a run that did not finish (its journal "
+       "C:/BBS/bbslist.jnl was left behind); this run adds them again\n"},
+      {"nothing yet", "",
+       "darudazo: C:/BBS/bbslist.bbs: took back 0 records of a run that did not finish (its journal "
+       "C:/BBS/bbslist.jnl was left behind); this run adds them again\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::MemoryTerminal terminal;
+    run::Console console(terminal);
+    memory_disk_.AddFile(kListPath, before + c.appended);
+    memory_disk_.AddFile(kJournalPath, JournalFor(before));
+    BbsList list(memory_disk_, console, settings_);
+    list.OpenAndCount(kListPath, "C:\\BBS\\");
+    EXPECT_EQ(list.RecordCount(), 2);
+    EXPECT_TRUE(memory_disk_.Content(kListPath) == before) << "the list was not cut back";
+    EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
+    EXPECT_EQ(terminal.notes(), c.note);
+    EXPECT_EQ(memory_disk_.UnsyncedChanges(), 0u) << "the cut or the removal is not on the disk";
+  }
+}
+
+// A journal that is damaged, or that was written for a list that has been
+// changed since, says nothing sure about the list: the list is left as it
+// is, the journal moved aside, and the count takes the list as it finds it.
+TEST_F(ListTest, AJournalThatIsDamagedOrForAnotherListIsMovedAside) {
+  const std::string before = Record("A", "1", 0x11) + Record("B", "2", 0x22);
+  const std::string journal = JournalFor(before);
+  struct Case {
+    std::string what;
+    std::string list;
+    std::string journal;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"damaged", before + Record("New", "7", 0x77), journal.substr(0, 20) + "xx" + journal.substr(22),
+       "is damaged"},
+      {"cut short", before + Record("New", "7", 0x77), journal.substr(0, 10), "is damaged"},
+      {"empty", before, "", "is damaged"},
+      {"for a list changed since", Record("A", "1", 0x11) + Record("C", "3", 0x33) + Record("N", "7", 0x77),
+       journal, "does not match C:/BBS/bbslist.bbs (the list was changed since)"},
+      {"for a longer list", Record("A", "1", 0x11), journal,
+       "does not match C:/BBS/bbslist.bbs (the list was changed since)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::MemoryTerminal terminal;
+    run::Console console(terminal);
+    memory_disk_.AddFile(kListPath, c.list);
+    memory_disk_.AddFile(kJournalPath, c.journal);
+    BbsList list(memory_disk_, console, settings_);
+    list.OpenAndCount(kListPath, "C:\\BBS\\");
+    EXPECT_EQ(list.RecordCount(), static_cast<std::int64_t>(c.list.size() / shared::kRecordSize));
+    EXPECT_TRUE(memory_disk_.Content(kListPath) == c.list) << "the list was changed";
+    EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
+    EXPECT_EQ(memory_disk_.Content(kMovedJournalPath), c.journal);
+    EXPECT_EQ(terminal.notes(),
+              "darudazo: C:/BBS/bbslist.jnl: a journal that " + c.why +
+                  " was left by a run that did not finish; the list is left as it is, and the "
+                  "journal moved to C:/BBS/badjourn.jnl\n");
+  }
+}
+
+// A list cut inside a record with a damaged journal beside it is what the
+// sysop must look at: the count stops at the cut record as always.
+TEST_F(ListTest, ADamagedJournalLeavesACutListToTheCount) {
+  platform::MemoryTerminal terminal;
+  run::Console console(terminal);
+  memory_disk_.AddFile(kListPath, Record("A", "1", 0x11) + std::string(100, 'x'));
+  memory_disk_.AddFile(kJournalPath, "not a journal");
+  BbsList list(memory_disk_, console, settings_);
+  EXPECT_EQ(StopCode([&] { list.OpenAndCount(kListPath, "C:\\BBS\\"); }), 100);
+  EXPECT_TRUE(memory_disk_.Exists(kMovedJournalPath));
+}
+
 // The same records, on a disk that fails at one chosen operation.
 class FailingListTest : public ListTest {
  protected:
@@ -395,6 +555,127 @@ std::string Join(const std::vector<std::string>& records) {
     joined += record;
   }
   return joined;
+}
+
+// Nothing is appended without a whole journal on the disk: a journal that
+// cannot be written, or put on the disk, ends the run before the first
+// record, and leaves no piece of itself behind.
+TEST_F(FailingListTest, AJournalThatCannotBeWrittenStopsTheRunBeforeTheFirstRecord) {
+  const std::vector<std::string> records = {Record("A", "1", 0x11)};
+  // Where the journal's operations come in a run that does not fail.
+  std::vector<std::pair<std::size_t, std::string>> journal_operations;
+  {
+    GivenList(records);
+    GivenNode("49-89-5");
+    const std::size_t first = failing_disk_.operations().size();
+    ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
+    const auto& made = failing_disk_.operations();
+    for (std::size_t i = first; i < made.size(); ++i) {
+      if (made[i].path == kJournalPath) {
+        journal_operations.emplace_back(i - first, made[i].kind);
+      }
+    }
+  }
+  ASSERT_FALSE(journal_operations.empty());
+  for (const auto& [offset, kind] : journal_operations) {
+    SCOPED_TRACE(kind);
+    memory_disk_.AddFile(kListPath, Record("A", "1", 0x11));
+    (void)memory_disk_.Remove(kJournalPath);
+    GivenList(records);
+    GivenNode("49-89-5");
+    failing_disk_.FailAt(failing_disk_.operations().size() + offset + 1, platform::kAccessDenied);
+    EXPECT_EQ(StopCode([&] { (void)AddSystem(); }), 5);
+    EXPECT_TRUE(failing_disk_.fault_fired());
+    EXPECT_EQ(List(), Record("A", "1", 0x11)) << "a record was appended without the journal";
+    EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
+    failing_disk_.FailAt(0, 0);
+  }
+}
+
+// ---- Records written together ----------------------------------------------
+
+// The records of a run are collected and written up to 64 with one write;
+// each reaches the display lists' side once it is in the list, in order.
+TEST_F(FailingListTest, RecordsAreWrittenTogetherAndHandedOnOnceInTheList) {
+  GivenList({Record("Old", "1", 0x11)});
+  std::vector<std::string> handed_on;
+  std::vector<bool> non_cm;
+  list().WhenRecordsWritten([&](const shared::BbsListRecord& record, const shared::ListingFlags& flags) {
+    handed_on.emplace_back(record.begin(), record.end());
+    non_cm.push_back(flags.IsNonCm);
+  });
+  const std::size_t before = failing_disk_.operations().size();
+  auto appends = [&] {
+    return std::count_if(failing_disk_.operations().begin() + static_cast<std::ptrdiff_t>(before),
+                         failing_disk_.operations().end(),
+                         [](const auto& operation) { return operation.kind == "append"; });
+  };
+  for (int i = 0; i < 150; ++i) {
+    GivenNode("49-89-" + std::to_string(1000 + i), i % 3 == 0 ? "XA" : "CM");
+    ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kAdded);
+  }
+  EXPECT_EQ(appends(), 2);
+  EXPECT_EQ(List().size(), (1 + 128) * shared::kRecordSize);
+  EXPECT_EQ(handed_on.size(), 128u);
+  EXPECT_EQ(list().RecordCount(), 151);
+  list().WritePending();
+  EXPECT_EQ(appends(), 3);
+  const std::string content = List();
+  ASSERT_EQ(content.size(), 151 * shared::kRecordSize);
+  ASSERT_EQ(handed_on.size(), 150u);
+  for (std::size_t i = 0; i < handed_on.size(); ++i) {
+    EXPECT_TRUE(handed_on[i] == content.substr((1 + i) * shared::kRecordSize, shared::kRecordSize)) << i;
+    EXPECT_EQ(non_cm[i], i % 3 == 0) << i;
+  }
+  // Nothing collected: nothing to write.
+  list().WritePending();
+  EXPECT_EQ(appends(), 3);
+}
+
+// A write that the disk takes only in part ends where one write per record
+// would have ended: the whole records that fit stay, the count is the
+// list's, and only those records are handed on.
+TEST_F(FailingListTest, AWriteTakenInPartKeepsTheWholeRecordsThatFit) {
+  GivenList({Record("Old", "1", 0x11)});
+  std::size_t handed_on = 0;
+  list().WhenRecordsWritten([&](const shared::BbsListRecord&, const shared::ListingFlags&) { ++handed_on; });
+  // A first record, so that the journal is there already.
+  GivenNode("49-89-999");
+  ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
+  // Nine records: half their bytes is four records and a piece of one.
+  for (int i = 0; i < 9; ++i) {
+    GivenNode("49-89-" + std::to_string(1000 + i));
+    ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kAdded);
+  }
+  // The next operation after the length query is the append; half of its
+  // bytes reach the disk.
+  failing_disk_.FailAt(failing_disk_.operations().size() + 2, platform::kDiskWriteError,
+                       platform::FaultInjectingDisk::Fault::kShortWrite);
+  EXPECT_EQ(StopCode([&] { list().WritePending(); }), 101);
+  ASSERT_TRUE(failing_disk_.fault_fired());
+  EXPECT_TRUE(std::any_of(failing_disk_.operations().end() - 3, failing_disk_.operations().end(),
+                          [](const auto& operation) { return operation.kind == "truncate"; }))
+      << "the piece of a record was not cut off";
+  EXPECT_EQ(List().size(), (2 + 4) * shared::kRecordSize);
+  EXPECT_EQ(list().RecordCount(), 6);
+  EXPECT_EQ(handed_on, 1u + 4);
+  failing_disk_.FailAt(0, 0);
+}
+
+// Before a console line the run catches up: the records collected are in
+// the list before the line is shown.
+TEST_F(ListTest, CollectedRecordsAreWrittenBeforeTheNextConsoleLine) {
+  GivenList({Record("Old", "1", 0x11)});
+  console_.SetCatchUp([this] { list().WritePending(); });
+  GivenNode("49-89-5");
+  ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kAdded);
+  EXPECT_EQ(List().size(), shared::kRecordSize) << "written before it had to be";
+  GivenNode("49-89-6");
+  node_.Kind = shared::NodeKind::kHub;
+  ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kSkipped);
+  EXPECT_EQ(List().size(), 2 * shared::kRecordSize);
+  EXPECT_EQ(Console(), "Administrative node (Hub), skipping    \n");
+  console_.SetCatchUp(nullptr);
 }
 
 // Records enough for several of the file's read-ahead blocks, each with a

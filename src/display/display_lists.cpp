@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/temporary_name.h"
 #include "run/stop.h"
 
 namespace display {
@@ -143,7 +144,7 @@ void DisplayLists::CreateList(platform::TextWriter& list, const std::string& nam
                      : run::ShownFile(disk_, *kept_file) + ", which the run reads or keeps") +
           "; give each list a name of its own (ANSIPATH, ASCIIPATH)";
   } else {
-    platform::Status status = list.Create(name);
+    platform::Status status = CreateFile(list, name, TemporaryOf(list));
     run::StopIfInterrupted(console_, status);
     if (!status.ok()) {
       why = run::FileProblemLine(
@@ -161,9 +162,69 @@ void DisplayLists::CreateList(platform::TextWriter& list, const std::string& nam
   }
 }
 
+platform::Status DisplayLists::CreateFile(platform::TextWriter& list, const std::string& name,
+                                          std::string& temporary) {
+  temporary.clear();
+  if (!name.empty()) {
+    auto kind = disk_.KindOf(name);
+    run::StopIfInterrupted(console_, kind.status());
+    auto may_create = disk_.MayCreateIn(name);
+    run::StopIfInterrupted(console_, may_create.status());
+    // A link is written through, as before: the link and what it leads to
+    // stay where the sysop put them.
+    if (kind.ok() && !kind.value().SymbolicLink &&
+        (kind.value().Type == platform::FileType::kMissing ||
+         (kind.value().Type == platform::FileType::kRegular && MayBeWritten(name))) &&
+        may_create.ok() && *may_create) {
+      temporary = TemporaryNameOf(name);
+    }
+  }
+  if (!temporary.empty()) {
+    // A temporary of a run that did not finish goes; anything else under
+    // that name is left alone, and the list written in place.
+    auto left_behind = disk_.KindOf(temporary);
+    if (left_behind.ok() && left_behind.value().Type == platform::FileType::kRegular &&
+        !left_behind.value().SymbolicLink) {
+      (void)disk_.Remove(temporary);
+    }
+    platform::Status created = list.CreateNew(temporary);
+    run::StopIfInterrupted(console_, created);
+    if (created.ok()) {
+      auto kind = disk_.KindOf(name);
+      if (kind.ok() && kind.value().Type == platform::FileType::kRegular) {
+        // As far as the process may: a list it cannot give them keeps the
+        // process's own.
+        (void)list.CopyPermissionsFrom(name);
+      }
+      return created;
+    }
+    temporary.clear();
+  }
+  return list.Create(name);
+}
+
+bool DisplayLists::MayBeWritten(const std::string& name) {
+  // A list that may not be written (read-only, someone else's) is not
+  // replaced either: it fails to be created, as it always did.
+  auto opened = disk_.Open(name, platform::OpenMode::kReadWrite);
+  run::StopIfInterrupted(console_, opened.status());
+  if (!opened.ok()) {
+    return false;
+  }
+  (void)disk_.Close(*opened);
+  return true;
+}
+
+const std::string& DisplayLists::NameOf(const platform::TextWriter& list) const {
+  return &list == &ansi_list_ ? settings_.AnsiListName : settings_.AsciiListName;
+}
+
+std::string& DisplayLists::TemporaryOf(const platform::TextWriter& list) {
+  return &list == &ansi_list_ ? ansi_temporary_ : ascii_temporary_;
+}
+
 run::FileAction DisplayLists::Doing(const platform::TextWriter& list, std::string_view doing) const {
-  const std::string& name = &list == &ansi_list_ ? settings_.AnsiListName : settings_.AsciiListName;
-  return run::FileAction{disk_, name, doing, run::EmptyNameIs::kStandardOutput};
+  return run::FileAction{disk_, NameOf(list), doing, run::EmptyNameIs::kStandardOutput};
 }
 
 void DisplayLists::WriteTo(platform::TextWriter& list, std::string_view bytes) {
@@ -216,21 +277,86 @@ void DisplayLists::WriteEntry(const shared::BbsListRecord& record, const shared:
 }
 
 void DisplayLists::CloseList(platform::TextWriter& list) {
-  // Synced before it is closed, so that a list the run finished is whole
-  // on disk.
+  if (!list.is_open()) {
+    return;
+  }
+  // Synced before it is closed and put in place, so that the list that
+  // takes last week's place is whole on disk.
   run::StopOnError(console_, list.Sync(), Doing(list, "cannot put the display list on the disk (sync)"));
   run::StopOnError(console_, list.Close(), Doing(list, "cannot close the display list"));
+  run::StopOnError(console_, Replace(list), Doing(list, "cannot put the new display list in place"));
+}
+
+platform::Status DisplayLists::Replace(const platform::TextWriter& list) {
+  std::string& temporary = TemporaryOf(list);
+  if (temporary.empty()) {
+    return {};
+  }
+  const std::string& name = NameOf(list);
+  platform::Status renamed = disk_.Rename(temporary, name);
+  if (!renamed.ok()) {
+    // Where the directory lets no one replace another's file (a sticky
+    // directory), the list is copied into last week's in place.
+    platform::Status copied = CopyInPlace(temporary, name);
+    if (!copied.ok()) {
+      return copied;
+    }
+    (void)disk_.Remove(temporary);
+  }
+  temporary.clear();
+  return disk_.SyncDirectoryOf(name);
+}
+
+platform::Status DisplayLists::CopyInPlace(const std::string& from, const std::string& to) {
+  auto source = disk_.Open(from, platform::OpenMode::kRead);
+  if (!source.ok()) {
+    return source.status();
+  }
+  platform::TextWriter target(disk_);
+  platform::Status status = target.Create(to);
+  std::vector<std::byte> block(64 * 1024);
+  while (status.ok()) {
+    auto read = disk_.Read(*source, block);
+    if (!read.ok()) {
+      status = read.status();
+      break;
+    }
+    if (*read == 0) {
+      break;
+    }
+    status = target.Write(std::string_view(reinterpret_cast<const char*>(block.data()), *read));
+  }
+  if (status.ok()) {
+    status = target.Sync();
+  }
+  platform::Status closed = target.Close();
+  (void)disk_.Close(*source);
+  return status.ok() ? closed : status;
 }
 
 void DisplayLists::Finish() {
-  if (!settings_.ListsEnabled) {
-    return;
+  if (settings_.ListsEnabled) {
+    // The footer ends the file: no line end after it.
+    WriteTo(ansi_list_, std::string(kLineEnd) + std::string(kBrightCyan) + settings_.FooterLine);
+    WriteTo(ascii_list_, std::string(kLineEnd) + settings_.FooterLine);
   }
-  // The footer ends the file: no line end after it.
-  WriteTo(ansi_list_, std::string(kLineEnd) + std::string(kBrightCyan) + settings_.FooterLine);
-  WriteTo(ascii_list_, std::string(kLineEnd) + settings_.FooterLine);
+  // A list created when the other one could not be stays empty, and takes
+  // last week's place all the same.
   CloseList(ansi_list_);
   CloseList(ascii_list_);
+}
+
+void DisplayLists::KeepAfterStop() {
+  // The stop has its own exit code already: whatever fails here leaves last
+  // week's list where it is.
+  for (platform::TextWriter* list : {&ansi_list_, &ascii_list_}) {
+    if (list->is_open()) {
+      (void)list->Sync();
+      if (list->Close().ok()) {
+        (void)Replace(*list);
+      }
+    }
+  }
 }
 
 }  // namespace display

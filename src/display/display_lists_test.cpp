@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "display/temporary_name.h"
 #include "memory_run.h"
 #include "shared/list_record.h"
 
@@ -35,8 +36,14 @@ struct ListsRun : MemoryRun {
     shared::SetField(record, shared::kPhone, phone);
     lists.WriteEntry(record, {.IsNonCm = is_non_cm, .IsMailOnly = is_mail_only});
   }
-  std::string Ansi() const { return disk.Content("varn.ans"); }
-  std::string Ascii() const { return disk.Content("varn.asc"); }
+  // What has been written of a list: under its temporary name until the
+  // list is done, then under its own.
+  std::string Ansi() const { return Written("varn.ans"); }
+  std::string Ascii() const { return Written("varn.asc"); }
+  std::string Written(const std::string& name) const {
+    const std::string temporary = TemporaryNameOf(name);
+    return disk.Exists(temporary) ? disk.Content(temporary) : disk.Content(name);
+  }
 
   DisplayLists lists{faults, console, settings};
   shared::BbsListRecord record{};
@@ -180,18 +187,53 @@ TEST(DisplayLists, ConfiguredHeaderGetsItsOwnSeparator) {
   }
 }
 
-TEST(DisplayLists, ListsTurnedOffAreNotTouched) {
+// Lists turned off after their creation, as a failed creation of the other
+// list turns them off: nothing is written to them, and they take last
+// week's place empty.
+TEST(DisplayLists, ListsTurnedOffGetNothingWrittenAndStayEmpty) {
   ListsRun lists;
+  lists.disk.AddFile("varn.ans", "last week's");
   lists.settings.ListsEnabled = false;
   const std::size_t creations = lists.faults.operations().size();
   lists.Add("A", "B", "1");
+  EXPECT_EQ(lists.faults.operations().size(), creations) << "an entry was written";
   lists.lists.Finish();
-  EXPECT_EQ(lists.Ascii(), "");
-  EXPECT_EQ(lists.Ansi(), "");
   EXPECT_FALSE(lists.lists.header_written());
-  // Not closed either: nothing at all is done with them.
-  EXPECT_EQ(lists.disk.open_count(), 2u);
-  EXPECT_EQ(lists.faults.operations().size(), creations);
+  for (const char* write : {"write", "append"}) {
+    for (std::size_t i = creations; i < lists.faults.operations().size(); ++i) {
+      EXPECT_NE(lists.faults.operations()[i].kind, write);
+    }
+  }
+  EXPECT_EQ(lists.disk.open_count(), 0u);
+  EXPECT_TRUE(lists.disk.Exists("varn.ans"));
+  EXPECT_EQ(lists.disk.Content("varn.ans"), "");
+  EXPECT_EQ(lists.disk.Content("varn.asc"), "");
+  EXPECT_FALSE(lists.disk.Exists("varn.$an"));
+  EXPECT_FALSE(lists.disk.Exists("varn.$as"));
+}
+
+// Each list is written under its temporary name, and last week's list
+// stays as it was until this week's is done and takes its place.
+TEST(DisplayLists, LastWeeksListsStayWholeUntilThisWeeksAreDone) {
+  MemoryRun memory;
+  memory.disk.AddFile("varn.ans", "last week's ANSI list");
+  memory.disk.AddFile("VARN.ASC", "last week's ASCII list");
+  memory.disk.AddFile("varn.$an", "left behind by a run that did not finish");
+  DisplayLists lists(memory.faults, memory.console, memory.settings);
+  lists.Create({});
+  shared::BbsListRecord record{};
+  shared::SetField(record, shared::kName, "A");
+  lists.WriteEntry(record, {});
+  EXPECT_EQ(memory.disk.Content("varn.ans"), "last week's ANSI list");
+  EXPECT_EQ(memory.disk.Content("VARN.ASC"), "last week's ASCII list");
+  EXPECT_TRUE(memory.disk.Content("varn.$an").find("   \x1B[1;36;40mA") != std::string::npos);
+  lists.Finish();
+  EXPECT_TRUE(memory.disk.Content("varn.ans").ends_with("Press enter to finish view\x01"));
+  // The case variant of DOS data is the file replaced, not a second file.
+  EXPECT_TRUE(memory.disk.Content("VARN.ASC").ends_with("Press enter to finish view\x01"));
+  EXPECT_FALSE(memory.disk.Exists("varn.$an"));
+  EXPECT_FALSE(memory.disk.Exists("varn.$as"));
+  EXPECT_EQ(memory.disk.open_count(), 0u);
 }
 
 // Every write, sync and close of a list that fails ends the run with its
@@ -203,16 +245,17 @@ TEST(DisplayLists, EveryFailingWriteSyncOrCloseEndsTheRun) {
     lists.lists.Finish();
   };
   std::size_t operations = 0;
+  std::size_t creations = 0;
   {
     ListsRun dry;
+    creations = dry.faults.operations().size();
     whole_run(dry);
     operations = dry.faults.operations().size();
   }
-  // 4 header writes, 2 for each entry, 2 footer writes, and a sync and a
-  // close for each list, after the two creations and the test that the
-  // ASCII list is not the ANSI list's file.
-  ASSERT_EQ(operations, 3u + 4 + 4 + 2 + 2 + 2);
-  for (std::uint64_t point = 4; point <= operations; ++point) {
+  // 4 header writes, 2 for each entry, 2 footer writes, and a sync, a close,
+  // the rename into place and the sync of the directory for each list.
+  ASSERT_EQ(operations - creations, 4u + 4 + 2 + 4 * 2);
+  for (std::uint64_t point = creations + 1; point <= operations; ++point) {
     for (auto fault :
          {platform::FaultInjectingDisk::Fault::kError, platform::FaultInjectingDisk::Fault::kShortWrite}) {
       ListsRun lists;
@@ -220,6 +263,12 @@ TEST(DisplayLists, EveryFailingWriteSyncOrCloseEndsTheRun) {
       std::optional<int> code = StopCodeOf([&] { whole_run(lists); });
       const auto& failed = lists.faults.operations()[point - 1];
       SCOPED_TRACE(testing::Message() << point << " " << failed.kind << " " << failed.path);
+      if (failed.kind == "rename") {
+        // A list that may not be renamed into place is copied there.
+        EXPECT_EQ(code, std::nullopt);
+        EXPECT_TRUE(lists.disk.Content(failed.other).ends_with("Press enter to finish view\x01"));
+        continue;
+      }
       bool short_write = failed.kind == "write" && fault == platform::FaultInjectingDisk::Fault::kShortWrite;
       EXPECT_EQ(code, short_write ? 101 : 5);
       EXPECT_EQ(lists.faults.operations().size(), point);

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "bbslist/bbs_list.h"
-#include "bbslist/record_fill.h"
 #include "config/config_file.h"
 #include "config/data_files.h"
 #include "display/display_lists.h"
@@ -51,19 +50,17 @@ int RunProgram(platform::Host& host) {
     display_lists.Create({state.ListPath, state.BbsConfigPath, run::kConfigFileName, state.NodelistPath});
 
     // The systems of the net: the scan hands each node to the list, and
-    // each system the list adds goes on to the display lists.
-    nodelist::ScanNodelist(
-        host.disk, console, settings, state.NodelistPath, [&](const shared::NodeEntry& node) {
-          shared::NodeOutcome outcome = list.Offer(node);
-          if (outcome == shared::NodeOutcome::kAdded) {
-            display_lists.WriteEntry(list.RecordBuffer(), bbslist::ListingFlagsOf(node.FlagsText));
-          }
-          return outcome;
-        });
+    // each system the list adds goes on to the display lists once it is in
+    // the list. Nothing is shown before what the list collected is in it.
+    list.WhenRecordsWritten([&](const shared::BbsListRecord& record, const shared::ListingFlags& flags) {
+      display_lists.WriteEntry(record, flags);
+    });
+    console.SetCatchUp([&] { list.WritePending(); });
+    nodelist::ScanNodelist(host.disk, console, settings, state.NodelistPath,
+                           [&](const shared::NodeEntry& node) { return list.Offer(node); });
+    list.WritePending();
 
-    if (settings.ListsEnabled) {
-      display_lists.Finish();
-    }
+    display_lists.Finish();
     // "Finished." promises the records on disk.
     list.Finish();
     ShowRecordCount(console, list.RecordCount());
@@ -71,10 +68,12 @@ int RunProgram(platform::Host& host) {
     return 0;
   } catch (const run::Stop& stop) {
     list.KeepAfterStop();
+    display_lists.KeepAfterStop();
     return stop.exit_code();
   } catch (const std::bad_alloc&) {
     // Out of memory is Turbo Pascal's heap overflow, never an abort.
     list.KeepAfterStop();
+    display_lists.KeepAfterStop();
     (void)host.terminal.WriteStandardOutput(
         run::RuntimeErrorReport(run::kHeapOverflow, run::SourcePlace::current()));
     return run::kHeapOverflow;

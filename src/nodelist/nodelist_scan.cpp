@@ -247,6 +247,9 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
             "removes it");
   }
   console.WriteLine("Adding systems, this may take a few seconds");
+  // The run never waits for more of the nodelist with systems it has not
+  // written yet.
+  reader.SetBeforeEachRead([&console] { console.CatchUp(); });
   const run::FileAction reading{disk, nodelist_path, "cannot read the nodelist"};
   SearchEnd search;
   std::optional<ListedEnd> listed_end;

@@ -604,7 +604,8 @@ namespace {
 struct ChangePiece {
   std::uint64_t sequence;
   std::size_t piece;
-  auto operator<=>(const ChangePiece&) const = default;
+  auto operator<=>(const ChangePiece&) const =
+      default;  // NOLINT(modernize-use-nullptr): a false alarm on = default
 };
 
 // The pieces in which a write of `size` bytes at `offset` reaches the disk.

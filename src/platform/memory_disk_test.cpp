@@ -317,20 +317,22 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfNameChanges) {
     std::function<std::string(Disk&)> change;
     std::string expected;
   };
-  auto rename = [](std::string from, std::string to) {
+  auto rename = [](const std::string& from, const std::string& to) {
     return [from, to](Disk& disk) { return Outcome(disk.Rename(from, to)); };
   };
-  auto remove = [](std::string path) { return [path](Disk& disk) { return Outcome(disk.Remove(path)); }; };
-  auto sync_directory = [](std::string path) {
+  auto remove = [](const std::string& path) {
+    return [path](Disk& disk) { return Outcome(disk.Remove(path)); };
+  };
+  auto sync_directory = [](const std::string& path) {
     return [path](Disk& disk) { return Outcome(disk.SyncDirectoryOf(path)); };
   };
-  auto may_create = [](std::string path) {
+  auto may_create = [](const std::string& path) {
     return [path](Disk& disk) {
       auto may = disk.MayCreateIn(path);
       return may.ok() ? (*may ? "yes" : "no") : Outcome(may.status());
     };
   };
-  auto kind_of = [](std::string path) {
+  auto kind_of = [](const std::string& path) {
     return [path](Disk& disk) {
       auto kind = disk.KindOf(path);
       if (!kind.ok()) {

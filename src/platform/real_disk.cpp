@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "platform/stop_signals.h"
@@ -671,20 +673,38 @@ namespace {
 // inode `inode`, as a line of /proc/locks lists it:
 //   "3: FLOCK  ADVISORY  WRITE 4711 08:01:1234567 0 EOF"
 // A line with "->" after its number is a process waiting for the lock.
+// True when `text` is a number in `base` and nothing else, which is then in
+// `value`.
+template <typename T>
+bool ParsedWhole(std::string_view text, T& value, int base) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
 std::optional<int> FlockHolderIn(std::istream& locks, dev_t device, ino_t inode) {
   std::string line;
   while (std::getline(locks, line)) {
-    char kind[16];
+    std::istringstream fields(line);
+    std::string number_text, kind, advisory, access, pid_text, where;
+    // A waiter ("->" after the number) or a line of another form is none.
+    if (!(fields >> number_text >> kind >> advisory >> access >> pid_text >> where) || kind != "FLOCK") {
+      continue;
+    }
+    // "08:01:1234567": the device's major and minor number in hexadecimal,
+    // then the inode in decimal.
+    const std::size_t first = where.find(':');
+    const std::size_t second = first == std::string::npos ? first : where.find(':', first + 1);
     int pid = 0;
     unsigned device_major = 0;
     unsigned device_minor = 0;
     unsigned long long number = 0;
-    if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %d %x:%x:%llu", kind, &pid, &device_major, &device_minor,
-                    &number) != 5) {
-      continue;  // a waiter ("->") or a line of another form
+    if (second == std::string::npos || !ParsedWhole(pid_text, pid, 10) ||
+        !ParsedWhole(std::string_view(where).substr(0, first), device_major, 16) ||
+        !ParsedWhole(std::string_view(where).substr(first + 1, second - first - 1), device_minor, 16) ||
+        !ParsedWhole(std::string_view(where).substr(second + 1), number, 10)) {
+      continue;
     }
-    if (std::string_view(kind) == "FLOCK" && device_major == major(device) && device_minor == minor(device) &&
-        number == inode) {
+    if (device_major == major(device) && device_minor == minor(device) && number == inode) {
       // 0: the holder lives outside this process's PID namespace.
       return pid > 0 ? std::optional<int>(pid) : std::nullopt;
     }

@@ -482,7 +482,7 @@ TEST_F(RealDiskTest, SameFileHoweverItIsSpelled) {
       {"data\\varn.ans", "data\\varn.ans", false},  // missing
       {"", "data\\bbslist.bbs", false},             // the standard streams
       {"data\\bbslist.bbs", "", false},
-      {std::string("data\\bbslist.bbs\0x", 19), "data\\bbslist.bbs", false},
+      {std::string("data\\bbslist.bbs\0x", 18), "data\\bbslist.bbs", false},
   };
   for (const Pair& pair : pairs) {
     SCOPED_TRACE(pair.path + " / " + pair.other);
@@ -1053,7 +1053,7 @@ TEST_F(RealDiskTest, EveryFailureCarriesItsCause) {
   ASSERT_EQ(pipe(ends), 0);
   StandardDescriptorSwap swap_input(STDIN_FILENO, ends[0]);
 
-  auto open_error = [this](std::string path, OpenMode mode) {
+  auto open_error = [this](const std::string& path, OpenMode mode) {
     return [this, path, mode] {
       auto handle = disk_.Open(path, mode);
       if (handle.ok()) {
@@ -1063,7 +1063,8 @@ TEST_F(RealDiskTest, EveryFailureCarriesItsCause) {
     };
   };
   // The failure of `operation` on the file opened for `mode`.
-  auto on_open_file = [this](std::string path, OpenMode mode, std::function<Status(FileHandle)> operation) {
+  auto on_open_file = [this](const std::string& path, OpenMode mode,
+                             const std::function<Status(FileHandle)>& operation) {
     return [this, path, mode, operation] {
       auto handle = disk_.Open(path, mode);
       if (!handle.ok()) {

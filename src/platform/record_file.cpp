@@ -1,5 +1,7 @@
 #include "platform/record_file.h"
 
+#include <cassert>
+
 #include <algorithm>
 
 namespace platform {
@@ -185,16 +187,17 @@ Status RecordFile::Write(std::span<const std::byte> record) {
   return {};
 }
 
-Status RecordFile::Append(std::span<const std::byte> record) {
+Status RecordFile::Append(std::span<const std::byte> records) {
   if (!handle_) {
     return Status(kFileNotOpen, Cause::kNotOpen);
   }
+  assert(!records.empty() && records.size() % record_size_ == 0 && "whole records");
   read_ahead_.clear();
-  auto written = disk_.Append(*handle_, record.first(record_size_));
+  auto written = disk_.Append(*handle_, records);
   // Where the end was is the host's knowledge: ask the disk next time.
   disk_offset_ = ~std::uint64_t{0};
   known_length_ = 0;
-  if (!written.ok() || *written < record_size_) {
+  if (!written.ok() || *written < records.size()) {
     return CutBack(written);
   }
   return {};
@@ -212,11 +215,31 @@ Status RecordFile::CutBack(const Result<std::size_t>& written) {
   return written.ok() ? ShortWriteStatus(written.cause()) : written.status();
 }
 
+Status RecordFile::CutTo(std::uint64_t length) {
+  if (!handle_) {
+    return Status(kFileNotOpen, Cause::kNotOpen);
+  }
+  // Nothing read before may be taken for what the file holds now.
+  read_ahead_.clear();
+  read_ahead_start_ = 0;
+  known_length_ = 0;
+  position_ = 0;
+  disk_offset_ = ~std::uint64_t{0};
+  return disk_.Truncate(*handle_, length);
+}
+
 Result<FileKind> RecordFile::Kind() {
   if (!handle_) {
     return Result<FileKind>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   return disk_.KindOfOpen(*handle_);
+}
+
+Result<std::optional<int>> RecordFile::LockHolder() {
+  if (!handle_) {
+    return Result<std::optional<int>>::Error(kFileNotOpen, Cause::kNotOpen);
+  }
+  return disk_.LockHolder(*handle_);
 }
 
 Status RecordFile::Sync() {

@@ -46,17 +46,23 @@ class RecordFile {
   Result<std::uint64_t> Length();
   // What the open file is: a plain file, or a FIFO, a device, ...
   Result<FileKind> Kind();
+  // The process id of whoever holds the file's lock, when the host can tell.
+  Result<std::optional<int>> LockHolder();
   // Moves to record `number`, counted from 0.
   Status Seek(std::uint64_t number);
   // Writes `record` at the position and moves on by one. When the disk takes
   // fewer bytes, the file is cut back to its last whole record and the
   // result is error 101.
   Status Write(std::span<const std::byte> record);
-  // Writes `record` with one write at the file's current end, whatever the
-  // position, so that the file holds whole records only and nothing written
-  // by anyone else meanwhile is overwritten. A short write is cut back and
+  // Writes `records`, one whole record or more, with one write at the file's
+  // current end, whatever the position, so that the file holds whole
+  // records only and nothing written by anyone else meanwhile is
+  // overwritten. A short write is cut back to the last whole record and
   // reported as Write does. The position stays where it was.
-  Status Append(std::span<const std::byte> record);
+  Status Append(std::span<const std::byte> records);
+  // Cuts the file back to its first `length` bytes; the position moves to
+  // record 0.
+  Status CutTo(std::uint64_t length);
   // Puts what was written on stable storage; a failure is error 101.
   Status Sync();
   Status Close();

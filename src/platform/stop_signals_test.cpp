@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -26,7 +27,13 @@ TEST(WakeUpsWhileBlocked, EndAWaitThatNoSignalEnds) {
   std::promise<void> done;
   std::thread rescue([writer = ends[1], over = done.get_future()] {
     if (over.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
-      (void)!write(writer, "x", 1);  // a byte that did not arrive fails the test anyway
+      // A byte that is not written leaves the read waiting for ever, so its
+      // failure is named; a wake-up that interrupts the write is retried.
+      ssize_t written;
+      do {
+        written = write(writer, "x", 1);
+      } while (written == -1 && errno == EINTR);
+      EXPECT_EQ(written, 1) << "the byte that ends the read was not written: " << std::strerror(errno);
     }
   });
   ssize_t n;

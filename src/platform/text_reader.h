@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,12 @@ class TextReader {
   // Reads the text from `source`, which stays the caller's: it must outlive
   // the reading, and closing the reader leaves it as it is.
   void Open(ByteSource& source);
+  // Done before each read of the file or source, where the reader may wait
+  // for its bytes (a pipe, a terminal): what the caller must not keep
+  // waiting.
+  void SetBeforeEachRead(std::function<void()> before_each_read) {
+    before_each_read_ = std::move(before_each_read);
+  }
   // True at the end of the text (Ctrl-Z or the physical end).
   Result<bool> AtEnd() {
     // Most calls find unread bytes in the buffer; the others read.
@@ -113,6 +120,7 @@ class TextReader {
   std::size_t FindLineEnd(std::size_t from);
 
   Disk& disk_;
+  std::function<void()> before_each_read_;
   LineEnds line_ends_;
   LineEndsSeen seen_;
   // The file the reader opened itself, and the source that reads it.

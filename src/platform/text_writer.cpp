@@ -10,16 +10,27 @@ TextWriter::~TextWriter() {
   }
 }
 
-Status TextWriter::Create(const std::string& path) {
+Status TextWriter::Create(const std::string& path) { return OpenWith(path, OpenMode::kCreateWrite); }
+
+Status TextWriter::CreateNew(const std::string& path) { return OpenWith(path, OpenMode::kCreateNewWrite); }
+
+Status TextWriter::OpenWith(const std::string& path, OpenMode mode) {
   if (handle_) {
     (void)Close();
   }
-  auto handle = disk_.Open(path, OpenMode::kCreateWrite);
+  auto handle = disk_.Open(path, mode);
   if (!handle.ok()) {
     return handle.status();
   }
   handle_ = *handle;
   return {};
+}
+
+Status TextWriter::CopyPermissionsFrom(std::string_view path) {
+  if (!handle_) {
+    return Status(kFileNotOpen, Cause::kNotOpen);
+  }
+  return disk_.CopyPermissions(*handle_, path);
 }
 
 Status TextWriter::Write(std::string_view bytes) {

@@ -19,6 +19,14 @@ class TextWriter {
 
   // Creates the file for writing; an existing file is emptied.
   Status Create(const std::string& path);
+  // Creates a file that is not there yet, for writing; a name that is taken
+  // (also in another letter case, or by a link) is error 80 and stays as it
+  // is.
+  Status CreateNew(const std::string& path);
+  // Gives the file made by CreateNew the permissions, and the owner as far
+  // as the process may give it, of the file at `path`; before anything is
+  // written to it.
+  Status CopyPermissionsFrom(std::string_view path);
   // A short write (disk full) is error 101.
   Status Write(std::string_view bytes);
   // Puts what was written on stable storage; a failure is error 101.
@@ -28,6 +36,8 @@ class TextWriter {
   bool is_open() const { return handle_.has_value(); }
 
  private:
+  Status OpenWith(const std::string& path, OpenMode mode);
+
   Disk& disk_;
   std::optional<FileHandle> handle_;
 };
