@@ -65,8 +65,8 @@ struct ArchiveKind {
   std::string name;
   int (*format)(struct archive*);
   int (*filter)(struct archive*) = nullptr;
-  std::string options = "";
-  std::string passphrase = "";
+  std::string options = {};
+  std::string passphrase = {};
 };
 
 const ArchiveKind kZip{"zip", archive_write_set_format_zip};

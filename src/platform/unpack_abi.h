@@ -118,6 +118,8 @@ struct DarudazoUnpackFunctions {
 
 // The plugin's one entry point: its functions for `version`, or null when
 // it does not speak that version.
+// A typedef, as C has it, so that a plugin may be written in C too.
+// NOLINTNEXTLINE(modernize-use-using)
 typedef const struct DarudazoUnpackFunctions* (*DarudazoUnpackEntry)(uint32_t version);
 static const char kDarudazoUnpackEntryName[] = "DarudazoUnpackGetFunctions";
 

@@ -90,7 +90,7 @@ UnpackLibrary LoadUnpackLibrary(const std::vector<std::string>& places) {
 }
 
 const UnpackLibrary& TheUnpackLibrary() {
-  static const UnpackLibrary library = [] {
+  static const UnpackLibrary kOwn = [] {
     std::string failure;
     std::string executable = OwnExecutable(failure);
     if (executable.empty()) {
@@ -100,7 +100,7 @@ const UnpackLibrary& TheUnpackLibrary() {
     }
     return LoadUnpackLibrary(UnpackLibraryPlaces(executable));
   }();
-  return library;
+  return kOwn;
 }
 
 }  // namespace platform

@@ -52,7 +52,7 @@ constexpr Support kFormats[] = {
 // built without the library for them), the compression is left out: what
 // a file holds must not start programs.
 const std::vector<Support>& InProcessFilters() {
-  static const std::vector<Support> filters = [] {
+  static const std::vector<Support> kFilters = [] {
     std::vector<Support> found;
     for (Support support :
          {archive_read_support_filter_gzip, archive_read_support_filter_bzip2, archive_read_support_filter_xz,
@@ -70,7 +70,7 @@ const std::vector<Support>& InProcessFilters() {
     }
     return found;
   }();
-  return filters;
+  return kFilters;
 }
 
 // A reading object of the library with the formats and compressions above.
@@ -199,84 +199,95 @@ std::string UnknownFormatReason(const std::byte* first_bytes, std::size_t size) 
 }  // namespace
 
 // One file read as an archive, from the program's source.
-struct DarudazoUnpackArchive {
-  // What fetching the member's next bytes from the library came to.
-  enum class Fetched { kBytes, kEnd, kFailed, kUnreadable, kOutOfMemory };
-
-  explicit DarudazoUnpackArchive(const DarudazoUnpackSource& from) : source(from) {}
+class DarudazoUnpackArchive {
+ public:
+  explicit DarudazoUnpackArchive(const DarudazoUnpackSource& from) : source_(from) {}
   ~DarudazoUnpackArchive() {
-    if (archive != nullptr) {
-      archive_read_free(archive);
+    if (archive_ != nullptr) {
+      archive_read_free(archive_);
     }
   }
   DarudazoUnpackArchive(const DarudazoUnpackArchive&) = delete;
   DarudazoUnpackArchive& operator=(const DarudazoUnpackArchive&) = delete;
 
+  // What the functions of the interface of the same names do.
+  int32_t Open();
+  int32_t SelectMember(std::string_view wanted);
+  int32_t Read(std::byte* buffer, std::size_t size, std::size_t& read);
+
+  const std::string& member_name() const { return member_name_; }
+  const std::string& format_name() const { return format_name_; }
+  const std::string& error_text() const { return error_text_; }
+  std::size_t member_count() const { return member_count_; }
+  const std::vector<std::string>& listed() const { return listed_; }
+
+ private:
+  // What fetching the member's next bytes from the library came to.
+  enum class Fetched { kBytes, kEnd, kFailed, kUnreadable, kOutOfMemory };
+
   // Starts a pass over the file in a new library object: from its first
   // byte, moving back there first for a second pass.
   int32_t StartPass(bool again);
-  int32_t SelectMember(std::string_view wanted);
   // Moves the new pass on to its first member that is a file.
   bool SkipToFirstFile();
   Fetched Fetch();
-  int32_t Read(std::byte* buffer, std::size_t size, std::size_t& read);
   // The outcome of a failure of the library, with its words for it.
   int32_t Fail(int32_t outcome);
 
   // The library's callbacks, on the archive they were given.
-  static la_ssize_t ReadBlock(struct archive* archive, void* client, const void** block);
-  static la_int64_t SkipBytes(struct archive* archive, void* client, la_int64_t request);
-  static la_int64_t SeekTo(struct archive* archive, void* client, la_int64_t offset, int whence);
+  static la_ssize_t ReadBlock(struct archive* library, void* client, const void** block);
+  static la_int64_t SkipBytes(struct archive* library, void* client, la_int64_t request);
+  static la_int64_t SeekTo(struct archive* library, void* client, la_int64_t offset, int whence);
 
-  DarudazoUnpackSource source;
+  DarudazoUnpackSource source_;
   // The file has positions: the library may seek in it, and a second pass
   // can start at its first byte.
-  bool seekable = false;
+  bool seekable_ = false;
   // A call of the source failed in this opening: the library may get over
   // a failed seek by reading another way, but the file is then not read as
   // it is.
-  bool source_failed = false;
-  struct archive* archive = nullptr;
-  bool selected = false;  // SelectMember was called
-  bool readable = false;  // and chose a member or plain bytes
+  bool source_failed_ = false;
+  struct archive* archive_ = nullptr;
+  bool selected_ = false;  // SelectMember was called
+  bool readable_ = false;  // and chose a member or plain bytes
   // The member's bytes that the library has handed out and Read has not
   // yet passed on, and where they belong in the member.
-  const std::byte* pending = nullptr;
-  std::size_t pending_size = 0;
-  std::uint64_t pending_offset = 0;
-  std::uint64_t member_offset = 0;  // how much of the member Read passed on
-  bool member_ended = false;
-  int32_t read_failure = kDarudazoUnpackOk;  // kept: every later read fails alike
-  std::string member_name;
-  std::string format_name;
-  std::string error_text;
-  std::size_t member_count = 0;
-  std::vector<std::string> listed;  // the first member names
+  const std::byte* pending_ = nullptr;
+  std::size_t pending_size_ = 0;
+  std::uint64_t pending_offset_ = 0;
+  std::uint64_t member_offset_ = 0;  // how much of the member Read passed on
+  bool member_ended_ = false;
+  int32_t read_failure_ = kDarudazoUnpackOk;  // kept: every later read fails alike
+  std::string member_name_;
+  std::string format_name_;
+  std::string error_text_;
+  std::size_t member_count_ = 0;
+  std::vector<std::string> listed_;  // the first member names
 };
 
-la_ssize_t DarudazoUnpackArchive::ReadBlock(struct archive* archive, void* client, const void** block) {
+la_ssize_t DarudazoUnpackArchive::ReadBlock(struct archive* library, void* client, const void** block) {
   auto* self = static_cast<DarudazoUnpackArchive*>(client);
-  std::int64_t n = self->source.Read(self->source.Context, block);
+  std::int64_t n = self->source_.Read(self->source_.Context, block);
   if (n < 0) {
-    self->source_failed = true;
-    archive_set_error(archive, EIO, "the file could not be read");
+    self->source_failed_ = true;
+    archive_set_error(library, EIO, "the file could not be read");
     return ARCHIVE_FATAL;
   }
   return static_cast<la_ssize_t>(n);
 }
 
-la_int64_t DarudazoUnpackArchive::SkipBytes(struct archive* archive, void* client, la_int64_t request) {
+la_int64_t DarudazoUnpackArchive::SkipBytes(struct archive* library, void* client, la_int64_t request) {
   auto* self = static_cast<DarudazoUnpackArchive*>(client);
-  std::int64_t skipped = self->source.Skip(self->source.Context, request);
+  std::int64_t skipped = self->source_.Skip(self->source_.Context, request);
   if (skipped < 0) {
-    self->source_failed = true;
-    archive_set_error(archive, EIO, "the file could not be positioned");
+    self->source_failed_ = true;
+    archive_set_error(library, EIO, "the file could not be positioned");
     return ARCHIVE_FATAL;
   }
   return skipped;
 }
 
-la_int64_t DarudazoUnpackArchive::SeekTo(struct archive* archive, void* client, la_int64_t offset,
+la_int64_t DarudazoUnpackArchive::SeekTo(struct archive* library, void* client, la_int64_t offset,
                                          int whence) {
   auto* self = static_cast<DarudazoUnpackArchive*>(client);
   int from = kDarudazoUnpackFromStart;
@@ -287,10 +298,10 @@ la_int64_t DarudazoUnpackArchive::SeekTo(struct archive* archive, void* client, 
   } else if (whence != SEEK_SET) {
     return ARCHIVE_FATAL;
   }
-  std::int64_t position = self->source.Seek(self->source.Context, offset, from);
+  std::int64_t position = self->source_.Seek(self->source_.Context, offset, from);
   if (position < 0) {
-    self->source_failed = true;
-    archive_set_error(archive, EIO, "the file could not be positioned");
+    self->source_failed_ = true;
+    archive_set_error(library, EIO, "the file could not be positioned");
     return ARCHIVE_FATAL;
   }
   return position;
@@ -298,81 +309,93 @@ la_int64_t DarudazoUnpackArchive::SeekTo(struct archive* archive, void* client, 
 
 int32_t DarudazoUnpackArchive::Fail(int32_t outcome) {
   // The program's way with a lack of memory, wherever it is met.
-  if (archive != nullptr && archive_errno(archive) == ENOMEM) {
+  if (archive_ != nullptr && archive_errno(archive_) == ENOMEM) {
     return kDarudazoUnpackOutOfMemory;
   }
-  const char* reason = archive != nullptr ? archive_error_string(archive) : nullptr;
-  error_text = reason != nullptr ? reason : "no reason given";
-  return source_failed ? kDarudazoUnpackSourceFailed : outcome;
+  const char* reason = archive_ != nullptr ? archive_error_string(archive_) : nullptr;
+  error_text_ = reason != nullptr ? reason : "no reason given";
+  return source_failed_ ? kDarudazoUnpackSourceFailed : outcome;
+}
+
+int32_t DarudazoUnpackArchive::Open() {
+  std::int64_t size = source_.Size(source_.Context);
+  if (size == -2) {
+    source_failed_ = true;
+    error_text_ = "the length of the file could not be had";
+    return kDarudazoUnpackSourceFailed;
+  }
+  // An empty file has nothing to seek to either.
+  seekable_ = size > 0;
+  return StartPass(false);
 }
 
 int32_t DarudazoUnpackArchive::StartPass(bool again) {
-  if (archive != nullptr) {
-    archive_read_free(archive);
-    archive = nullptr;
+  if (archive_ != nullptr) {
+    archive_read_free(archive_);
+    archive_ = nullptr;
   }
-  if (again && source.Seek(source.Context, 0, kDarudazoUnpackFromStart) < 0) {
-    source_failed = true;
-    error_text = "the file could not be positioned";
+  if (again && source_.Seek(source_.Context, 0, kDarudazoUnpackFromStart) < 0) {
+    source_failed_ = true;
+    error_text_ = "the file could not be positioned";
     return kDarudazoUnpackSourceFailed;
   }
-  archive = NewArchive(RawStreams::kIncluded);
-  archive_read_set_callback_data(archive, this);
-  archive_read_set_read_callback(archive, ReadBlock);
-  if (seekable) {
-    archive_read_set_seek_callback(archive, SeekTo);
-    archive_read_set_skip_callback(archive, SkipBytes);
+  archive_ = NewArchive(RawStreams::kIncluded);
+  archive_read_set_callback_data(archive_, this);
+  archive_read_set_read_callback(archive_, ReadBlock);
+  if (seekable_) {
+    archive_read_set_seek_callback(archive_, SeekTo);
+    archive_read_set_skip_callback(archive_, SkipBytes);
   }
-  if (archive_read_open1(archive) < ARCHIVE_WARN) {
+  if (archive_read_open1(archive_) < ARCHIVE_WARN) {
     return Fail(kDarudazoUnpackDamaged);
   }
   return kDarudazoUnpackOk;
 }
 
 int32_t DarudazoUnpackArchive::SelectMember(std::string_view wanted) {
-  if (selected || archive == nullptr) {
+  if (selected_ || archive_ == nullptr) {
     return kDarudazoUnpackBadCall;
   }
-  selected = true;
+  selected_ = true;
   std::size_t files = 0;
   bool chosen = false;
   while (!chosen) {
     struct archive_entry* entry;
-    int result = archive_read_next_header(archive, &entry);
+    int result = archive_read_next_header(archive_, &entry);
     if (result == ARCHIVE_EOF) {
       break;
     }
     // A warning (a name in a character set the host does not read, say)
     // still gives the entry.
     if (result < ARCHIVE_WARN) {
-      return Fail(archive_format(archive) == 0 ? kDarudazoUnpackUnreadable : kDarudazoUnpackDamaged);
+      return Fail(archive_format(archive_) == 0 ? kDarudazoUnpackUnreadable : kDarudazoUnpackDamaged);
     }
     if (archive_entry_filetype(entry) != AE_IFREG) {
       continue;  // directories, links, devices
     }
     std::string name = EntryName(entry);
     ++files;
-    if (listed.size() < kDarudazoUnpackNamesKept) {
-      listed.push_back(name);
+    if (listed_.size() < kDarudazoUnpackNamesKept) {
+      listed_.push_back(name);
     }
     // Plain bytes or a lone compressed stream are their one member.
-    chosen = EqualIgnoringAsciiCase(name, wanted) || BaseFormat(archive) == ARCHIVE_FORMAT_RAW;
+    chosen = EqualIgnoringAsciiCase(name, wanted) || BaseFormat(archive_) == ARCHIVE_FORMAT_RAW;
     if (chosen) {
-      member_name = std::move(name);
+      member_name_ = std::move(name);
     }
   }
-  if (!chosen && files == 0 && BaseFormat(archive) == ARCHIVE_FORMAT_EMPTY) {
-    member_ended = true;  // an empty file: plain text without a line
-    readable = true;
+  if (!chosen && files == 0 && BaseFormat(archive_) == ARCHIVE_FORMAT_EMPTY) {
+    member_ended_ = true;  // an empty file: plain text without a line
+    readable_ = true;
     return kDarudazoUnpackPlainBytes;
   }
   if (!chosen) {
-    member_count = files;
+    member_count_ = files;
     if (files != 1) {
       return kDarudazoUnpackNoMember;
     }
     // The one member was passed by; only a file can be read again for it.
-    if (!seekable) {
+    if (!seekable_) {
       return kDarudazoUnpackOnlyMemberPassed;
     }
     if (int32_t started = StartPass(true); started != kDarudazoUnpackOk) {
@@ -381,7 +404,7 @@ int32_t DarudazoUnpackArchive::SelectMember(std::string_view wanted) {
     if (!SkipToFirstFile()) {
       return Fail(kDarudazoUnpackDamaged);
     }
-    member_name = listed.front();
+    member_name_ = listed_.front();
   }
 
   // The first block of the member is taken at once: a member that cannot
@@ -394,25 +417,25 @@ int32_t DarudazoUnpackArchive::SelectMember(std::string_view wanted) {
   if (first == Fetched::kFailed || first == Fetched::kUnreadable) {
     return Fail(first == Fetched::kUnreadable ? kDarudazoUnpackUnreadable : kDarudazoUnpackDamaged);
   }
-  if (PlainBytes(archive)) {
-    member_name.clear();
-    std::size_t sniffed = std::min(pending_size, kSniffedBytes);
-    if (pending != nullptr && std::memchr(pending, 0, sniffed) != nullptr) {
-      error_text = UnknownFormatReason(pending, pending_size);
+  if (PlainBytes(archive_)) {
+    member_name_.clear();
+    std::size_t sniffed = std::min(pending_size_, kSniffedBytes);
+    if (pending_ != nullptr && std::memchr(pending_, 0, sniffed) != nullptr) {
+      error_text_ = UnknownFormatReason(pending_, pending_size_);
       return kDarudazoUnpackUnreadable;
     }
-    readable = true;
+    readable_ = true;
     return kDarudazoUnpackPlainBytes;
   }
-  format_name = FormatName(archive);
-  readable = true;
+  format_name_ = FormatName(archive_);
+  readable_ = true;
   return kDarudazoUnpackOk;
 }
 
 bool DarudazoUnpackArchive::SkipToFirstFile() {
   while (true) {
     struct archive_entry* entry;
-    int result = archive_read_next_header(archive, &entry);
+    int result = archive_read_next_header(archive_, &entry);
     if (result < ARCHIVE_WARN || result == ARCHIVE_EOF) {
       return false;
     }
@@ -426,71 +449,71 @@ DarudazoUnpackArchive::Fetched DarudazoUnpackArchive::Fetch() {
   const void* block = nullptr;
   std::size_t size = 0;
   la_int64_t offset = 0;
-  int result = archive_read_data_block(archive, &block, &size, &offset);
+  int result = archive_read_data_block(archive_, &block, &size, &offset);
   if (result == ARCHIVE_EOF) {
-    member_ended = true;
-    pending_size = 0;
+    member_ended_ = true;
+    pending_size_ = 0;
     return Fetched::kEnd;
   }
   // A warning here is a check that failed (a CRC, a length): the bytes are
   // not the member's.
   if (result != ARCHIVE_OK) {
-    if (archive_errno(archive) == ENOMEM) {
+    if (archive_errno(archive_) == ENOMEM) {
       return Fetched::kOutOfMemory;
     }
     return result == ARCHIVE_FAILED ? Fetched::kUnreadable : Fetched::kFailed;
   }
-  pending = static_cast<const std::byte*>(block);
-  pending_size = size;
-  pending_offset = static_cast<std::uint64_t>(offset);
+  pending_ = static_cast<const std::byte*>(block);
+  pending_size_ = size;
+  pending_offset_ = static_cast<std::uint64_t>(offset);
   return Fetched::kBytes;
 }
 
 int32_t DarudazoUnpackArchive::Read(std::byte* buffer, std::size_t size, std::size_t& read) {
   read = 0;
-  if (!readable) {
+  if (!readable_) {
     return kDarudazoUnpackBadCall;
   }
-  if (read_failure != kDarudazoUnpackOk) {
-    return read_failure;
+  if (read_failure_ != kDarudazoUnpackOk) {
+    return read_failure_;
   }
   if (size == 0) {
     return kDarudazoUnpackOk;
   }
-  while (pending_size == 0 && !member_ended) {
+  while (pending_size_ == 0 && !member_ended_) {
     Fetched fetched = Fetch();
     if (fetched == Fetched::kOutOfMemory) {
       return kDarudazoUnpackOutOfMemory;
     }
     if (fetched == Fetched::kFailed || fetched == Fetched::kUnreadable) {
-      read_failure = Fail(kDarudazoUnpackDamaged);
-      return read_failure;
+      read_failure_ = Fail(kDarudazoUnpackDamaged);
+      return read_failure_;
     }
   }
   // The library may have got over a failure of the source: the bytes are
   // then not read as the file holds them.
-  if (source_failed) {
-    read_failure = kDarudazoUnpackSourceFailed;
-    return read_failure;
+  if (source_failed_) {
+    read_failure_ = kDarudazoUnpackSourceFailed;
+    return read_failure_;
   }
-  if (pending_size == 0) {
+  if (pending_size_ == 0) {
     return kDarudazoUnpackOk;
   }
   // A hole in a sparse member reads as zero bytes.
-  if (pending_offset > member_offset) {
+  if (pending_offset_ > member_offset_) {
     std::size_t zeros =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size, pending_offset - member_offset));
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, pending_offset_ - member_offset_));
     std::fill_n(buffer, zeros, std::byte{0});
-    member_offset += zeros;
+    member_offset_ += zeros;
     read = zeros;
     return kDarudazoUnpackOk;
   }
-  std::size_t n = std::min(size, pending_size);
-  std::memcpy(buffer, pending, n);
-  pending += n;
-  pending_size -= n;
-  pending_offset += n;
-  member_offset += n;
+  std::size_t n = std::min(size, pending_size_);
+  std::memcpy(buffer, pending_, n);
+  pending_ += n;
+  pending_size_ -= n;
+  pending_offset_ += n;
+  member_offset_ += n;
   read = n;
   return kDarudazoUnpackOk;
 }
@@ -504,16 +527,7 @@ int32_t OpenArchive(const DarudazoUnpackSource* source, DarudazoUnpackArchive** 
   *opened = nullptr;
   try {
     auto archive = std::make_unique<DarudazoUnpackArchive>(*source);
-    std::int64_t size = source->Size(source->Context);
-    if (size == -2) {
-      archive->source_failed = true;
-      archive->error_text = "the length of the file could not be had";
-      *opened = archive.release();
-      return kDarudazoUnpackSourceFailed;
-    }
-    // An empty file has nothing to seek to either.
-    archive->seekable = size > 0;
-    int32_t started = archive->StartPass(false);
+    int32_t started = archive->Open();
     *opened = archive.release();
     return started;
   } catch (...) {
@@ -540,12 +554,12 @@ int32_t ReadMember(DarudazoUnpackArchive* archive, void* buffer, std::size_t siz
 
 void CloseArchive(DarudazoUnpackArchive* archive) { delete archive; }
 
-const char* ArchiveMemberName(const DarudazoUnpackArchive* archive) { return archive->member_name.c_str(); }
-const char* ArchiveFormatName(const DarudazoUnpackArchive* archive) { return archive->format_name.c_str(); }
-const char* ArchiveErrorText(const DarudazoUnpackArchive* archive) { return archive->error_text.c_str(); }
-std::size_t ArchiveMemberCount(const DarudazoUnpackArchive* archive) { return archive->member_count; }
+const char* ArchiveMemberName(const DarudazoUnpackArchive* archive) { return archive->member_name().c_str(); }
+const char* ArchiveFormatName(const DarudazoUnpackArchive* archive) { return archive->format_name().c_str(); }
+const char* ArchiveErrorText(const DarudazoUnpackArchive* archive) { return archive->error_text().c_str(); }
+std::size_t ArchiveMemberCount(const DarudazoUnpackArchive* archive) { return archive->member_count(); }
 const char* ArchiveListedName(const DarudazoUnpackArchive* archive, std::size_t index) {
-  return index < archive->listed.size() ? archive->listed[index].c_str() : nullptr;
+  return index < archive->listed().size() ? archive->listed()[index].c_str() : nullptr;
 }
 
 constexpr DarudazoUnpackFunctions kFunctions = {
