@@ -198,9 +198,9 @@ std::string UnknownFormatReason(const std::byte* first_bytes, std::size_t size) 
 
 }  // namespace
 
-// One file read as an archive, from the program's source.
-class DarudazoUnpackArchive {
- public:
+// One file read as an archive, from the program's source. A struct, as the
+// interface declares it, with private members all the same.
+struct DarudazoUnpackArchive {
   explicit DarudazoUnpackArchive(const DarudazoUnpackSource& from) : source_(from) {}
   ~DarudazoUnpackArchive() {
     if (archive_ != nullptr) {
