@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Write one benchmark input: a BBS list, a nodelist and the configuration.
 
-    generate.py --size small|medium|large|huge|giant --out DIR
-                [--ending semicolon|duplicate]
+    generate.py --size NAME --out DIR [--ending semicolon|duplicate]
+    generate.py --list
+
+NAME is one of the five sizes (small, medium, large, huge, giant) or one of
+the three shapes of "large" that change one dimension only (large-list4,
+large-lines4, large-net4); --list prints every name, in the order the benchmark runs them.
 
 DIR receives the tree the program runs in (its current directory):
 
@@ -40,12 +44,30 @@ from benchgen.phones import PhoneBook  # noqa: E402
 # program is measured on (a list of 32767 records, the most a 16-bit count
 # holds); small and medium are a quarter and a half of it, huge and giant
 # twice and four times.
+#
+# The sizes grow the list, the nodelist and the net together, so they cannot
+# tell what one more record costs from what one more line costs. The shapes
+# are "large" with one of the three four times as big, the others as they
+# are (large-net4 has 6,000 more lines, its own, so that the lines in front of
+# the net stay those of large); with them the benchmark fits a cost per list record, per nodelist line
+# and per node of the net (bench/report.py).
 SIZES = {
-    "small": dict(records=8192, lines=25_000, net_nodes=500, seed=1101),
-    "medium": dict(records=16384, lines=50_000, net_nodes=1000, seed=1102),
-    "large": dict(records=32767, lines=100_000, net_nodes=2000, seed=1103),
-    "huge": dict(records=65534, lines=200_000, net_nodes=4000, seed=1104),
-    "giant": dict(records=131068, lines=400_000, net_nodes=8000, seed=1105),
+    "small": dict(records=8192, lines=25_000, net_nodes=500, seed=1101,
+                  what="0.25 x large"),
+    "medium": dict(records=16384, lines=50_000, net_nodes=1000, seed=1102,
+                   what="0.5 x large"),
+    "large": dict(records=32767, lines=100_000, net_nodes=2000, seed=1103,
+                  what="the worst case"),
+    "huge": dict(records=65534, lines=200_000, net_nodes=4000, seed=1104,
+                 what="2 x large"),
+    "giant": dict(records=131068, lines=400_000, net_nodes=8000, seed=1105,
+                  what="4 x large"),
+    "large-list4": dict(records=131068, lines=100_000, net_nodes=2000, seed=1106,
+                        what="large, list 4 x"),
+    "large-lines4": dict(records=32767, lines=400_000, net_nodes=2000, seed=1107,
+                         what="large, nodelist 4 x"),
+    "large-net4": dict(records=32767, lines=106_000, net_nodes=8000, seed=1108,
+                       what="large, net 4 x"),
 }
 MY_NET = 999
 CONFIG_BBS_RECORD = 9711
@@ -143,6 +165,7 @@ def generate(size, out_dir, ending):
 
     manifest = {
         "size": size,
+        "what": plan["what"],
         "ending": ending,
         "env": {"VARN": "data"},
         "inputs": sorted(files),
@@ -165,12 +188,19 @@ def generate(size, out_dir, ending):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--size", choices=sorted(SIZES), required=True)
-    parser.add_argument("--out", required=True, help="directory to write into")
+    parser.add_argument("--size", choices=list(SIZES))
+    parser.add_argument("--out", help="directory to write into")
+    parser.add_argument("--list", action="store_true",
+                        help="print the names of the inputs, one a line")
     parser.add_argument("--ending", choices=("semicolon", "duplicate"),
                         default="semicolon",
                         help="how the operator's net ends (default: a lone ';')")
     args = parser.parse_args()
+    if args.list:
+        print("\n".join(SIZES))
+        return
+    if not args.size or not args.out:
+        parser.error("--size and --out are needed")
     manifest = generate(args.size, args.out, args.ending)
     print(json.dumps({k: manifest[k] for k in
                       ("size", "ending", "bytes", "nodelist_lines", "added",

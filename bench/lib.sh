@@ -3,18 +3,18 @@
 # look-ups. Sourced, not run; expects the repository root as current directory.
 
 BENCH_SCRATCH=${BENCH_SCRATCH:-scratch/bench}
+# Every input the generator knows, in the order the benchmark runs them: the
+# five sizes, then the three shapes of "large" (bench/generate.py --list).
 # shellcheck disable=SC2034  # read by the scripts that source this file
-BENCH_SIZES_ALL=small,medium,large,huge,giant
-# How many times the worst case ("large") each size is.
-declare -A BENCH_SIZE_FACTOR=([small]=0.25 [medium]=0.5 [large]=1 [huge]=2 [giant]=4)
+BENCH_SIZES_ALL=$(python3 bench/generate.py --list | paste -s -d ,)
 
 die() { echo "bench: $*" >&2; exit 2; }
 
-# check_sizes LIST: every name in the comma list is a size the generator knows.
+# check_sizes LIST: every name in the comma list is an input the generator knows.
 check_sizes() {
     local size
     for size in ${1//,/ }; do
-        [[ -n ${BENCH_SIZE_FACTOR[$size]:-} ]] || die "unknown size '$size'"
+        [[ ,$BENCH_SIZES_ALL, == *",$size,"* ]] || die "unknown size '$size' (known: $BENCH_SIZES_ALL)"
     done
 }
 
@@ -64,8 +64,15 @@ fresh_copy() {
 
 # manifest INPUT KEY: a value the generator recorded about INPUT.
 manifest() {
-    python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' \
-        "$1/manifest.json" "$2"
+    json_field "$1/manifest.json" "$2"
+}
+
+# json_field FILE KEY: one top-level value of a JSON file; a string as it
+# is, anything else (a number, null, an object) as JSON.
+json_field() {
+    python3 -c 'import json, sys
+value = json.load(open(sys.argv[1]))[sys.argv[2]]
+print(value if isinstance(value, str) else json.dumps(value))' "$1" "$2"
 }
 
 # input_files DIR: the files the program reads, for the cat floor.
@@ -78,4 +85,56 @@ input_files() {
 # count_line CONSOLE: the program's closing count line, or "(none)".
 count_line() {
     grep -a 'different systems listed now\.' "$1" | tail -n 1 || echo "(none)"
+}
+
+# last_allowed_cpu: the highest-numbered CPU this process may run on. The
+# last one rather than CPU 0, which takes more of the machine's interrupts
+# and housekeeping.
+last_allowed_cpu() {
+    python3 -c 'import os; print(max(os.sched_getaffinity(0)))'
+}
+
+# pin_this_shell CPU: bind the calling script's shell to CPU, as taskset -c
+# CPU would bind a command; everything it starts from here on (the copies,
+# cat, the program, the measuring Python) inherits the binding. Fails loudly
+# when the CPU is not one the process may use.
+pin_this_shell() {
+    local cpu=$1 now
+    [[ $cpu =~ ^[0-9]+$ ]] || die "--cpu needs a CPU number or 'none', not '$cpu'"
+    taskset -p -c "$cpu" $$ >/dev/null 2>&1 \
+        || die "cannot pin to CPU $cpu (allowed: $(taskset -p -c $$ | sed 's/.*: //'))"
+    now=$(taskset -p -c $$ | sed 's/.*: //')
+    [[ $now == "$cpu" ]] || die "pinned to CPU $cpu, but the shell may run on $now"
+}
+
+# copy_board BOARD DIR: DIR becomes a copy of every file of BOARD, modes
+# kept (a read-only file stays read-only), synced. For the small boards of
+# bench/boards.py, whose tree is exactly what the program finds.
+copy_board() {
+    local board=$1 dir=$2
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cp -a "$board/." "$dir/"
+    sync -f "$dir"
+}
+
+# has_interpreter BINARY: true when BINARY is a dynamically linked ELF file
+# (it names a program interpreter), so an LD_PRELOAD library such as
+# faketime's reaches it; a static or static-pie build names none.
+has_interpreter() {
+    python3 - "$1" <<'PYTHON'
+import struct, sys
+with open(sys.argv[1], "rb") as f:
+    data = f.read(1 << 16)
+if data[:4] != b"\x7fELF" or data[4] != 2:
+    sys.exit(1)                       # not a 64-bit ELF file
+order = "<" if data[5] == 1 else ">"
+phoff, = struct.unpack_from(order + "Q", data, 0x20)
+phentsize, phnum = struct.unpack_from(order + "HH", data, 0x36)
+for index in range(phnum):
+    kind, = struct.unpack_from(order + "I", data, phoff + index * phentsize)
+    if kind == 3:                     # PT_INTERP
+        sys.exit(0)
+sys.exit(1)
+PYTHON
 }

@@ -2,21 +2,26 @@
 """Run one command; report its wall time, exit status and, on request, its
 peak resident memory.
 
-    measure.py [--cwd DIR] [--set NAME=VALUE]... [--stdout FILE]
-               [--stderr FILE] [--timeout SECONDS] [--rss] -- COMMAND [ARG]...
+    measure.py [--cwd DIR] [--set NAME=VALUE]... [--unset NAME]...
+               [--stdin FILE] [--stdout FILE] [--stderr FILE]
+               [--timeout SECONDS] [--rss] -- COMMAND [ARG]...
 
 Prints one line: "<seconds> <peak RSS in KiB, or -> <exit code>"; the exit
 code is 128+N for a command killed by signal N and "timeout" when the time ran
-out (the command's process group is then killed).
+out (the command's process group is then killed). Standard input is the
+caller's unless --stdin names a file.
 
 Why not just /usr/bin/time: it prints hundredths of a second, and the I/O
 floor of these inputs (cat of a few MB from the page cache) takes about two
 milliseconds. So the clock here is perf_counter around posix_spawn and wait4,
 which costs little more than the process start that any program pays.
-Why the memory is a separate run (--rss): a child's ru_maxrss includes the
-memory of the process it was forked or spawned from, here an 11 MB Python, so
-the peak is taken by /usr/bin/time -f %M, whose own share is about 1.5 MB.
-Timing that run would add the second exec to the wall time, so it is not.
+Why the memory is a separate run (--rss): a child's ru_maxrss is the larger
+of its own peak and that of the image it was forked or spawned from (the
+kernel keeps the highest mark across exec), here an 11 MB Python. So the peak
+is taken by /usr/bin/time -f %M: its forked copy holds about 1 MB before the
+exec, so the figure is the program's own peak whenever that is larger (it is
+the larger of the two, not their sum). Timing that run would add the second
+exec to the wall time, so it is not.
 """
 
 import argparse
@@ -41,9 +46,11 @@ def _open_for(fd, path):
             os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
 
 
-def run(argv, env, stdout, stderr, timeout):
+def run(argv, env, stdin, stdout, stderr, timeout):
     """Spawn `argv` in its own process group; return (seconds, exit code)."""
     actions = [_open_for(1, stdout)]
+    if stdin:
+        actions.append((os.POSIX_SPAWN_OPEN, 0, stdin, os.O_RDONLY, 0))
     if stderr:
         actions.append(_open_for(2, stderr))
     signal.signal(signal.SIGALRM, _alarm)
@@ -78,6 +85,9 @@ def main():
     parser.add_argument("--cwd", default=".")
     parser.add_argument("--set", action="append", default=[],
                         metavar="NAME=VALUE", help="environment variable")
+    parser.add_argument("--unset", action="append", default=[],
+                        metavar="NAME", help="environment variable to leave out")
+    parser.add_argument("--stdin", help="file for standard input")
     parser.add_argument("--stdout", default=os.devnull)
     parser.add_argument("--stderr")
     parser.add_argument("--timeout", type=float, default=0)
@@ -92,10 +102,13 @@ def main():
     for item in args.set:
         name, _, value = item.partition("=")
         env[name] = value
+    for name in args.unset:
+        env.pop(name, None)
     # Resolve everything against the caller's directory before moving to the
     # command's own (posix_spawn cannot change directory in the child).
     stdout = os.path.abspath(args.stdout)
     stderr = os.path.abspath(args.stderr) if args.stderr else None
+    stdin = os.path.abspath(args.stdin) if args.stdin else None
     if os.sep in argv[0]:
         argv[0] = os.path.abspath(argv[0])
     rss_file = None
@@ -107,7 +120,7 @@ def main():
         os.close(fd)
         argv = [gnu_time, "-f", "%M", "-o", rss_file, "--"] + argv
     os.chdir(args.cwd)
-    elapsed, code = run(argv, env, stdout, stderr, args.timeout)
+    elapsed, code = run(argv, env, stdin, stdout, stderr, args.timeout)
     rss = "-"
     if rss_file:
         with open(rss_file) as f:

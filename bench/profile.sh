@@ -2,13 +2,15 @@
 # Where the time of one run goes: the share of each phase, and each as a
 # multiple of cat of the same inputs.
 #
-#   bench/profile.sh [--size large] [--runs 15]
+#   bench/profile.sh [--size large] [--runs 15] [--cpu N|none]
 #
 # Builds an optimised program with frame pointers (and without the inlining
 # of functions called once, so that the steps keep their own frames) in
 # build-profile/, samples N runs of it under `perf record` on fresh copies of
 # the input (on tmpfs where there is one), times N more runs of it and of cat
-# in turns, and files the samples by phase (bench/phases.py). Needs perf.
+# in turns, and files the samples by phase (bench/phases.py). Everything
+# after the build runs on one CPU, as in bench/run.sh (default the last one
+# this process may use). Needs perf.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # shellcheck source=bench/lib.sh
@@ -16,11 +18,13 @@ source bench/lib.sh
 
 size=large
 runs=15
+cpu=last
 while (($#)); do
     case $1 in
         --size) size=${2:?}; shift 2;;
         --runs) runs=${2:?}; shift 2;;
-        -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0;;
+        --cpu) cpu=${2:?}; shift 2;;
+        -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0;;
         *) die "unknown option '$1' (try --help)";;
     esac
 done
@@ -34,6 +38,13 @@ cmake --build build-profile --target darudazo >/dev/null
 binary=$(realpath build-profile/darudazo)
 
 input=$(generate "$size")
+if [[ $cpu == none ]]; then
+    pinning="none (--cpu none)"
+else
+    [[ $cpu == last ]] && cpu=$(last_allowed_cpu)
+    pin_this_shell "$cpu"
+    pinning="CPU $cpu (taskset -c $cpu)"
+fi
 root=$(work_root)
 trap 'rm -rf "$root"' EXIT
 
@@ -60,6 +71,7 @@ cat_wall=$(median "${cats[@]}")
 
 echo "size $size, $runs sampled runs; program ${wall}s, cat ${cat_wall}s (medians)"
 echo "ran in: $(describe_place "$root")"
+echo "pinned: $pinning"
 for ((run = 1; run <= runs; run++)); do
     perf script -i "$root/perf.$run.data" -F comm,period,ip,sym 2>/dev/null
     echo

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Benchmark: the program against the I/O floor (cat of its inputs), per size.
+# Benchmark: the program against the I/O floor (cat of its inputs), per input.
 #
-#   bench/run.sh [--sizes small,medium,large,huge,giant] [--runs N]
+#   bench/run.sh [--sizes LIST] [--runs N] [--cpu N|none]
 #                [--timeout SECONDS] [--binary PATH]
 #   bench/run.sh --compare OLD_BINARY NEW_BINARY [compare.sh options]
 #
+# LIST: a comma list of inputs (default: the five sizes small, medium, large,
+# huge, giant and the three shapes large-list4, large-lines4, large-net4).
 # Without --binary it builds the Release preset and measures
-# build-release/darudazo. Every run gets a fresh, synced copy of the input on
-# tmpfs where there is one (the copy is not timed), so each run appends to the
-# same list. A run that exceeds the timeout ends the measurement of its size
-# and skips the larger sizes, which would only take longer. See
-# bench/README.md for how to read the output.
+# build-release/darudazo. Everything after the inputs are generated runs on
+# one CPU (--cpu N, default the last CPU this process may use; --cpu none
+# leaves the scheduler to choose): the copies, cat and the program, in turns,
+# N pairs per input (default 15), each run on a fresh, synced copy on tmpfs
+# where there is one (the copy is not timed). A run over the timeout ends the
+# measurement and skips the inputs after it. Exit status: 0 when every run
+# was right and every target met, 1 when a run went wrong, 3 when the runs
+# were right but a target was missed, 2 on wrong usage. See bench/README.md.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # shellcheck source=bench/lib.sh
@@ -22,21 +27,24 @@ if [[ ${1:-} == --compare ]]; then
 fi
 
 sizes=$BENCH_SIZES_ALL
-runs=9
+runs=15
+cpu=last
 timeout=600
 binary=
 while (($#)); do
     case $1 in
         --sizes) sizes=${2:?}; shift 2;;
         --runs) runs=${2:?}; shift 2;;
+        --cpu) cpu=${2:?}; shift 2;;
         --timeout) timeout=${2:?}; shift 2;;
         --binary) binary=${2:?}; shift 2;;
-        -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0;;
+        -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0;;
         *) die "unknown option '$1' (try --help)";;
     esac
 done
 check_sizes "$sizes"
 [[ $runs =~ ^[1-9][0-9]*$ ]] || die "--runs needs a positive number"
+[[ $cpu == last || $cpu == none || $cpu =~ ^[0-9]+$ ]] || die "--cpu needs a CPU number or 'none'"
 
 if [[ -z $binary ]]; then
     echo "bench: building the Release preset" >&2
@@ -47,40 +55,54 @@ fi
 [[ -x $binary ]] || die "no program at $binary"
 binary=$(realpath "$binary")
 
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 }
-        END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+cores=$(nproc)
+# The inputs first, on every CPU: generating giant alone takes seconds.
+declare -A input_dir
+for size in ${sizes//,/ }; do
+    echo "bench: generating $size" >&2
+    input_dir[$size]=$(generate "$size")
+done
+
+# One CPU for all that follows. Unpinned, cat's own time on a machine of
+# many cores depends on the CPU it lands on (on the machine this was written
+# on, 19 or 30 ms for giant), which moves a single ratio by tenths.
+if [[ $cpu == none ]]; then
+    pinning="none: the scheduler places every run (--cpu none)"
+else
+    [[ $cpu == last ]] && cpu=$(last_allowed_cpu)
+    pin_this_shell "$cpu"
+    pinning="CPU $cpu (taskset -c $cpu): the copies, cat and the program"
+fi
+load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
 
 root=$(work_root)
 trap 'rm -rf "$root"' EXIT
 work=$root/run
+results=$BENCH_SCRATCH/results/$(date +%Y%m%d-%H%M%S)
+mkdir -p "$results"
+samples=$results/samples.tsv
+inputs=$results/inputs.tsv
+printf 'input\trun\tprogram_s\tcat_s\n' >"$samples"
+printf 'input\tdir\tstatus\tpeak_kib\n' >"$inputs"
 problems=()
-rows=()
-declare -A measured
 skip_rest=
 for size in ${sizes//,/ }; do
+    input=${input_dir[$size]}
     if [[ -n $skip_rest ]]; then
-        rows+=("$size|${BENCH_SIZE_FACTOR[$size]}|-|-|-|-|-|-|-|-|-|skipped: a smaller size timed out")
+        printf '%s\t%s\t%s\t-\n' "$size" "$input" "skipped: an input before it timed out" >>"$inputs"
         continue
     fi
-    input=$(generate "$size")
     records=$(manifest "$input" records)
     added=$(manifest "$input" added)
     expected_line=$(manifest "$input" count_line)
     list_bytes=$((records * 345))
-    input_mb=$(awk -v b="$(manifest "$input" input_bytes)" 'BEGIN { printf "%.1f", b / 1048576 }')
-    lines=$(manifest "$input" nodelist_lines)
-    echo "bench: $size: $records records, $lines nodelist lines, $added nodes to add" >&2
+    echo "bench: $size: $records records, $(manifest "$input" nodelist_lines) nodelist lines, $added nodes to add" >&2
 
     # The program and the floor, cat of the same input files, take turns, so
     # that both see the machine in the same state. Each run of either reads
     # a fresh, synced copy: the first read of pages just written costs more
     # than reading them again (the kernel moves them to its active list), so
     # a copy that cat had read before would make the floor too low.
-    times=()
-    cat_times=()
-    ratios=()
     status=ok
     console=$BENCH_SCRATCH/console-$size.txt
     for ((run = 1; run <= runs; run++)); do
@@ -100,83 +122,41 @@ for size in ${sizes//,/ }; do
         if ((grown != 345 * added)); then
             problems+=("$size: run $run: bbslist.bbs grew by $grown bytes, expected $((345 * added)) ($added records)")
         fi
+        line=$(count_line "$console")
+        if [[ $line != "$expected_line" ]]; then
+            problems+=("$size: run $run: count line '$line', expected '$expected_line'")
+        fi
         fresh_copy "$input" "$root/cat"
         # shellcheck disable=SC2046  # input_files yields paths without blanks
         read -r cat_seconds _ _ < <(python3 bench/measure.py -- cat $(input_files "$root/cat"))
         echo "bench:   run $run: ${seconds}s (cat ${cat_seconds}s), exit $code, list +$((grown / 345)) records" >&2
-        times+=("$seconds")
-        cat_times+=("$cat_seconds")
-        ratios+=("$(awk -v p="$seconds" -v c="$cat_seconds" 'BEGIN { printf "%.4f", p / c }')")
+        printf '%s\t%s\t%s\t%s\n' "$size" "$run" "$seconds" "$cat_seconds" >>"$samples"
     done
-    line=$(count_line "$console")
-    if [[ $status == ok && $line != "$expected_line" ]]; then
-        problems+=("$size: count line '$line', expected '$expected_line'")
+
+    rss_kib=-
+    if [[ $status == ok ]]; then
+        # Peak memory: one more run, through /usr/bin/time (see measure.py).
+        fresh_copy "$input" "$work"
+        read -r _ rss_kib code < <(python3 bench/measure.py --rss --cwd "$work" \
+            --set VARN=data --stdout "$console" --timeout "$timeout" -- "$binary")
+        [[ $code == 0 ]] || problems+=("$size: memory run exited with $code")
     fi
-    cat_median=$(median "${cat_times[@]}")
-
-    if [[ $status != ok ]]; then
-        rows+=("$size|${BENCH_SIZE_FACTOR[$size]}|$input_mb|$records|$lines|$added|-|$cat_median|-|-|$line|$status")
-        continue
-    fi
-
-    # Peak memory: one more run, through /usr/bin/time (see measure.py).
-    fresh_copy "$input" "$work"
-    read -r _ rss_kib code < <(python3 bench/measure.py --rss --cwd "$work" \
-        --set VARN=data --stdout "$console" --timeout "$timeout" -- "$binary")
-    [[ $code == 0 ]] || problems+=("$size: memory run exited with $code")
-    rss_mb=$(awk -v k="$rss_kib" 'BEGIN { if (k == "-") print "-"; else printf "%.1f", k / 1024 }')
-
-    prog_median=$(median "${times[@]}")
-    # The ratio of each run to the cat right after it, the median of those:
-    # a machine that gets busier or quieter during the runs moves both sides.
-    ratio=$(awk -v r="$(median "${ratios[@]}")" 'BEGIN { printf "%.2f", r }')
-    rows+=("$size|${BENCH_SIZE_FACTOR[$size]}|$input_mb|$records|$lines|$added|$prog_median|$cat_median|$ratio|$rss_mb|$line|ok")
-    measured[$size]="$prog_median $ratio $rss_mb $records $lines"
+    printf '%s\t%s\t%s\t%s\n' "$size" "$input" "$status" "$rss_kib" >>"$inputs"
 done
 
 echo
 echo "program: $binary"
 echo "ran in: $(describe_place "$root")"
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), Linux $(uname -r)"
-echo "runs per size: $runs (median shown), timeout ${timeout}s per run"
+echo "machine: $cores cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), Linux $(uname -r)"
+echo "load average (1, 5, 15 min): $load_before before, $(cut -d ' ' -f 1-3 /proc/loadavg) after"
+echo "pinned: $pinning"
+echo "runs per input: $runs pairs of the program and cat in turns, timeout ${timeout}s per run"
+echo "raw figures: $results"
 echo
-{
-    echo "size|times_worst|input_MB|records|nodelist_lines|added|program_s|cat_s|ratio|peak_MB|count line|status"
-    printf '%s\n' "${rows[@]}"
-} | column -t -s '|'
-
-# Growth: the time per record plus nodelist line read, against the worst
-# case's; a linear program stays near 1.0 at every size.
-if [[ -n ${measured[large]:-} ]]; then
-    read -r base_s _ _ base_records base_lines <<<"${measured[large]}"
-    echo
-    echo "growth (time per list record plus nodelist line, large = 1.00):"
-    for size in ${sizes//,/ }; do
-        [[ -n ${measured[$size]:-} ]] || continue
-        read -r s _ _ r l <<<"${measured[$size]}"
-        awk -v s="$s" -v r="$r" -v l="$l" -v bs="$base_s" -v br="$base_records" -v bl="$base_lines" \
-            -v name="$size" 'BEGIN { printf "  %-7s %.2f\n", name, (s / (r + l)) / (bs / (br + bl)) }'
-    done
-fi
-
-# The targets: the worst case within 2x cat and under 4 MB, four times it
-# within 2.5x cat.
-target() {  # SIZE FIELD LIMIT LABEL
-    local values field
-    [[ -n ${measured[$1]:-} ]] || return 0
-    read -r -a values <<<"${measured[$1]}"
-    field=${values[$2]}
-    if awk -v v="$field" -v l="$3" 'BEGIN { exit !(v < l) }'; then
-        echo "  met     $4: $field"
-    else
-        echo "  MISSED  $4: $field"
-    fi
-}
-echo
-echo "targets:"
-target large 1 2 "large: ratio under 2"
-target large 2 4 "large: peak_MB under 4"
-target giant 1 2.5 "giant: ratio under 2.5"
+verdict=0
+python3 bench/report.py --samples "$samples" --inputs "$inputs" --markdown "$results/table.md" \
+    || verdict=$?
+((verdict == 0 || verdict == 3)) || die "the report failed (exit $verdict)"
 
 if ((${#problems[@]})); then
     echo
@@ -184,3 +164,4 @@ if ((${#problems[@]})); then
     printf '  %s\n' "${problems[@]}"
     exit 1
 fi
+exit "$verdict"

@@ -104,10 +104,28 @@ TEST(DisplayListNamedLikeAFileOfTheRun, IsNotCreatedAndTheFileKeepsEveryByte) {
   }
 }
 
+// The checks of a run whose ASCII list is named like its ANSI list: the
+// lists are off, the ANSI list is there and empty, the systems are added.
+void ExpectAsciiListRefused(const TempDir& dir, const std::string& files_line, const std::string& ansi_file,
+                            const std::string& control_list) {
+  const testing_support::Outcome outcome = RunProgramBinary(dir.path(), kVarn);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.console;
+  EXPECT_NE(
+      outcome.console.find("\nANS/ASC files will be written.\n" + files_line +
+                           "\nProblem creating ASCII files\nAdding systems, this may take a few seconds\n"),
+      std::string::npos)
+      << outcome.console;
+  EXPECT_TRUE(outcome.error_output.find("it is the ANSI display list's file") != std::string::npos)
+      << outcome.error_output;
+  EXPECT_EQ(ReadFile(dir / ansi_file), "");
+  EXPECT_TRUE(ReadFile(dir / "DATA/bbslist.bbs") == control_list)
+      << "the list differs from the control run's";
+}
+
 // An ASCII list named like the ANSI list, under any spelling: the two lists
 // would be written into one file, the footer twice. The ASCII list counts
 // as one that cannot be created, so the lists are off; the ANSI list is
-// created and stays empty.
+// created and stays empty. So also when neither is there yet.
 TEST(AsciiListNamedLikeTheAnsiList, IsNotCreatedAndTheListsAreOff) {
   struct Case {
     std::string lines;  // the display lines of darudazo.cfg
@@ -127,25 +145,39 @@ TEST(AsciiListNamedLikeTheAnsiList, IsNotCreatedAndTheListsAreOff) {
   PrepareTree(control_dir, "");
   ASSERT_EQ(RunProgramBinary(control_dir.path(), kVarn).exit_code, 0);
   const std::string control_list = ReadFile(control_dir / "DATA/bbslist.bbs");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.lines);
-    TempDir dir;
-    PrepareTree(dir, c.lines);
-    std::filesystem::create_directories(dir / "LISTS");
-    std::filesystem::create_symlink("varn.ans", dir / "ANSI.LNK");
-    WriteFile(dir / c.ansi_file, "last week's list");
-
-    const testing_support::Outcome outcome = RunProgramBinary(dir.path(), kVarn);
-    EXPECT_EQ(outcome.exit_code, 0) << outcome.console;
-    EXPECT_NE(
-        outcome.console.find("\nANS/ASC files will be written.\n" + c.files_line +
-                             "\nProblem creating ASCII files\nAdding systems, this may take a few seconds\n"),
-        std::string::npos)
-        << outcome.console;
-    EXPECT_EQ(ReadFile(dir / c.ansi_file), "");
-    EXPECT_TRUE(ReadFile(dir / "DATA/bbslist.bbs") == control_list)
-        << "the list differs from the control run's";
+  for (bool last_weeks_list : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE((last_weeks_list ? "" : "no list yet, ") + c.lines);
+      if (!last_weeks_list && c.lines.find(".LNK") != std::string::npos) {
+        continue;  // a link needs what it leads to
+      }
+      TempDir dir;
+      PrepareTree(dir, c.lines);
+      std::filesystem::create_directories(dir / "LISTS");
+      std::filesystem::create_symlink("varn.ans", dir / "ANSI.LNK");
+      if (last_weeks_list) {
+        WriteFile(dir / c.ansi_file, "last week's list");
+      }
+      ExpectAsciiListRefused(dir, c.files_line, c.ansi_file, control_list);
+    }
   }
+}
+
+// Two lists whose names share the first two characters of the extension
+// would share the temporary name they are written under: each list is
+// still written whole, into its own file.
+TEST(ListsWhoseTemporariesWouldBeOne, AreBothWrittenWhole) {
+  TempDir control_dir;
+  PrepareTree(control_dir, "");
+  ASSERT_EQ(RunProgramBinary(control_dir.path(), kVarn).exit_code, 0);
+  TempDir dir;
+  PrepareTree(dir, "ANSIPATH varn.an1\nASCIIPATH varn.an2\n");
+  const testing_support::Outcome outcome = RunProgramBinary(dir.path(), kVarn);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.console << outcome.error_output;
+  EXPECT_EQ(outcome.error_output, "");
+  EXPECT_TRUE(ReadFile(dir / "varn.an1") == ReadFile(control_dir / "varn.ans"));
+  EXPECT_TRUE(ReadFile(dir / "varn.an2") == ReadFile(control_dir / "varn.asc"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "varn.$an"));
 }
 
 }  // namespace

@@ -344,6 +344,12 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
   if (short_write) {
     return {Ending::kFileErrorStop, platform::kDiskWriteError, ""};
   }
+  if (operation.kind == "samefile" && (operation.path == display::TemporaryNameOf(scenario.ansi_path) ||
+                                      operation.path == display::TemporaryNameOf(scenario.ascii_path))) {
+    // A temporary that cannot be told apart from the other list's is not
+    // used: the list is written in place, with the same bytes in the end.
+    return {Ending::kGoesOn, 0, ""};
+  }
   if (operation.kind == "samefile") {
     // A display list that cannot be told apart from the files of the run is
     // not created.

@@ -212,7 +212,9 @@ TEST(OutOfMemory, IsRunTimeError203AndTheListIsUntouched) {
                              << large_run.Console() << large_run.ErrorOutput();
   static const std::regex kReport("\nRuntime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
   EXPECT_TRUE(std::regex_search(large_run.Console(), kReport)) << large_run.Console();
-  EXPECT_EQ(large_run.ErrorOutput(), "");
+  EXPECT_EQ(large_run.ErrorOutput(),
+            "darudazo: out of memory: the run needs more memory than the process may have (ulimit -v, "
+            "MemoryMax=); the records appended before the stop stay in the list\n");
   EXPECT_TRUE(ReadFile(large / "bbslist.bbs") == list) << "the list was changed";
 #endif
 }

@@ -1,7 +1,9 @@
 #include "display/display_lists.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -123,10 +125,7 @@ DisplayLists::DisplayLists(platform::Disk& disk, run::Console& console, shared::
 void DisplayLists::Create(std::initializer_list<std::string_view> kept) {
   if (settings_.ListsEnabled) {
     CreateList(ansi_list_, settings_.AnsiListName, "Problem creating ANSI files", kept);
-    // Written into the ANSI list's own file, the two lists would be one.
-    std::vector<std::string_view> kept_from_ascii(kept);
-    kept_from_ascii.push_back(settings_.AnsiListName);
-    CreateList(ascii_list_, settings_.AsciiListName, "Problem creating ASCII files", kept_from_ascii);
+    CreateList(ascii_list_, settings_.AsciiListName, "Problem creating ASCII files", kept);
   }
 }
 
@@ -135,14 +134,17 @@ void DisplayLists::CreateList(platform::TextWriter& list, const std::string& nam
   // The two lists are created together; a list that cannot be created
   // turns both off, and the run goes on without them.
   const std::string_view which = &list == &ansi_list_ ? "ANSI" : "ASCII";
+  const std::string shown = run::ShownFile(disk_, name, run::EmptyNameIs::kStandardOutput);
   std::string why;
-  if (std::optional<std::string_view> kept_file = KeptFileNamed(disk_, console_, name, kept)) {
-    const bool ansi_list = kept_file->data() == settings_.AnsiListName.data();
-    why = "darudazo: " + run::ShownFile(disk_, name, run::EmptyNameIs::kStandardOutput) +
-          ": not written as the " + std::string(which) + " display list: it is " +
-          (ansi_list ? std::string("the ANSI display list's file")
-                     : run::ShownFile(disk_, *kept_file) + ", which the run reads or keeps") +
-          "; give each list a name of its own (ANSIPATH, ASCIIPATH)";
+  if (&list == &ascii_list_ && SameName(name, settings_.AnsiListName)) {
+    // Written into the ANSI list's own file, the two lists would be one.
+    why = "darudazo: " + shown +
+          ": not written as the ASCII display list: it is the ANSI display list's file; give each list a "
+          "name of its own (ANSIPATH, ASCIIPATH)";
+  } else if (std::optional<std::string_view> kept_file = KeptFileNamed(disk_, console_, name, kept)) {
+    why = "darudazo: " + shown + ": not written as the " + std::string(which) + " display list: it is " +
+          run::ShownFile(disk_, *kept_file) +
+          ", which the run reads or keeps; give each list a name of its own (ANSIPATH, ASCIIPATH)";
   } else {
     platform::Status status = CreateFile(list, name, TemporaryOf(list));
     run::StopIfInterrupted(console_, status);
@@ -179,6 +181,13 @@ platform::Status DisplayLists::CreateFile(platform::TextWriter& list, const std:
       temporary = TemporaryNameOf(name);
     }
   }
+  // Two lists whose names differ only after the first two characters of
+  // their extension would share a temporary: the second is written in
+  // place.
+  if (!temporary.empty() && &list == &ascii_list_ && !ansi_temporary_.empty() &&
+      SameName(temporary, ansi_temporary_)) {
+    temporary.clear();
+  }
   if (!temporary.empty()) {
     // A temporary of a run that did not finish goes; anything else under
     // that name is left alone, and the list written in place.
@@ -201,6 +210,27 @@ platform::Status DisplayLists::CreateFile(platform::TextWriter& list, const std:
     temporary.clear();
   }
   return list.Create(name);
+}
+
+bool DisplayLists::SameName(const std::string& name, const std::string& other) {
+  if (name.empty() || other.empty()) {
+    return false;
+  }
+  // Names that cannot be told apart count as one.
+  auto same = disk_.SameFile(name, other);
+  run::StopIfInterrupted(console_, same.status());
+  if (!same.ok() || *same) {
+    return true;
+  }
+  // Names not there yet: one file once the first is created, as a name is
+  // found again in any letter case, through "." and "..".
+  auto normal = [this](const std::string& path) {
+    std::string text = std::filesystem::path(disk_.HostPath(path)).lexically_normal().string();
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return text;
+  };
+  return normal(name) == normal(other);
 }
 
 bool DisplayLists::MayBeWritten(const std::string& name) {

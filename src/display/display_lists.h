@@ -75,6 +75,9 @@ class DisplayLists {
   // Puts the list written under its temporary name in the place of the
   // list's own name.
   platform::Status Replace(const platform::TextWriter& list);
+  // True when the two names are one file: the same existing file, or, for
+  // names not there yet, names that one file would take.
+  bool SameName(const std::string& name, const std::string& other);
   // True when the existing file `name` may be opened for writing.
   bool MayBeWritten(const std::string& name);
   // Writes the bytes of the file `from` over the file `to`, in place.

@@ -74,6 +74,9 @@ int RunProgram(platform::Host& host) {
     // Out of memory is Turbo Pascal's heap overflow, never an abort.
     list.KeepAfterStop();
     display_lists.KeepAfterStop();
+    host.terminal.WriteNote(
+        "darudazo: out of memory: the run needs more memory than the process may have (ulimit -v, MemoryMax=); "
+        "the records appended before the stop stay in the list");
     (void)host.terminal.WriteStandardOutput(
         run::RuntimeErrorReport(run::kHeapOverflow, run::SourcePlace::current()));
     return run::kHeapOverflow;
