@@ -1,6 +1,7 @@
 # Installation and the Debian package: the program and its viewer in bin/,
-# their manual pages (gzipped) in share/man/man1/ and that of the
-# configuration file in share/man/man5/, and under
+# the program's plugin for archives in lib/<triplet>/darudazo/ (the library
+# directory of GNUInstallDirs), their manual pages (gzipped) in
+# share/man/man1/ and that of the configuration file in share/man/man5/, and under
 # share/doc/darudazo/ the copyright and changelog, the sample setup in
 # examples/ and the weekly run for systemd and cron in examples/weekly/.
 #
@@ -11,6 +12,10 @@
 include(GNUInstallDirs)
 
 install(TARGETS darudazo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The plugin that reads archives, private to the program, which finds it
+# from its own place (see CMakeLists.txt); a shared object is not executable.
+install(TARGETS darudazo_unpack LIBRARY DESTINATION ${darudazo_unpack_installed_dir}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 if(TARGET bbslist)
   install(TARGETS bbslist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -128,12 +133,12 @@ if(DARUDAZO_TESTS)
   # Exit code 77 marks a test that cannot run here (a tool is missing).
   add_test(NAME install_layout
            COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install_layout.sh
-                   ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+                   ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${darudazo_unpack_installed_dir})
   add_test(NAME man_pages
            COMMAND sh ${PROJECT_SOURCE_DIR}/tests/man_pages.sh ${PROJECT_SOURCE_DIR}/man)
   add_test(NAME deb_package
            COMMAND sh ${PROJECT_SOURCE_DIR}/tests/deb_package.sh
-                   ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+                   ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${darudazo_unpack_installed_dir})
   add_test(NAME weekly_units
            COMMAND sh ${PROJECT_SOURCE_DIR}/tests/weekly_units.sh
                    ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})

@@ -61,9 +61,16 @@ class CheckLayers(unittest.TestCase):
             ({"display/lists.cpp": "#include \"../run/console.h\"\n"},
              "display/lists.cpp: includes ../run/console.h past its folder"),
         ]
-        for header in ["unistd.h", "fcntl.h", "dirent.h", "signal.h", "termios.h", "sys/stat.h", "sys/file.h"]:
+        for header in ["unistd.h", "fcntl.h", "dirent.h", "signal.h", "termios.h", "dlfcn.h", "sys/stat.h",
+                       "sys/file.h"]:
             cases.append(({"run/console.cpp": f"#include <{header}>\n"},
                           f"run/console.cpp: includes the operating-system header <{header}>"))
+        # The library is the plugin's alone, also within the host layer.
+        for name in ["nodelist/location.cpp", "platform/archive_reader.cpp", "platform/unpack_abi.h"]:
+            for header in ["archive.h", "archive_entry.h"]:
+                cases.append(({name: f"#include <{header}>\n"},
+                              f"{name}: includes the outside library's header <{header}> "
+                              "outside src/platform/unpack"))
         # Spaces inside the directive do not hide it.
         cases.append(({"display/lists.h": "  #  include <unistd.h>\n"},
                       "display/lists.h: includes the operating-system header <unistd.h>"))
@@ -77,7 +84,9 @@ class CheckLayers(unittest.TestCase):
     def test_tests_may_use_the_system_and_standard_headers_are_no_system_headers(self):
         code, output = run_check({
             **CLEAN,
-            "run/console_test.cpp": "#include <sys/wait.h>\n#include <unistd.h>\n",
+            "run/console_test.cpp": "#include <sys/wait.h>\n#include <unistd.h>\n#include <archive.h>\n",
+            "platform/unpack/unpack_plugin.cpp": "#include <archive.h>\n#include <archive_entry.h>\n",
+            "platform/unpack_library.cpp": "#include <dlfcn.h>\n",
             "display/lists_test_support.h": "#include <signal.h>\n",
             "run/console.cpp": "#include <csignal>\n#include <cstdio>\n#include <filesystem>\n",
         })

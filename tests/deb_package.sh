@@ -1,11 +1,13 @@
 #!/bin/sh
 # Builds the Debian package from the build directory and checks its fields
 # and its content.
-#   deb_package.sh BUILD_DIR SOURCE_DIR
+#   deb_package.sh BUILD_DIR SOURCE_DIR PLUGIN_DIR
+# PLUGIN_DIR: where the build installs the program's plugin, under the prefix.
 set -eu
 
 build=$1
 source=$2
+plugin_dir=$3
 
 . "$source/tests/install_steps.sh"
 require_tools "no Debian package can be built" cpack dpkg-deb
@@ -21,7 +23,7 @@ version=$(sed -n '1s/^darudazo (\([^)]*\)).*/\1/p' "$source/packaging/debian/cha
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "the package has no description"
 
 dpkg-deb -c "$deb" | awk '{ print $NF }' >"$work/listing"
-for path in ./usr/bin/darudazo ./usr/bin/bbslist \
+for path in ./usr/bin/darudazo ./usr/bin/bbslist "./usr/$plugin_dir/darudazo-unpack.so" \
             ./usr/share/man/man1/darudazo.1.gz ./usr/share/man/man1/bbslist.1.gz \
             ./usr/share/man/man5/darudazo.cfg.5.gz \
             ./usr/share/doc/darudazo/copyright ./usr/share/doc/darudazo/changelog.Debian.gz \
@@ -40,6 +42,22 @@ examples=$work/root/usr/share/doc/darudazo/examples
     cmp "$source/sample/$file" "$examples/$file" || fail "examples/$file in the package differs from sample/$file"
   done
 "$work/root/usr/bin/bbslist" --help >/dev/null || fail "the packaged bbslist does not run"
+# libarchive is the plugin's alone: the programs do not load it at their
+# start, and the package depends on it through the plugin, where
+# dpkg-shlibdeps finds it.
+if command -v objdump >/dev/null 2>&1; then
+  for program in darudazo bbslist; do
+    if objdump -p "$work/root/usr/bin/$program" | grep -q 'NEEDED *libarchive'; then
+      fail "$program needs libarchive at its start; only the plugin may"
+    fi
+  done
+  objdump -p "$work/root/usr/$plugin_dir/darudazo-unpack.so" | grep -q 'NEEDED *libarchive\.so\.13$' ||
+    fail "the packaged plugin does not need libarchive.so.13"
+fi
+if command -v dpkg-shlibdeps >/dev/null 2>&1; then
+  dpkg-deb -f "$deb" Depends | grep -q 'libarchive13' ||
+    fail "the package does not depend on libarchive13, which its plugin needs: $(dpkg-deb -f "$deb" Depends)"
+fi
 # The weekly run starts the program where the package puts it.
 grep -qx 'ExecStart=/usr/bin/darudazo' "$work/root/usr/share/doc/darudazo/examples/weekly/darudazo.service" ||
   fail "the packaged darudazo.service does not start /usr/bin/darudazo"

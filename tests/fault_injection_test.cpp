@@ -123,6 +123,10 @@ class ConsoleMarkingDisk : public platform::Disk {
   platform::Result<std::optional<int>> LockHolder(platform::FileHandle file) override {
     return inner_.LockHolder(file);
   }
+  platform::Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override {
+    Mark();
+    return inner_.ListDirectory(dos_directory);
+  }
 
  private:
   void Mark() { marks_.push_back(terminal_.text().size()); }

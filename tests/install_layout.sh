@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs the build into a staging prefix and checks that everything lands
 # where a sysop expects it, byte for byte, and nothing else.
-#   install_layout.sh BUILD_DIR SOURCE_DIR
+#   install_layout.sh BUILD_DIR SOURCE_DIR PLUGIN_DIR
+# PLUGIN_DIR: where the build installs the program's plugin, under the prefix.
 set -eu
 
 build=$1
 source=$2
+plugin_dir=$3
 . "$source/tests/install_steps.sh"
 make_work_dir
 stage=$work
@@ -14,12 +16,14 @@ install_build "$build" "$prefix"
 
 examples=share/doc/darudazo/examples
 
-# What must be there: the two programs, their pages and that of the
-# configuration file, the copyright and changelog, the weekly run, and every
+# What must be there: the two programs, the program's plugin for archives,
+# their pages and that of the configuration file, the copyright and
+# changelog, the weekly run, and every
 # sample file except what the generator scripts leave behind.
 {
   echo bin/bbslist
   echo bin/darudazo
+  echo "$plugin_dir/darudazo-unpack.so"
   echo share/man/man1/bbslist.1.gz
   echo share/man/man1/darudazo.1.gz
   echo share/man/man5/darudazo.cfg.5.gz
@@ -41,6 +45,9 @@ test -d "$prefix/$examples" || fail "$examples is missing"
 for program in darudazo bbslist; do
   test -x "$prefix/bin/$program" || fail "bin/$program is not executable"
 done
+if [ -x "$prefix/$plugin_dir/darudazo-unpack.so" ]; then
+  fail "$plugin_dir/darudazo-unpack.so is executable"
+fi
 for page in man1/darudazo.1 man1/bbslist.1 man5/darudazo.cfg.5; do
   gzip -dc "$prefix/share/man/$page.gz" | cmp "$source/man/${page#*/}" - ||
     fail "share/man/$page.gz does not hold man/${page#*/}"

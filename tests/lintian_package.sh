@@ -13,8 +13,10 @@ require_tools "the Debian package cannot be linted" lintian cpack dpkg-deb
 make_work_dir
 
 # The build of its own is kept between runs, so that a second run only
-# builds what changed.
-if ! { "$cmake" -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDARUDAZO_TESTS=OFF &&
+# builds what changed; its installation directories are those of a fresh
+# build, as a user's is.
+if ! { "$cmake" -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDARUDAZO_TESTS=OFF \
+         -UCMAKE_INSTALL_LIBDIR &&
        "$cmake" --build "$build"; } >"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   fail "the Release build for the package failed"

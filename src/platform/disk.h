@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -146,6 +147,14 @@ class Disk {
   // The process id of whoever holds the file's lock (see Lock), when the
   // host can tell; nothing when it cannot, or when nobody holds it any more.
   virtual Result<std::optional<int>> LockHolder(FileHandle file) = 0;
+
+  // The names of the entries of a directory, files and directories alike,
+  // spelled as the directory holds them, without "." and "..", in byte
+  // order. The directory is found as an open finds a file's directory (in
+  // any letter case); an empty path is the current directory. A directory
+  // that is not there, or a file in its place, is error 3, as is a name with
+  // a NUL.
+  virtual Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) = 0;
 };
 
 // The error of a write that the disk took only in part: 101, with the cause

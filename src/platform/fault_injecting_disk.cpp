@@ -222,4 +222,11 @@ Status FaultInjectingDisk::CopyPermissions(FileHandle file, std::string_view fro
   return inner_.CopyPermissions(file, from_path);
 }
 
+Result<std::vector<std::string>> FaultInjectingDisk::ListDirectory(std::string_view dos_directory) {
+  if (Count("list", std::string(dos_directory))) {
+    return Injected();
+  }
+  return inner_.ListDirectory(dos_directory);
+}
+
 }  // namespace platform

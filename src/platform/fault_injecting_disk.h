@@ -35,9 +35,9 @@ class FaultInjectingDisk : public Disk {
     // "open", "read", "write", "append", "seek", "size", "truncate",
     // "lock", "sync", "samefile", "close", "rename", "remove",
     // "syncdirectory", "kindof", "kindofopen", "maycreate",
-    // "copypermissions"
+    // "copypermissions", "list"
     std::string kind;
-    std::string path;  // the file the operation was made on
+    std::string path;  // the file (for "list" the directory) the operation was made on
     // For an "open": what the file was opened for, which tells a creation
     // from the opening of an existing file.
     OpenMode mode = OpenMode::kRead;
@@ -86,6 +86,7 @@ class FaultInjectingDisk : public Disk {
   Result<FileKind> KindOfOpen(FileHandle file) override;
   Result<bool> MayCreateIn(std::string_view path) override;
   Status CopyPermissions(FileHandle file, std::string_view from_path) override;
+  Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
 
  private:
   // Records the operation; true when it is to fail: the chosen one, and

@@ -41,6 +41,7 @@ std::vector<Status> EveryOperation(Disk& disk) {
   outcomes.push_back(disk.Rename("DATA\\LIST.BBS", "DATA\\NEW.BBS"));
   outcomes.push_back(disk.Remove("DATA\\OLD.BBS"));
   outcomes.push_back(disk.SyncDirectoryOf("DATA\\LIST.BBS"));
+  outcomes.push_back(disk.ListDirectory("DATA").status());
   outcomes.push_back(disk.Close(*handle));
   return outcomes;
 }
@@ -60,7 +61,7 @@ void AddFiles(MemoryDisk& memory) {
   memory.AddFile("data/old.bbs", "old");
 }
 
-constexpr std::size_t kOperationCount = 18;
+constexpr std::size_t kOperationCount = 19;
 
 TEST(FaultInjectingDisk, OperationsAreNamedByKindAndPath) {
   testing_support::TempDir temp;
@@ -93,6 +94,7 @@ TEST(FaultInjectingDisk, OperationsAreNamedByKindAndPath) {
       {"rename", "DATA\\LIST.BBS", "DATA\\NEW.BBS"},
       {"remove", "DATA\\OLD.BBS"},
       {"syncdirectory"},
+      {"list", "DATA"},
       {"close"},
   };
   ASSERT_EQ(disk.operations().size(), expected.size());
@@ -292,6 +294,30 @@ TEST(FaultInjectingDisk, FailedOpenOpensNothing) {
   EXPECT_EQ(disk.Open("new.txt", OpenMode::kCreateWrite).error(), kInjected);
   EXPECT_FALSE(memory.Exists("new.txt"));
   EXPECT_EQ(memory.open_count(), 0u);
+}
+
+TEST(FaultInjectingDisk, ListingIsCountedAndFailsWhenChosen) {
+  testing_support::TempDir temp;
+  MemoryDisk memory;
+  memory.AddFile("nodes/NODELIST.Z52", "zip");
+  FaultInjectingDisk disk(memory);
+  disk.FailAt(2, kInjected);
+  auto first = disk.ListDirectory("NODES");
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(*first, std::vector<std::string>{"NODELIST.Z52"});
+  EXPECT_EQ(disk.ListDirectory("NODES").error(), kInjected);
+  EXPECT_TRUE(disk.fault_fired());
+  // The disk's own failure comes through as it is, with its cause.
+  auto missing = disk.ListDirectory("NOWHERE");
+  EXPECT_EQ(missing.error(), kPathNotFound);
+  EXPECT_EQ(CauseText(missing.status()), "No such file or directory");
+
+  ASSERT_EQ(disk.operations().size(), 3u);
+  for (const auto& operation : disk.operations()) {
+    EXPECT_EQ(operation.kind, "list");
+  }
+  EXPECT_EQ(disk.operations()[0].path, "NODES");
+  EXPECT_EQ(disk.operations()[2].path, "NOWHERE");
 }
 
 }  // namespace

@@ -13,6 +13,12 @@ std::string ParentKey(const std::string& key) {
   return slash == std::string::npos ? std::string() : key.substr(0, slash);
 }
 
+// The last name of a DOS path, as it is spelled there.
+std::string LastName(std::string_view path) {
+  auto slash = path.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 }  // namespace
 
 MemoryDisk::MemoryDisk() { directories_.insert(""); }
@@ -51,6 +57,7 @@ std::string MemoryDisk::Key(std::string_view path) const {
 }
 
 void MemoryDisk::AddDirectory(const std::string& path) {
+  NoteSpelling(path, true);
   std::string key = Key(path);
   while (!key.empty()) {
     directories_.insert(key);
@@ -59,13 +66,16 @@ void MemoryDisk::AddDirectory(const std::string& path) {
 }
 
 void MemoryDisk::AddFile(const std::string& path, std::string content, bool read_only) {
+  NoteSpelling(path, false);
   std::string key = Key(path);
   AddDirectory(ParentKey(key));
   auto it = names_.find(key);
   if (it == names_.end()) {
     it = names_.emplace(key, next_node_++).first;
+    spellings_[key] = LastName(path);
   }
   durable_names_[key] = it->second;
+  durable_spellings_[key] = spellings_[key];
   // A file put there from outside, as another process writes it: open
   // handles see the new bytes.
   Node& node = nodes_[it->second];
@@ -143,7 +153,7 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
   if (it == names_.end()) {
     file.node = next_node_++;
     nodes_[file.node];
-    ChangeEntries(directory, {{key, file.node}});
+    ChangeEntries(directory, {{key, file.node}}, {{key, LastName(path)}});
     file.new_in_directory = directory;
   } else {
     file.node = it->second;
@@ -406,7 +416,8 @@ void MemoryDisk::SetKind(const std::string& path, FileKind kind) {
 }
 
 void MemoryDisk::ChangeEntries(const std::string& directory,
-                               std::vector<std::pair<std::string, std::optional<NodeId>>> names) {
+                               std::vector<std::pair<std::string, std::optional<NodeId>>> names,
+                               std::map<std::string, std::string> spellings) {
   for (const auto& [key, node] : names) {
     if (node) {
       names_[key] = *node;
@@ -414,7 +425,10 @@ void MemoryDisk::ChangeEntries(const std::string& directory,
       names_.erase(key);
     }
   }
-  entry_changes_.push_back({next_sequence_++, directory, std::move(names)});
+  for (const auto& [key, spelled] : spellings) {
+    spellings_[key] = spelled;
+  }
+  entry_changes_.push_back({next_sequence_++, directory, std::move(names), std::move(spellings)});
 }
 
 void MemoryDisk::SyncEntries(const std::string& directory) {
@@ -428,6 +442,9 @@ void MemoryDisk::SyncEntries(const std::string& directory) {
       } else {
         durable_names_.erase(key);
       }
+    }
+    for (const auto& [key, spelled] : change.spellings) {
+      durable_spellings_[key] = spelled;
     }
     return true;
   });
@@ -480,7 +497,13 @@ Status MemoryDisk::Rename(std::string_view from, std::string_view to) {
   if (*from_key == *to_key) {
     return {};
   }
-  ChangeEntries(directory, {{*to_key, source->second}, {*from_key, std::nullopt}});
+  // A new name is spelled as given; a name replaced keeps its spelling, as
+  // on the host, where the existing case variant is the one replaced.
+  std::map<std::string, std::string> spellings;
+  if (target == names_.end()) {
+    spellings[*to_key] = LastName(to);
+  }
+  ChangeEntries(directory, {{*to_key, source->second}, {*from_key, std::nullopt}}, std::move(spellings));
   return {};
 }
 
@@ -662,6 +685,7 @@ MemoryDisk MemoryDisk::Crash(const CrashPlan& plan) const {
   const bool zero_filled = plan.Lengths == CrashPlan::Length::kZeroFilled;
 
   std::map<std::string, NodeId> names = durable_names_;
+  std::map<std::string, std::string> spellings = durable_spellings_;
   for (const EntryChange& change : entry_changes_) {
     if (!is_kept(change.sequence, 0)) {
       continue;
@@ -672,6 +696,9 @@ MemoryDisk MemoryDisk::Crash(const CrashPlan& plan) const {
       } else {
         names.erase(key);
       }
+    }
+    for (const auto& [key, spelled] : change.spellings) {
+      spellings[key] = spelled;
     }
   }
 
@@ -713,7 +740,71 @@ MemoryDisk MemoryDisk::Crash(const CrashPlan& plan) const {
     copy.kind = node.kind;
   }
   image.durable_names_ = image.names_;
+  image.spellings_ = std::move(spellings);
+  image.durable_spellings_ = image.spellings_;
   return image;
+}
+
+// Listings.
+
+void MemoryDisk::NoteSpelling(std::string_view path, bool with_last) {
+  std::string prefix;
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    if (end == path.size() && !with_last) {
+      break;
+    }
+    std::string_view name = path.substr(start, end - start);
+    prefix.append(name);
+    if (!name.empty() && name != "." && name != "..") {
+      std::string key = Key(prefix);
+      spellings_.emplace(key, name);
+      durable_spellings_.emplace(key, name);
+    }
+    prefix.push_back('/');
+    start = end + 1;
+  }
+}
+
+std::string MemoryDisk::SpelledName(const std::string& key) const {
+  auto spelled = spellings_.find(key);
+  if (spelled != spellings_.end()) {
+    return spelled->second;
+  }
+  return LastName(key);
+}
+
+Result<std::vector<std::string>> MemoryDisk::ListDirectory(std::string_view dos_directory) {
+  using Names = Result<std::vector<std::string>>;
+  if (dos_directory.find('\0') != std::string_view::npos) {
+    return Names::Error(kPathNotFound, Cause::kNulInName);
+  }
+  // "NODES\" is the directory NODES, as on the host.
+  while (dos_directory.size() > 1 && (dos_directory.back() == '/' || dos_directory.back() == '\\')) {
+    dos_directory.remove_suffix(1);
+  }
+  std::string key = Key(dos_directory);
+  if (directories_.count(key) == 0) {
+    // As the host says it: a file in the directory's place, or on the way
+    // to it, is "not a directory".
+    return Names::Error(kPathNotFound,
+                        names_.count(key) != 0 ? HostCause(ENOTDIR) : MissingDirectoryCause(key));
+  }
+  std::vector<std::string> names;
+  auto add_if_inside = [&](const std::string& entry) {
+    if (entry != key && ParentKey(entry) == key) {
+      names.push_back(SpelledName(entry));
+    }
+  };
+  // The names as the program sees them now, synced or not.
+  for (const auto& [entry, node] : names_) {
+    add_if_inside(entry);
+  }
+  for (const std::string& entry : directories_) {
+    add_if_inside(entry);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace platform

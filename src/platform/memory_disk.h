@@ -132,6 +132,9 @@ class MemoryDisk : public Disk {
   Result<FileKind> KindOfOpen(FileHandle file) override;
   Result<bool> MayCreateIn(std::string_view path) override;
   Status CopyPermissions(FileHandle file, std::string_view from_path) override;
+  // The names as the program sees them now, spelled as each was given when
+  // it came into being; a crash image lists the names that survived.
+  Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
 
  private:
   // A file, whatever names it (none, once removed, while it is open).
@@ -160,6 +163,8 @@ class MemoryDisk : public Disk {
     std::uint64_t sequence;
     std::string directory;
     std::vector<std::pair<std::string, std::optional<NodeId>>> names;
+    // By key: how the names that came into being with it are spelled.
+    std::map<std::string, std::string> spellings = {};
   };
   struct OpenFile {
     std::string key;   // as opened; empty: standard input or output
@@ -181,8 +186,10 @@ class MemoryDisk : public Disk {
   void WriteAt(Node& node, std::uint64_t offset, std::span<const std::byte> data);
   void Resize(Node& node, std::uint64_t size);
   // Changes names in one directory and records the change for a crash.
+  // `spellings` spell the names that come into being with it.
   void ChangeEntries(const std::string& directory,
-                     std::vector<std::pair<std::string, std::optional<NodeId>>> names);
+                     std::vector<std::pair<std::string, std::optional<NodeId>>> names,
+                     std::map<std::string, std::string> spellings = {});
   // Puts the directory's changed entries on stable storage.
   void SyncEntries(const std::string& directory);
   // The key of a name given to Rename, Remove and the queries, whose
@@ -191,6 +198,11 @@ class MemoryDisk : public Disk {
   // The cause of a missing directory on the way to `key`, as the host
   // gives it: ENOTDIR where a file stands on the way, else ENOENT.
   Cause MissingDirectoryCause(const std::string& key) const;
+  // Notes how each directory on `path`, and the path's last name when
+  // `with_last` holds, is spelled, for listings, where none is noted yet.
+  void NoteSpelling(std::string_view path, bool with_last);
+  // The last name of the path stored under `key`, as spelled.
+  std::string SpelledName(const std::string& key) const;
 
   std::map<std::string, NodeId> names_;          // by key, as the program sees them
   std::map<std::string, NodeId> durable_names_;  // by key, as of the last syncs
@@ -210,6 +222,11 @@ class MemoryDisk : public Disk {
   std::map<std::string, int> syncs_;                     // by key
   std::map<NodeId, FileHandle> locks_;                   // the handle holding the file's lock
   std::map<NodeId, std::optional<int>> held_elsewhere_;  // the file's lock: the holder's process id
+  // By key: the last name of the path as it was spelled when the name came
+  // into being (a directory, a file created or put there, the new name of a
+  // rename), as the program sees the names, and as of the last syncs.
+  std::map<std::string, std::string> spellings_;
+  std::map<std::string, std::string> durable_spellings_;
 };
 
 }  // namespace platform

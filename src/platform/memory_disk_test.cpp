@@ -151,6 +151,74 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfOpen) {
   }
 }
 
+// What a listing gave: the names, or "<error N: cause>".
+std::vector<std::string> Listing(Disk& disk, std::string_view directory) {
+  auto names = disk.ListDirectory(directory);
+  if (!names.ok()) {
+    return {"<error " + std::to_string(names.error()) + ": " + CauseText(names.status()) + ">"};
+  }
+  return *names;
+}
+
+TEST(MemoryDiskLikeRealDisk, SameListingOfADirectory) {
+  const Tree tree{{{"NODES/NODELIST.Z52", "zip"},
+                   {"NODES/nodelist.351", "list"},
+                   {"NODES/Sub/inner.txt", "inner"},
+                   {"readme.txt", "readme"}},
+                  {"Empty"}};
+  using Names = std::vector<std::string>;
+  const Names nodes = {"NODELIST.Z52", "Sub", "nodelist.351"};
+  const Names missing = {"<error 3: No such file or directory>"};
+  const Names not_a_directory = {"<error 3: Not a directory>"};
+  const struct {
+    std::string name;
+    std::string directory;
+    Names expected;
+  } cases[] = {
+      {"the current directory", "", {"Empty", "NODES", "readme.txt"}},
+      {"a directory as spelled", "NODES", nodes},
+      {"in another letter case", "nodes", nodes},
+      {"with a backslash at its end", "Nodes\\", nodes},
+      {"through the current directory", ".\\nodes", nodes},
+      {"a directory inside it, in another letter case", "nodes\\SUB", {"inner.txt"}},
+      {"an empty directory", "EMPTY", {}},
+      {"a missing directory", "missing", missing},
+      {"inside a missing directory", "missing\\deeper", missing},
+      {"a file in place of the directory", "README.TXT", not_a_directory},
+      {"inside a file", "readme.txt\\x", not_a_directory},
+      {"a name with NUL", std::string("NODES\0x", 7), {"<error 3: the name holds a NUL byte>"}},
+  };
+  testing_support::TempDir temp;
+  RealDisk real(temp.path());
+  MemoryDisk memory;
+  PutTree(tree, temp, memory);
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(Listing(real, test.directory), test.expected) << "real disk";
+    EXPECT_EQ(Listing(memory, test.directory), test.expected) << "memory disk";
+  }
+}
+
+// A file the program creates is listed as it spelled it; creating a file
+// in another letter case than one that is there reuses the name there.
+TEST(MemoryDiskLikeRealDisk, CreatedFilesAreListedAsTheHostNamesThem) {
+  testing_support::TempDir temp;
+  RealDisk real(temp.path());
+  MemoryDisk memory;
+  PutTree({{{"Data/VARN.ANS", "old"}}, {}}, temp, memory);
+  for (Disk* disk : std::vector<Disk*>{&real, &memory}) {
+    for (const char* path : {"DATA\\New.Asc", "data\\varn.ans"}) {
+      auto handle = disk->Open(path, OpenMode::kCreateWrite);
+      ASSERT_TRUE(handle.ok()) << path;
+      EXPECT_TRUE(disk->Close(*handle).ok());
+    }
+  }
+  const std::vector<std::string> expected = {"New.Asc", "VARN.ANS"};
+  EXPECT_EQ(Listing(real, "data"), expected) << "real disk";
+  EXPECT_EQ(Listing(memory, "data"), expected) << "memory disk";
+  EXPECT_EQ(Listing(memory, ""), std::vector<std::string>{"Data"});
+}
+
 // ... and with the cause that the real disk gives, so that the reports of
 // runs on it read as they do on the host.
 TEST(MemoryDiskLikeRealDisk, SameCauseOfAFailedOpen) {
@@ -341,6 +409,9 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfNameChanges) {
     EXPECT_EQ(test.change(real), test.expected) << "real disk";
     EXPECT_EQ(test.change(memory), test.expected) << "memory disk";
     EXPECT_EQ(Names(memory, paths), Names(real, paths));
+    // The names left are spelled alike: a new name as given, a replaced
+    // one as it was.
+    EXPECT_EQ(Listing(memory, "data"), Listing(real, "data"));
   }
 }
 
@@ -628,6 +699,47 @@ TEST(MemoryDiskDurability, ChangesOfNamesInAnyCombination) {
   }
   EXPECT_EQ(seen, (std::set<std::string>{"<error 2> / <error 2>", " / <error 2>", "bytes / <error 2>",
                                          "<error 2> / ", "<error 2> / bytes"}));
+}
+
+// A listing shows the names as the program made them, synced or not; a
+// crash image lists the names that survived, spelled as they were then.
+TEST(MemoryDiskDurability, ListingsShowTheNamesOfNowAndAfterACrashThoseKept) {
+  MemoryDisk disk;
+  disk.AddFile("Data/VARN.ANS", "last week");
+  disk.AddFile("Data/BBSLIST.BBS", "records");
+  auto handle = disk.Open("data\\Varn.Tmp", OpenMode::kCreateNewWrite);  // change 1
+  ASSERT_TRUE(handle.ok());
+  ASSERT_TRUE(disk.Write(*handle, AsBytes("this week")).ok());  // change 2
+  ASSERT_TRUE(disk.Close(*handle).ok());
+  ASSERT_TRUE(disk.Rename("data\\varn.tmp", "data\\Varn.Asc").ok());       // change 3
+  ASSERT_TRUE(disk.Rename("data\\varn.asc", "DATA\\varn.ans").ok());       // change 4: over VARN.ANS
+  ASSERT_TRUE(disk.Remove("data\\bbslist.bbs").ok());                      // change 5
+  auto again = disk.Open("data\\bbslist.bbs", OpenMode::kCreateNewWrite);  // change 6
+  ASSERT_TRUE(again.ok());
+  ASSERT_TRUE(disk.Close(*again).ok());
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(Listing(disk, "data"), (Names{"VARN.ANS", "bbslist.bbs"}));
+
+  const struct {
+    std::string name;
+    CrashPlan plan;
+    Names expected;
+  } cases[] = {
+      {"nothing kept", {Keep::kNone}, {"BBSLIST.BBS", "VARN.ANS"}},
+      {"the creation", Prefix(1), {"BBSLIST.BBS", "VARN.ANS", "Varn.Tmp"}},
+      {"the first rename", Prefix(3), {"BBSLIST.BBS", "VARN.ANS", "Varn.Asc"}},
+      {"the removal", Prefix(5), {"VARN.ANS"}},
+      {"everything", {Keep::kAll}, {"VARN.ANS", "bbslist.bbs"}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    MemoryDisk image = disk.Crash(test.plan);
+    EXPECT_EQ(Listing(image, "DATA"), test.expected);
+    EXPECT_EQ(Listing(image, ""), Names{"Data"});
+  }
+  ASSERT_TRUE(disk.SyncDirectoryOf("data\\x").ok());
+  MemoryDisk synced = disk.Crash({Keep::kNone});
+  EXPECT_EQ(Listing(synced, "data"), (Names{"VARN.ANS", "bbslist.bbs"}));
 }
 
 // Handles belong to files, not names: after a rename or removal they read

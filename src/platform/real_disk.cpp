@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -1005,6 +1006,41 @@ Status RealDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
     return HostFailure(errno);
   }
   return {};
+}
+
+Result<std::vector<std::string>> RealDisk::ListDirectory(std::string_view dos_directory) {
+  using Names = Result<std::vector<std::string>>;
+  // A name with a NUL in it names no directory; it is never cut at the NUL.
+  if (dos_directory.find('\0') != std::string_view::npos) {
+    return Names::Error(kPathNotFound, Cause::kNulInName);
+  }
+  // The empty path: the working directory itself.
+  DIR* dir = opendir(LookUpHostPath(dos_directory).c_str());
+  if (dir == nullptr) {
+    // DOS finds no path when the directory is missing, whether or not the
+    // directory above it is there.
+    return DirectoryFailure(errno);
+  }
+  std::vector<std::string> names;
+  while (true) {
+    errno = 0;
+    dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      break;
+    }
+    std::string_view name(entry->d_name);
+    if (name != "." && name != "..") {
+      names.emplace_back(name);
+    }
+  }
+  int error = errno;
+  closedir(dir);
+  if (error != 0) {
+    return HostFailure(error);
+  }
+  // The host hands out its entries in an order of its own.
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/disk.h"
 #include "platform/standard_streams.h"
@@ -58,6 +59,7 @@ class RealDisk : public Disk {
   Result<FileKind> KindOfOpen(FileHandle file) override;
   Result<bool> MayCreateIn(std::string_view path) override;
   Status CopyPermissions(FileHandle file, std::string_view from_path) override;
+  Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
 
   // The host path under the exact names of the DOS path.
   std::string ExactHostPath(std::string_view dos_path) const;

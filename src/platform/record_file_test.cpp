@@ -98,6 +98,9 @@ class TricklingDisk : public Disk {
   std::string HostPath(std::string_view dos_path) const override { return inner_.HostPath(dos_path); }
   Result<bool> IsTerminal(FileHandle file) override { return inner_.IsTerminal(file); }
   Result<std::optional<int>> LockHolder(FileHandle file) override { return inner_.LockHolder(file); }
+  Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override {
+    return inner_.ListDirectory(dos_directory);
+  }
 
  private:
   Disk& inner_;

@@ -55,6 +55,8 @@ std::string CauseText(const Status& status) {
       return "the name holds a NUL byte";
     case Cause::kClosedAtStart:
       return "closed when the program started";
+    case Cause::kDamagedArchive:
+      return "the archive's data is damaged or cut short";
     case Cause::kNone:
       break;
   }

@@ -37,6 +37,7 @@ enum class Cause : std::int32_t {
   kReadOnlyAttribute = -4,  // the file has no write permission bit at all (5)
   kNulInName = -5,          // the name holds a NUL byte, so names no file (2)
   kClosedAtStart = -6,      // a standard stream that was closed when the program started (103)
+  kDamagedArchive = -7,     // a member of an archive is damaged or cut short (100)
 };
 
 // The cause for the host's errno value `host_errno` (above 0).

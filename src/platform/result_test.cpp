@@ -80,6 +80,8 @@ TEST(CauseText, OfEachKindOfFailure) {
       {"NUL in the name", Status(kFileNotFound, Cause::kNulInName), "the name holds a NUL byte"},
       {"stream closed at the start", Status(kFileNotOpen, Cause::kClosedAtStart),
        "closed when the program started"},
+      {"damaged archive", Status(kDiskReadError, Cause::kDamagedArchive),
+       "the archive's data is damaged or cut short"},
       // No cause known: the error number speaks.
       {"103 alone", Status(kFileNotOpen), "not open"},
       {"100 alone", Status(kDiskReadError), "the file ends inside a record"},

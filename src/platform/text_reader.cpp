@@ -42,7 +42,7 @@ TextReader::~TextReader() {
 }
 
 Status TextReader::Open(const std::string& path) {
-  if (handle_) {
+  if (source_) {
     (void)Close();
   }
   auto handle = disk_.Open(path, OpenMode::kRead);
@@ -50,11 +50,23 @@ Status TextReader::Open(const std::string& path) {
     return handle.status();
   }
   handle_ = *handle;
+  Start(file_source_.emplace(disk_, *handle));
+  return {};
+}
+
+void TextReader::Open(ByteSource& source) {
+  if (source_) {
+    (void)Close();
+  }
+  Start(source);
+}
+
+void TextReader::Start(ByteSource& source) {
+  source_ = &source;
   begin_ = end_ = 0;
   text_ended_ = false;
   seen_ = {};
   next_cr_ = next_lf_ = kNotLookedFor;
-  return {};
 }
 
 Status TextReader::Fill() {
@@ -64,7 +76,7 @@ Status TextReader::Fill() {
   if (before_each_read_) {
     before_each_read_();
   }
-  auto n = disk_.Read(*handle_, std::as_writable_bytes(std::span(buffer_)));
+  auto n = source_->Read(std::as_writable_bytes(std::span(buffer_)));
   if (!n.ok()) {
     return n.status();
   }
@@ -89,7 +101,7 @@ Status TextReader::Fill() {
 }
 
 Result<bool> TextReader::AtEndOfBuffer() {
-  if (!handle_) {
+  if (!source_) {
     return Result<bool>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   Status status = Fill();
@@ -118,7 +130,7 @@ void TextReader::KeepPiece(std::size_t from, std::size_t to) {
 }
 
 Result<std::string_view> TextReader::ReadLineViewFromBlocks() {
-  if (!handle_) {
+  if (!source_) {
     return Result<std::string_view>::Error(kFileNotOpen, Cause::kNotOpen);
   }
   Status status = Fill();
@@ -173,8 +185,14 @@ Result<std::string> TextReader::ReadLine() {
 }
 
 Status TextReader::Close() {
-  if (!handle_) {
+  if (!source_) {
     return Status(kFileNotOpen, Cause::kNotOpen);
+  }
+  source_ = nullptr;
+  file_source_.reset();
+  // A source given to Open stays open: it is its owner's to close.
+  if (!handle_) {
+    return {};
   }
   FileHandle handle = *handle_;
   handle_.reset();

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/byte_source.h"
 #include "platform/disk.h"
 
 namespace platform {
@@ -35,7 +36,8 @@ struct LineEndsSeen {
 
 // A DOS text file read line by line through a buffer. A line ends as
 // `line_ends` says. A Ctrl-Z (26) or the physical end ends the text. An
-// empty path reads the standard input.
+// empty path reads the standard input. The same rules read the bytes of
+// any other source, such as a member of an archive.
 class TextReader {
  public:
   TextReader(Disk& disk, std::size_t buffer_size, LineEnds line_ends = LineEnds::kDos);
@@ -44,15 +46,19 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
 
   Status Open(const std::string& path);
-  // Done before each read of the file, where the reader may wait for its
-  // bytes (a pipe, a terminal): what the caller must not keep waiting.
+  // Reads the text from `source`, which stays the caller's: it must outlive
+  // the reading, and closing the reader leaves it as it is.
+  void Open(ByteSource& source);
+  // Done before each read of the file or source, where the reader may wait
+  // for its bytes (a pipe, a terminal): what the caller must not keep
+  // waiting.
   void SetBeforeEachRead(std::function<void()> before_each_read) {
     before_each_read_ = std::move(before_each_read);
   }
   // True at the end of the text (Ctrl-Z or the physical end).
   Result<bool> AtEnd() {
     // Most calls find unread bytes in the buffer; the others read.
-    if (begin_ < end_ && handle_) {
+    if (begin_ < end_ && source_) {
       return false;
     }
     return AtEndOfBuffer();
@@ -63,7 +69,7 @@ class TextReader {
   Result<std::string_view> ReadLineView() {
     // Here, where a scan of a large file can inline it, the common case: a
     // DOS line that lies whole in the buffer, with the byte after its CR.
-    if (line_ends_ == LineEnds::kDos && begin_ < end_ && handle_) {
+    if (line_ends_ == LineEnds::kDos && begin_ < end_ && source_) {
       const char* from = buffer_.data() + begin_;
       if (const void* found = std::memchr(from, kLineEnd, end_ - begin_)) {
         std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
@@ -83,7 +89,7 @@ class TextReader {
   Result<std::string> ReadLine();
   Status Close();
 
-  bool is_open() const { return handle_.has_value(); }
+  bool is_open() const { return source_ != nullptr; }
   // The line-end characters in the bytes of the text read so far, up to
   // its Ctrl-Z.
   LineEndsSeen line_ends_seen() const { return seen_; }
@@ -95,6 +101,8 @@ class TextReader {
   static constexpr char kLineEnd = '\r';
   static constexpr char kTakenAlong = '\n';
 
+  // Starts reading `source` from its first byte on.
+  void Start(ByteSource& source);
   // AtEnd when the buffer holds no unread byte, or the file is not open.
   Result<bool> AtEndOfBuffer();
   // ReadLineView for every line: also one that runs across the buffer's
@@ -115,7 +123,11 @@ class TextReader {
   std::function<void()> before_each_read_;
   LineEnds line_ends_;
   LineEndsSeen seen_;
+  // The file the reader opened itself, and the source that reads it.
   std::optional<FileHandle> handle_;
+  std::optional<DiskFileSource> file_source_;
+  // Where the bytes come from while the reader is open; null when closed.
+  ByteSource* source_ = nullptr;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // next unread byte in buffer_
   std::size_t end_ = 0;    // one past the last byte of the text in buffer_

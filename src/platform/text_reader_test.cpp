@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,9 +121,8 @@ TEST(TextReaderLines, LineConventionForEveryBufferSize) {
 
 // Unix text: an LF alone ends a line as well; a CR still takes one LF
 // along, and everything else is as for DOS text.
-TEST(TextReaderLines, AnyLineEndForEveryBufferSize) {
-  testing_support::TempDir temp;
-  const std::vector<LineCase> cases = {
+std::vector<LineCase> AnyLineEndCases() {
+  return {
       {"LF ends each line", "one\ntwo\n", {"one", "two"}},
       {"CR LF is one line end", "one\r\ntwo\r\n", {"one", "two"}},
       {"a CR alone ends a line", "one\rtwo\r", {"one", "two"}},
@@ -137,7 +138,11 @@ TEST(TextReaderLines, AnyLineEndForEveryBufferSize) {
       {"a longer line keeps its first 255", kLong300 + "\nnext\n", {k255, "next"}},
       {"an LF in the skipped part of a long line ends it", kLong300 + "\n\nnext", {k255, "", "next"}},
   };
-  for (const LineCase& test : cases) {
+}
+
+TEST(TextReaderLines, AnyLineEndForEveryBufferSize) {
+  testing_support::TempDir temp;
+  for (const LineCase& test : AnyLineEndCases()) {
     for (std::size_t buffer_size : {1u, 2u, 3u, 7u, 256u, 4096u}) {
       SCOPED_TRACE(test.name + ", buffer of " + std::to_string(buffer_size));
       EXPECT_EQ(LinesOf(test.content, buffer_size, Taking::kCopies, LineEnds::kAny), test.lines);
@@ -341,6 +346,146 @@ TEST(TextReaderErrors, EveryFailingReadSurfaces) {
     EXPECT_TRUE(faulty.fault_fired());
     EXPECT_EQ(error, kReadFault);
     const std::vector<std::string> expected = {"alpha", "beta", "gamma"};
+    ASSERT_LE(lines.size(), expected.size());
+    EXPECT_EQ(lines, std::vector<std::string>(expected.begin(), expected.begin() + lines.size()));
+  }
+}
+
+// Hands out a text in pieces of at most `piece` bytes, as the member of an
+// archive comes; the read numbered `failing_read` (from 1) fails.
+class PieceSource : public ByteSource {
+ public:
+  PieceSource(std::string text, std::size_t piece, std::size_t failing_read = 0)
+      : text_(std::move(text)), piece_(piece), failing_read_(failing_read) {}
+
+  Result<std::size_t> Read(std::span<std::byte> buffer) override {
+    if (++reads_ == failing_read_) {
+      return Result<std::size_t>::Error(kFailure);
+    }
+    std::size_t n = std::min({buffer.size(), piece_, text_.size() - position_});
+    std::memcpy(buffer.data(), text_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+  std::size_t reads() const { return reads_; }
+  std::size_t position() const { return position_; }
+
+  static constexpr ErrorNumber kFailure = 31;
+
+ private:
+  std::string text_;
+  std::size_t piece_;
+  std::size_t failing_read_;
+  std::size_t reads_ = 0;
+  std::size_t position_ = 0;
+};
+
+// The bytes of a source are lines by the same rules as those of a file,
+// however the source hands them out and whatever the buffer's size.
+TEST(TextReaderSource, LinesAsFromAFile) {
+  testing_support::TempDir temp;
+  MemoryDisk disk;
+  for (LineEnds line_ends : {LineEnds::kDos, LineEnds::kAny}) {
+    for (const LineCase& test : line_ends == LineEnds::kDos ? LineCases() : AnyLineEndCases()) {
+      for (std::size_t buffer_size : {1u, 3u, 7u, 4096u}) {
+        for (std::size_t piece : {1u, 5u, 4096u}) {
+          SCOPED_TRACE(test.name + ", buffer of " + std::to_string(buffer_size) + ", pieces of " +
+                       std::to_string(piece));
+          for (Taking taking : {Taking::kCopies, Taking::kViews}) {
+            PieceSource source(test.content, piece);
+            TextReader reader(disk, buffer_size, line_ends);
+            reader.Open(source);
+            EXPECT_TRUE(reader.is_open());
+            EXPECT_EQ(ReadAllLines(reader, taking), test.lines);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(TextReaderSource, LineEndsSeenAsInAFile) {
+  testing_support::TempDir temp;
+  for (const std::string& content : {std::string("a\nb\n"), std::string("a\r\nb\r\n"), std::string("a\rb"),
+                                     std::string("a\nb\n\x1a\r\n")}) {
+    SCOPED_TRACE(content);
+    MemoryDisk disk;
+    disk.AddFile("text.txt", content);
+    TextReader from_file(disk, 3);
+    ASSERT_TRUE(from_file.Open("text.txt").ok());
+    ReadAllLines(from_file);
+    PieceSource source(content, 2);
+    TextReader from_source(disk, 3);
+    from_source.Open(source);
+    ReadAllLines(from_source);
+    EXPECT_EQ(from_source.line_ends_seen().carriage_return, from_file.line_ends_seen().carriage_return);
+    EXPECT_EQ(from_source.line_ends_seen().line_feed, from_file.line_ends_seen().line_feed);
+  }
+}
+
+// The source is its owner's: closing the reader, or opening it on a file,
+// leaves it where it stands; opening a source closes the file opened before.
+TEST(TextReaderSource, TheSourceStaysItsOwners) {
+  testing_support::TempDir temp;
+  MemoryDisk disk;
+  disk.AddFile("text.txt", "file\r\n");
+  PieceSource source("one\r\ntwo\r\nthree\r\n", 5);
+  TextReader reader(disk, 64);
+  ASSERT_TRUE(reader.Open("text.txt").ok());
+  ASSERT_EQ(disk.open_count(), 1u);
+  reader.Open(source);
+  EXPECT_EQ(disk.open_count(), 0u);
+  auto line = reader.ReadLine();
+  ASSERT_TRUE(line.ok());
+  EXPECT_EQ(*line, "one");
+  EXPECT_TRUE(reader.Close().ok());
+  EXPECT_FALSE(reader.is_open());
+  EXPECT_EQ(reader.ReadLine().error(), kFileNotOpen);
+  EXPECT_EQ(reader.Close().error(), kFileNotOpen);
+  // The source read on from where the reader left it.
+  std::size_t taken = source.position();
+  ASSERT_TRUE(reader.Open("text.txt").ok());
+  EXPECT_EQ(ReadAllLines(reader), std::vector<std::string>{"file"});
+  EXPECT_EQ(source.position(), taken);
+}
+
+// Each read of the source in turn fails: the error comes out of the reader
+// after the lines before it, never as an early end of the text.
+TEST(TextReaderSource, EveryFailingReadSurfaces) {
+  testing_support::TempDir temp;
+  MemoryDisk disk;
+  const std::string content = "alpha\r\nbeta\r\ngamma\r\n";
+  const std::vector<std::string> expected = {"alpha", "beta", "gamma"};
+  std::size_t clean_reads = 0;
+  {
+    PieceSource clean(content, 4);
+    TextReader reader(disk, 4);
+    reader.Open(clean);
+    ASSERT_EQ(ReadAllLines(reader), expected);
+    clean_reads = clean.reads();
+  }
+  ASSERT_GT(clean_reads, 3u);
+  for (std::size_t failing = 1; failing <= clean_reads; ++failing) {
+    SCOPED_TRACE("read " + std::to_string(failing));
+    PieceSource source(content, 4, failing);
+    TextReader reader(disk, 4);
+    reader.Open(source);
+    std::vector<std::string> lines;
+    ErrorNumber error = kNoError;
+    while (true) {
+      auto at_end = reader.AtEnd();
+      if (!at_end.ok() || *at_end) {
+        error = at_end.error();
+        break;
+      }
+      auto line = reader.ReadLine();
+      if (!line.ok()) {
+        error = line.error();
+        break;
+      }
+      lines.push_back(*line);
+    }
+    EXPECT_EQ(error, PieceSource::kFailure);
     ASSERT_LE(lines.size(), expected.size());
     EXPECT_EQ(lines, std::vector<std::string>(expected.begin(), expected.begin() + lines.size()));
   }
