@@ -345,7 +345,7 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
     return {Ending::kFileErrorStop, platform::kDiskWriteError, ""};
   }
   if (operation.kind == "samefile" && (operation.path == display::TemporaryNameOf(scenario.ansi_path) ||
-                                      operation.path == display::TemporaryNameOf(scenario.ascii_path))) {
+                                       operation.path == display::TemporaryNameOf(scenario.ascii_path))) {
     // A temporary that cannot be told apart from the other list's is not
     // used: the list is written in place, with the same bytes in the end.
     return {Ending::kGoesOn, 0, ""};

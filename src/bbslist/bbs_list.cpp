@@ -267,7 +267,8 @@ bool BbsList::IsListed(std::string_view phone) {
           std::copy_n(added_phones_[record - counted_].begin(), field.size(), field.begin());
           return;
         }
-        run::StopOnError(console_, file_.ReadPart(record, shared::kPhone.offset, std::as_writable_bytes(field)),
+        run::StopOnError(console_,
+                         file_.ReadPart(record, shared::kPhone.offset, std::as_writable_bytes(field)),
                          Doing("cannot read the list"));
       });
 }

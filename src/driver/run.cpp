@@ -75,7 +75,8 @@ int RunProgram(platform::Host& host) {
     list.KeepAfterStop();
     display_lists.KeepAfterStop();
     host.terminal.WriteNote(
-        "darudazo: out of memory: the run needs more memory than the process may have (ulimit -v, MemoryMax=); "
+        "darudazo: out of memory: the run needs more memory than the process may have (ulimit -v, "
+        "MemoryMax=); "
         "the records appended before the stop stay in the list");
     (void)host.terminal.WriteStandardOutput(
         run::RuntimeErrorReport(run::kHeapOverflow, run::SourcePlace::current()));
