@@ -167,12 +167,13 @@ TEST(ConfigRun, KeywordLinesTakeEffect) {
        {},
        DirectRun(Join(kListsReport, {"Mail only systems will be listed", "NonCm systems will be listed"})),
        footer},
-      // An LF without a CR is part of the line: the rest of the file is the
-      // value of the first keyword.
-      {"bare LF is no line end",
-       "NODELIST NODELIST.123\r\nLISTMO\nLISTNONCM\nHEADERLINE x\n",
+      // A file written with a Unix editor: an LF alone ends a line as well,
+      // in any mix with CR LF and CR.
+      {"an LF alone ends a line",
+       "NODELIST NODELIST.123\nLISTMO\r\nLISTNONCM\rHEADERLINE x\n",
        {},
-       DirectRun(Join(kListsReport, {"Mail only systems will be listed"})),
+       DirectRun(Join(kListsReport, {"Headerline defined", "Mail only systems will be listed",
+                                     "NonCm systems will be listed"})),
        footer},
       {"unknown lines are ignored",
        "; a comment\r\n\r\nMYZON 2\r\nLIST MO\r\nNODELIST NODELIST.123\r\n",

@@ -73,11 +73,7 @@ std::vector<HintCase> HintCases() {
            kSeeManual + "\n"},
       {"no MYNET", "", own_zone_first, LineEnd::kCrLf, 0,
        "darudazo: MYNET is not set in darudazo.cfg, so no net is searched for\n"},
-      {"Unix line ends", "MYNET 512\n", own_zone_first, LineEnd::kLf, 0,
-       std::string(
-           "darudazo: NODELIST.TST has LF line ends without CR, so its lines run together into one; set "
-           "WHOLENET in darudazo.cfg, which reads such lists, or convert it with unix2dos") +
-           kSeeManual + "\n"},
+      {"Unix line ends", "MYNET 512\n", one_net, LineEnd::kLf, 2, ""},
       // With WHOLENET.
       {"the whole net is found", "MYNET 512\nWHOLENET\n", zone_one_first, LineEnd::kLf, 6, ""},
       {"no net of that number in the zone", "MYNET 999\nWHOLENET\n", zone_one_first, LineEnd::kCrLf, 0,
@@ -116,35 +112,32 @@ TEST(HintsRun, OneLineOnTheStandardErrorAndTheConsoleAsAlways) {
   }
 }
 
-// A darudazo.cfg with Unix line ends is one line: its first keyword takes
-// the rest of the file as its value. Here MYNET swallows the NODELIST line,
-// so the nodelist comes from the standard input, and no net is found.
-TEST(HintsRun, AConfigurationWithUnixLineEnds) {
-  Board board("", "");
-  WriteFile(board.dir() / "darudazo.cfg", "MYNET 512\nNODELIST NODELIST.TST\n");
-  Outcome outcome = board.Run(WorldList(ZoneOrder::kOwnZoneFirst).Text(LineEnd::kCrLf));
-  EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(
-      outcome.error_output,
-      "darudazo: darudazo.cfg has LF line ends without CR, so its lines run together into one and only its "
-      "first keyword counts; convert it with: unix2dos darudazo.cfg (or sed -i 's/$/\\r/' darudazo.cfg)\n"
-      "darudazo: MYNET \"512?NODELIST NODELIST.TST?\" holds a blank, which becomes part of the net number: "
-      "the one character after MYNET separates it from the value, everything after that is the value; "
-      "write it as \"MYNET 512\" with nothing after the number (see darudazo.cfg(5))\n");
-  EXPECT_EQ(ScanLines(outcome), ScanOutput({}, 0));
-}
-
-TEST(HintsRun, DosLineEndsGiveNoHint) {
-  // CR alone ends lines too; an LF inside a DOS file is an ordinary
-  // character and says nothing of the file.
-  Board board("MYNET 512\n",
-              "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
-              ",1,First_BBS,Munich,Sysop_One,49-89-1,9600,CM\n;\n");
-  WriteFile(board.dir() / "darudazo.cfg", "NODELIST NODELIST.TST\rMYNET 512\r; a\nb\r\n");
-  Outcome outcome = board.Run();
-  EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(outcome.error_output, "");
-  EXPECT_EQ(Names(board), std::vector<std::string>{"First BBS"});
+// darudazo.cfg is read line by line whichever line ends its editor wrote:
+// every keyword counts and no hint is given.
+TEST(HintsRun, AConfigurationOfAnyLineEndsIsReadLineByLine) {
+  const struct {
+    std::string what;
+    std::string config;
+  } cases[] = {
+      {"LF", "MYNET 512\nNODELIST NODELIST.TST\nLISTMO\n"},
+      {"CR", "NODELIST NODELIST.TST\rMYNET 512\rLISTMO"},
+      {"CR LF", "NODELIST NODELIST.TST\r\nMYNET 512\r\nLISTMO\r\n\x1a"},
+      {"mixed, a comment between", "NODELIST NODELIST.TST\rMYNET 512\n; a\nLISTMO\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board("",
+                "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
+                ",1,First_BBS,Munich,Sysop_One,49-89-1,9600,CM\n"
+                ",2,Mail_Only,Munich,Sysop_Two,49-89-2,9600,CM,MO\n;\n");
+    WriteFile(board.dir() / "darudazo.cfg", c.config);
+    Outcome outcome = board.Run();
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.error_output, "");
+    EXPECT_EQ(Names(board), (std::vector<std::string>{"First BBS", "Mail Only"}));
+    // LISTMO, the last keyword, was read too.
+    EXPECT_NE(outcome.console.find("Mail only systems will be listed\n"), std::string::npos);
+  }
 }
 
 }  // namespace

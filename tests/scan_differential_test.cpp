@@ -3,8 +3,8 @@
 // The plain run takes every rule in its most literal form: the nodelist's
 // lines taken byte by byte, the records counted one by one into the record
 // buffer, and the duplicate test as a pass over the whole list from its
-// first record for every node line. With WHOLENET it reads LF line ends too
-// and walks zones, regions and nets by their fields. The program does the same work through
+// first record for every node line. With WHOLENET it walks zones, regions
+// and nets by their fields. The program does the same work through
 // its buffers, views and phone index. Both runs must leave every byte alike:
 // the list, both display lists, the console and the exit code.
 
@@ -50,14 +50,12 @@ constexpr char kCtrlZ = 26;
 // ---- The plain run ---------------------------------------------------------
 
 // A text file's lines as the program's text-file rule has them, one byte
-// at a time: a CR ends a line and takes one LF right after it along, a
-// Ctrl-Z or the physical end ends the text, a line keeps its first 255
-// characters.
+// at a time: a CR ends a line and takes one LF right after it along, an LF
+// alone ends a line too, a Ctrl-Z or the physical end ends the text, a line
+// keeps its first 255 characters.
 class PlainLines {
  public:
-  // With `unix_too`, an LF alone ends a line as well.
-  explicit PlainLines(std::string text, bool unix_too = false)
-      : text_(std::move(text)), unix_too_(unix_too) {}
+  explicit PlainLines(std::string text) : text_(std::move(text)) {}
 
   bool AtEnd() const { return at_ >= text_.size() || text_[at_] == kCtrlZ; }
 
@@ -71,7 +69,7 @@ class PlainLines {
         }
         break;
       }
-      if (c == '\n' && unix_too_) {
+      if (c == '\n') {
         break;
       }
       if (line.size() < 255) {
@@ -83,7 +81,6 @@ class PlainLines {
 
  private:
   std::string text_;
-  bool unix_too_;
   std::size_t at_ = 0;
 };
 
@@ -274,7 +271,7 @@ bool PlainSameNumber(std::string a, std::string b) {
 }
 
 void PlainWholeNetScan(PlainRun& plain, display::DisplayLists& display_lists) {
-  PlainLines lines(ReadWhole(plain.host.disk, plain.state.NodelistPath), true);
+  PlainLines lines(ReadWhole(plain.host.disk, plain.state.NodelistPath));
   plain.console.WriteLine("Adding systems, this may take a few seconds");
   bool seen_zone = false;
   bool in_own_zone = false;

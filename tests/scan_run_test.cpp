@@ -192,8 +192,13 @@ TEST(ScanRun, TheNodelistTextEndsAtCtrlZOrItsLastLine) {
       {"last line without line end",
        kHost + ",1,First,M,S,1,9600,CM\r\n,2,Second,M,S,2,9600,CM",
        {"First", "Second"}},
-      // An LF alone is an ordinary character of the line; a CR alone ends it.
-      {"LF alone inside a line", kHost + ",1,Fir\nst,M,S,1,9600,CM\r\n", {"Fir\nst"}},
+      // CR LF, CR alone and LF alone each end a line, in any mix.
+      {"LF alone ends a line",
+       kHost + ",1,First,M,S,1,9600,CM\n,2,Second,M,S,2,9600,CM\n",
+       {"First", "Second"}},
+      {"LF CR is two line ends, the empty line between is passed over",
+       kHost + ",1,First,M,S,1,9600,CM\n\r,2,Second,M,S,2,9600,CM\r\n,3,Third,M,S,3,9600,CM\r",
+       {"First", "Second", "Third"}},
       {"CR alone ends a line",
        kHost + ",1,First,M,S,1,9600,CM\r,2,Second,M,S,2,9600,CM\r",
        {"First", "Second"}},

@@ -72,8 +72,6 @@ TEST(TodaysListsWithoutWholeNet, NothingIsFoundWhereTheSearchCannotReachTheNet) 
   const std::vector<Case> cases = {
       {"zone 1 first: the Zone,1 line ends the search", "MYNET 512\nMYZONE 2\n",
        WorldList(ZoneOrder::kZoneOneFirst), LineEnd::kCrLf},
-      // The whole list reads as one line of 255 characters.
-      {"Unix line ends", "MYNET 512\nMYZONE 2\n", WorldList(ZoneOrder::kOwnZoneFirst), LineEnd::kLf},
       {"a net of four digits", "MYNET 2448\n", WorldList(ZoneOrder::kOwnZoneFirst), LineEnd::kCrLf},
       {"a region's own nodes", "MYNET 24\n", WorldList(ZoneOrder::kOwnZoneFirst), LineEnd::kCrLf},
   };
@@ -90,27 +88,32 @@ TEST(TodaysListsWithoutWholeNet, NothingIsFoundWhereTheSearchCannotReachTheNet) 
   }
 }
 
+// The same with the list's lines ended by LF alone, as after a conversion
+// on Unix.
 TEST(TodaysListsWithoutWholeNet, OwnZoneFirstEndsAtTheSecondSharedPlaceholder) {
   const NodelistGenerator list = WorldList(ZoneOrder::kOwnZoneFirst);
-  ListBoard board("MYNET 512\nMYZONE 2\n", list);
-  Outcome outcome = board.Run();
-  EXPECT_EQ(outcome.exit_code, 0);
-  // The hub is skipped, nodes 1 and 2 are added, the comment line is
-  // passed over, the first "-Unpublished-" is a record with it as its
-  // number, and the second one ends the scan as a duplicate.
-  EXPECT_EQ(ScanLines(outcome), ScanOutput({kHub, kDuplicate}, 3));
-  const std::vector<std::string> records = board.Records();
-  ASSERT_EQ(records.size(), 3u);
-  const std::vector<std::vector<std::string>> expected = {
-      {RecordName(NodeLine(list, 2, 512, 1)), "49-512-555001", "2:512/1"},
-      {RecordName(NodeLine(list, 2, 512, 2)), "49-512-555002", "2:512/2"},
-      {RecordName(NodeLine(list, 2, 512, 3)), "-Unpublished-", "2:512/3"},
-  };
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(
-        (std::vector<std::string>{FieldAt(records[i], 0), FieldAt(records[i], 77), FieldAt(records[i], 107)}),
-        expected[i]);
+  for (LineEnd end : {LineEnd::kCrLf, LineEnd::kLf}) {
+    SCOPED_TRACE(end == LineEnd::kLf ? "LF" : "CR LF");
+    ListBoard board("MYNET 512\nMYZONE 2\n", list, end);
+    Outcome outcome = board.Run();
+    EXPECT_EQ(outcome.exit_code, 0);
+    // The hub is skipped, nodes 1 and 2 are added, the comment line is
+    // passed over, the first "-Unpublished-" is a record with it as its
+    // number, and the second one ends the scan as a duplicate.
+    EXPECT_EQ(ScanLines(outcome), ScanOutput({kHub, kDuplicate}, 3));
+    const std::vector<std::string> records = board.Records();
+    ASSERT_EQ(records.size(), 3u);
+    const std::vector<std::vector<std::string>> expected = {
+        {RecordName(NodeLine(list, 2, 512, 1)), "49-512-555001", "2:512/1"},
+        {RecordName(NodeLine(list, 2, 512, 2)), "49-512-555002", "2:512/2"},
+        {RecordName(NodeLine(list, 2, 512, 3)), "-Unpublished-", "2:512/3"},
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ((std::vector<std::string>{FieldAt(records[i], 0), FieldAt(records[i], 77),
+                                          FieldAt(records[i], 107)}),
+                expected[i]);
+    }
   }
 }
 

@@ -113,13 +113,6 @@ void ConfigFile::Read(shared::Settings& settings) {
   while (!run::ValueOrStop(console_, file_.AtEnd(), reading)) {
     ApplyConfigLine(settings, run::ValueOrStop(console_, file_.ReadLine(), reading));
   }
-  // A file written on Unix reads as one line, whose first keyword alone
-  // counts; the console of the run stays as it is.
-  if (file_.line_ends_seen().OnlyLineFeeds()) {
-    console_.terminal().WriteNote(
-        "darudazo: darudazo.cfg has LF line ends without CR, so its lines run together into one and only its "
-        "first keyword counts; convert it with: unix2dos darudazo.cfg (or sed -i 's/$/\\r/' darudazo.cfg)");
-  }
 }
 
 void ConfigFile::Close() {

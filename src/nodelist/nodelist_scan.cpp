@@ -233,10 +233,7 @@ std::string ListedPlaceholderHint(const shared::Settings& settings, std::string_
 
 void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
                   const std::string& nodelist_path, const NodeHandler& hand_on) {
-  // Read as DOS text unless the whole net is scanned, which takes the lists
-  // of today with their Unix line ends as well.
-  platform::TextReader reader(disk, kNodelistBufferSize,
-                              settings.WholeNet ? platform::LineEnds::kAny : platform::LineEnds::kDos);
+  platform::TextReader reader(disk, kNodelistBufferSize);
   platform::Status opened = reader.Open(nodelist_path);
   run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
@@ -265,14 +262,9 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
     }
   }
   // The hints go to the standard error: the console of the run stays as it
-  // is. A list with Unix line ends read as DOS text is one long line, which
-  // explains a net not found.
+  // is.
   platform::Terminal& terminal = console.terminal();
-  if (!settings.WholeNet && reader.line_ends_seen().OnlyLineFeeds()) {
-    terminal.WriteNote("darudazo: " + NodelistNamed(nodelist_path) +
-                       " has LF line ends without CR, so its lines run together into one; set WHOLENET in "
-                       "darudazo.cfg, which reads such lists, or convert it with unix2dos (see darudazo(1))");
-  } else if (!search.Found) {
+  if (!search.Found) {
     terminal.WriteNote(MissingNetHint(settings, nodelist_path, search));
   } else if (listed_end && !shared::HasPhoneNumber(listed_end->PhoneNumber)) {
     terminal.WriteNote(ListedPlaceholderHint(settings, nodelist_path, *listed_end));

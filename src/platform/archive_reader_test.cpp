@@ -664,7 +664,7 @@ TEST_P(ArchiveReaderTest, TheTextReaderReadsAMembersLinesAsThoseOfTheFile) {
       NumberedText(200000),
   };
   for (const std::string& text : texts) {
-    for (LineEnds line_ends : {LineEnds::kDos, LineEnds::kAny}) {
+    {
       SCOPED_TRACE(text.substr(0, 20));
       Put("NODELIST.352", text);
       Put("NODELIST.Z52", MakeArchive(kZip, {{"NODELIST.352", text}}));
@@ -681,14 +681,13 @@ TEST_P(ArchiveReaderTest, TheTextReaderReadsAMembersLinesAsThoseOfTheFile) {
           lines.emplace_back(*line);
         }
       };
-      TextReader plain(disk(), 4096, line_ends);
+      TextReader plain(disk(), 4096);
       ASSERT_TRUE(plain.Open("NODELIST.352").ok());
       ArchiveReader member(disk());
       ASSERT_TRUE(member.Open("NODELIST.Z52", "NODELIST.352").ok());
-      TextReader from_member(disk(), 4096, line_ends);
+      TextReader from_member(disk(), 4096);
       from_member.Open(member);
       EXPECT_EQ(lines_of(from_member), lines_of(plain));
-      EXPECT_EQ(from_member.line_ends_seen().OnlyLineFeeds(), plain.line_ends_seen().OnlyLineFeeds());
       EXPECT_TRUE(from_member.Close().ok());
       EXPECT_TRUE(member.is_open());
       EXPECT_TRUE(member.Close().ok());

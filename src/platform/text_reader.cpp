@@ -8,32 +8,9 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-// The first `c` in [from, to) of `bytes`, or `to` when there is none.
-std::size_t Find(const char* bytes, char c, std::size_t from, std::size_t to) {
-  const void* found = std::memchr(bytes + from, c, to - from);
-  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : to;
-}
-
 }  // namespace
 
-TextReader::TextReader(Disk& disk, std::size_t buffer_size, LineEnds line_ends)
-    : disk_(disk), line_ends_(line_ends), buffer_(buffer_size) {}
-
-std::size_t TextReader::FindLineEnd(std::size_t from) {
-  if (line_ends_ == LineEnds::kDos) {
-    return Find(buffer_.data(), kLineEnd, from, end_);
-  }
-  // A CR or an LF found before stays the first one from `from` on as long
-  // as it lies at or after `from`: each part of the buffer is looked
-  // through once for each character, however far apart the two stand.
-  if (next_cr_ == kNotLookedFor || next_cr_ < from) {
-    next_cr_ = Find(buffer_.data(), kLineEnd, from, end_);
-  }
-  if (next_lf_ == kNotLookedFor || next_lf_ < from) {
-    next_lf_ = Find(buffer_.data(), kTakenAlong, from, end_);
-  }
-  return std::min(next_cr_, next_lf_);
-}
+TextReader::TextReader(Disk& disk, std::size_t buffer_size) : disk_(disk), buffer_(buffer_size) {}
 
 TextReader::~TextReader() {
   if (handle_) {
@@ -65,8 +42,6 @@ void TextReader::Start(ByteSource& source) {
   source_ = &source;
   begin_ = end_ = 0;
   text_ended_ = false;
-  seen_ = {};
-  next_cr_ = next_lf_ = kNotLookedFor;
 }
 
 Status TextReader::Fill() {
@@ -83,19 +58,11 @@ Status TextReader::Fill() {
   begin_ = 0;
   end_ = *n;
   text_ended_ = *n == 0;
-  next_cr_ = next_lf_ = kNotLookedFor;
   // The text ends at the first Ctrl-Z: looked for once per block, it makes
   // the end of the text the end of the buffer, and nothing is read after it.
   if (const void* ctrl_z = std::memchr(buffer_.data(), kCtrlZ, end_)) {
     end_ = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer_.data());
     text_ended_ = true;
-  }
-  // Looked for only until each has been seen once.
-  if (!seen_.carriage_return) {
-    seen_.carriage_return = Find(buffer_.data(), kLineEnd, 0, end_) < end_;
-  }
-  if (!seen_.line_feed) {
-    seen_.line_feed = Find(buffer_.data(), kTakenAlong, 0, end_) < end_;
   }
   return {};
 }

@@ -12,35 +12,22 @@
 
 #include "platform/byte_source.h"
 #include "platform/disk.h"
+#include "platform/line_end_search.h"
 
 namespace platform {
 
 // The longest line a reader returns; the rest of a longer line is skipped.
 inline constexpr std::size_t kMaxLineLength = 255;
 
-// Which characters end a line of a text file.
-enum class LineEnds {
-  kDos,  // a CR, which takes one LF right after it along; an LF alone is an
-         // ordinary character
-  kAny,  // as kDos, and an LF alone too (Unix text)
-};
-
-// Which line-end characters the text held, as far as it has been read.
-struct LineEndsSeen {
-  bool carriage_return = false;
-  bool line_feed = false;
-
-  // Unix text: LF and never a CR, which DOS reading takes as one line.
-  bool OnlyLineFeeds() const { return line_feed && !carriage_return; }
-};
-
-// A DOS text file read line by line through a buffer. A line ends as
-// `line_ends` says. A Ctrl-Z (26) or the physical end ends the text. An
-// empty path reads the standard input. The same rules read the bytes of
-// any other source, such as a member of an archive.
+// A text file read line by line through a buffer. A line ends at a CR,
+// which takes one LF right after it along, or at an LF alone: DOS text (CR
+// LF), old Macintosh text (CR) and Unix text (LF) alike; a DOS file holds no
+// LF alone, so it reads as DOS reads it. A Ctrl-Z (26) or the physical end
+// ends the text. An empty path reads the standard input. The same rules
+// read the bytes of any other source, such as a member of an archive.
 class TextReader {
  public:
-  TextReader(Disk& disk, std::size_t buffer_size, LineEnds line_ends = LineEnds::kDos);
+  TextReader(Disk& disk, std::size_t buffer_size);
   ~TextReader();  // closes the file, ignoring errors
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
@@ -68,19 +55,18 @@ class TextReader {
   // that lies whole in the buffer is not copied.
   Result<std::string_view> ReadLineView() {
     // Here, where a scan of a large file can inline it, the common case: a
-    // DOS line that lies whole in the buffer, with the byte after its CR.
-    if (line_ends_ == LineEnds::kDos && begin_ < end_ && source_) {
+    // line that lies whole in the buffer, with the byte after its line end.
+    if (begin_ < end_ && source_) {
       const char* from = buffer_.data() + begin_;
-      if (const void* found = std::memchr(from, kLineEnd, end_ - begin_)) {
-        std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
-        if (stop + 1 < end_) {
-          std::string_view line(from, std::min(stop - begin_, kMaxLineLength));
-          begin_ = stop + 1;
-          if (buffer_[begin_] == kTakenAlong) {
-            ++begin_;
-          }
-          return line;
+      const char* found = FindCrOrLf(from, buffer_.data() + end_);
+      const std::size_t stop = static_cast<std::size_t>(found - buffer_.data());
+      if (stop + 1 < end_) {
+        std::string_view line(from, std::min(stop - begin_, kMaxLineLength));
+        begin_ = stop + 1;
+        if (*found == kLineEnd && buffer_[begin_] == kTakenAlong) {
+          ++begin_;
         }
+        return line;
       }
     }
     return ReadLineViewFromBlocks();
@@ -90,14 +76,10 @@ class TextReader {
   Status Close();
 
   bool is_open() const { return source_ != nullptr; }
-  // The line-end characters in the bytes of the text read so far, up to
-  // its Ctrl-Z.
-  LineEndsSeen line_ends_seen() const { return seen_; }
 
  private:
-  // The line-end rule, in one place: a line ends at a CR, and a CR takes one
-  // LF right after it along (TakeLineEndRest). Reading Unix text, an LF
-  // alone ends a line too.
+  // The line-end rule, in one place: a line ends at a CR or an LF, and a CR
+  // takes one LF right after it along (TakeLineEndRest).
   static constexpr char kLineEnd = '\r';
   static constexpr char kTakenAlong = '\n';
 
@@ -117,12 +99,13 @@ class TextReader {
 
   // The first line end in [from, end_) of the buffer, or end_ when there is
   // none.
-  std::size_t FindLineEnd(std::size_t from);
+  std::size_t FindLineEnd(std::size_t from) const {
+    return static_cast<std::size_t>(FindCrOrLf(buffer_.data() + from, buffer_.data() + end_) -
+                                    buffer_.data());
+  }
 
   Disk& disk_;
   std::function<void()> before_each_read_;
-  LineEnds line_ends_;
-  LineEndsSeen seen_;
   // The file the reader opened itself, and the source that reads it.
   std::optional<FileHandle> handle_;
   std::optional<DiskFileSource> file_source_;
@@ -137,12 +120,6 @@ class TextReader {
   // A line that runs across the end of the buffer, put together here.
   std::array<char, kMaxLineLength> piece_{};
   std::size_t piece_length_ = 0;
-  // Unix text: where the next CR and the next LF of the buffer stand (end_
-  // for none), as last looked for, so that a line end that is far away is
-  // not looked for again on every line.
-  static constexpr std::size_t kNotLookedFor = static_cast<std::size_t>(-1);
-  std::size_t next_cr_ = kNotLookedFor;
-  std::size_t next_lf_ = kNotLookedFor;
 };
 
 }  // namespace platform

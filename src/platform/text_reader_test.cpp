@@ -51,10 +51,10 @@ std::vector<std::string> ReadAllLines(TextReader& reader, Taking taking = Taking
 }
 
 std::vector<std::string> LinesOf(const std::string& content, std::size_t buffer_size,
-                                 Taking taking = Taking::kCopies, LineEnds line_ends = LineEnds::kDos) {
+                                 Taking taking = Taking::kCopies) {
   MemoryDisk disk;
   disk.AddFile("text.txt", content);
-  TextReader reader(disk, buffer_size, line_ends);
+  TextReader reader(disk, buffer_size);
   EXPECT_TRUE(reader.Open("text.txt").ok());
   return ReadAllLines(reader, taking);
 }
@@ -72,10 +72,12 @@ std::vector<LineCase> LineCases() {
   return {
       {"CR LF ends each line", "one\r\ntwo\r\n", {"one", "two"}},
       {"a CR alone ends a line", "one\rtwo\r", {"one", "two"}},
-      {"a bare-LF file is one long line", "one\ntwo\n", {"one\ntwo\n"}},
+      {"an LF alone ends a line", "one\ntwo\n", {"one", "two"}},
+      {"all three mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
       {"CR CR is two lines", "a\r\rb\r\n", {"a", "", "b"}},
-      {"CR takes only one LF along", "a\r\n\nb\r\n", {"a", "\nb"}},
-      {"LF before CR belongs to the line", "a\n\rb", {"a\n", "b"}},
+      {"LF LF is an empty line", "a\n\nb\n", {"a", "", "b"}},
+      {"CR takes only one LF along", "a\r\n\nb\r\n", {"a", "", "b"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
       {"the last line needs no line end", "a\r\nlast", {"a", "last"}},
       {"empty lines", "\r\n\r\n", {"", ""}},
       {"an empty file has no line", "", {}},
@@ -104,7 +106,8 @@ std::vector<LineCase> LineCases() {
        kLong300 + "\x1a"
                   "more\r\n",
        {k255}},
-      {"bare LFs count towards the 255", std::string(254, 'x') + "\n\nzz\r", {std::string(254, 'x') + "\n"}},
+      {"an LF in the skipped part of a long line ends it", kLong300 + "\n\nnext", {k255, "", "next"}},
+      {"a long line ended by an LF", kLong300 + "\nnext\n", {k255, "next"}},
   };
 }
 
@@ -115,74 +118,6 @@ TEST(TextReaderLines, LineConventionForEveryBufferSize) {
       SCOPED_TRACE(test.name + ", buffer of " + std::to_string(buffer_size));
       EXPECT_EQ(LinesOf(test.content, buffer_size), test.lines);
       EXPECT_EQ(LinesOf(test.content, buffer_size, Taking::kViews), test.lines);
-    }
-  }
-}
-
-// Unix text: an LF alone ends a line as well; a CR still takes one LF
-// along, and everything else is as for DOS text.
-std::vector<LineCase> AnyLineEndCases() {
-  return {
-      {"LF ends each line", "one\ntwo\n", {"one", "two"}},
-      {"CR LF is one line end", "one\r\ntwo\r\n", {"one", "two"}},
-      {"a CR alone ends a line", "one\rtwo\r", {"one", "two"}},
-      {"all three mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
-      {"CR takes only one LF along", "a\r\n\nb", {"a", "", "b"}},
-      {"LF LF is an empty line", "a\n\nb\n", {"a", "", "b"}},
-      {"the last line needs no line end", "a\nlast", {"a", "last"}},
-      {"Ctrl-Z ends the text",
-       std::string("a\nb\x1a"
-                   "c\nd\n"),
-       {"a", "b"}},
-      {"a longer line keeps its first 255", kLong300 + "\nnext\n", {k255, "next"}},
-      {"an LF in the skipped part of a long line ends it", kLong300 + "\n\nnext", {k255, "", "next"}},
-  };
-}
-
-TEST(TextReaderLines, AnyLineEndForEveryBufferSize) {
-  testing_support::TempDir temp;
-  for (const LineCase& test : AnyLineEndCases()) {
-    for (std::size_t buffer_size : {1u, 2u, 3u, 7u, 256u, 4096u}) {
-      SCOPED_TRACE(test.name + ", buffer of " + std::to_string(buffer_size));
-      EXPECT_EQ(LinesOf(test.content, buffer_size, Taking::kCopies, LineEnds::kAny), test.lines);
-      EXPECT_EQ(LinesOf(test.content, buffer_size, Taking::kViews, LineEnds::kAny), test.lines);
-    }
-  }
-}
-
-// What the reader tells of the line ends it met, which says whether a text
-// is Unix text read as DOS text.
-TEST(TextReaderLines, TheLineEndsSeenInTheTextRead) {
-  testing_support::TempDir temp;
-  struct Case {
-    std::string name;
-    std::string content;
-    bool carriage_return;
-    bool line_feed;
-  };
-  const std::vector<Case> cases = {
-      {"DOS text", "a\r\nb\r\n", true, true},
-      {"Unix text", "a\nb\n", false, true},
-      {"CR alone", "a\rb\r", true, false},
-      {"one line without an end", "a", false, false},
-      {"an empty file", "", false, false},
-      // A CR far behind the LFs still counts: the text is not Unix text.
-      {"a CR at the very end", std::string(5000, 'x') + "\n" + std::string(5000, 'y') + "\r", true, true},
-      // Behind a Ctrl-Z nothing belongs to the text.
-      {"a CR after the Ctrl-Z", std::string("a\nb\n\x1a\r\n"), false, true},
-  };
-  for (const Case& test : cases) {
-    for (std::size_t buffer_size : {1u, 3u, 4096u}) {
-      SCOPED_TRACE(test.name + ", buffer of " + std::to_string(buffer_size));
-      MemoryDisk disk;
-      disk.AddFile("text.txt", test.content);
-      TextReader reader(disk, buffer_size);
-      ASSERT_TRUE(reader.Open("text.txt").ok());
-      ReadAllLines(reader);
-      EXPECT_EQ(reader.line_ends_seen().carriage_return, test.carriage_return);
-      EXPECT_EQ(reader.line_ends_seen().line_feed, test.line_feed);
-      EXPECT_EQ(reader.line_ends_seen().OnlyLineFeeds(), test.line_feed && !test.carriage_return);
     }
   }
 }
@@ -385,41 +320,20 @@ class PieceSource : public ByteSource {
 TEST(TextReaderSource, LinesAsFromAFile) {
   testing_support::TempDir temp;
   MemoryDisk disk;
-  for (LineEnds line_ends : {LineEnds::kDos, LineEnds::kAny}) {
-    for (const LineCase& test : line_ends == LineEnds::kDos ? LineCases() : AnyLineEndCases()) {
-      for (std::size_t buffer_size : {1u, 3u, 7u, 4096u}) {
-        for (std::size_t piece : {1u, 5u, 4096u}) {
-          SCOPED_TRACE(test.name + ", buffer of " + std::to_string(buffer_size) + ", pieces of " +
-                       std::to_string(piece));
-          for (Taking taking : {Taking::kCopies, Taking::kViews}) {
-            PieceSource source(test.content, piece);
-            TextReader reader(disk, buffer_size, line_ends);
-            reader.Open(source);
-            EXPECT_TRUE(reader.is_open());
-            EXPECT_EQ(ReadAllLines(reader, taking), test.lines);
-          }
+  for (const LineCase& test : LineCases()) {
+    for (std::size_t buffer_size : {1u, 3u, 7u, 4096u}) {
+      for (std::size_t piece : {1u, 5u, 4096u}) {
+        SCOPED_TRACE(test.name + ", buffer of " + std::to_string(buffer_size) + ", pieces of " +
+                     std::to_string(piece));
+        for (Taking taking : {Taking::kCopies, Taking::kViews}) {
+          PieceSource source(test.content, piece);
+          TextReader reader(disk, buffer_size);
+          reader.Open(source);
+          EXPECT_TRUE(reader.is_open());
+          EXPECT_EQ(ReadAllLines(reader, taking), test.lines);
         }
       }
     }
-  }
-}
-
-TEST(TextReaderSource, LineEndsSeenAsInAFile) {
-  testing_support::TempDir temp;
-  for (const std::string& content : {std::string("a\nb\n"), std::string("a\r\nb\r\n"), std::string("a\rb"),
-                                     std::string("a\nb\n\x1a\r\n")}) {
-    SCOPED_TRACE(content);
-    MemoryDisk disk;
-    disk.AddFile("text.txt", content);
-    TextReader from_file(disk, 3);
-    ASSERT_TRUE(from_file.Open("text.txt").ok());
-    ReadAllLines(from_file);
-    PieceSource source(content, 2);
-    TextReader from_source(disk, 3);
-    from_source.Open(source);
-    ReadAllLines(from_source);
-    EXPECT_EQ(from_source.line_ends_seen().carriage_return, from_file.line_ends_seen().carriage_return);
-    EXPECT_EQ(from_source.line_ends_seen().line_feed, from_file.line_ends_seen().line_feed);
   }
 }
 
