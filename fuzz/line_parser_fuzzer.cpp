@@ -47,19 +47,19 @@ void CheckConfigLines(const std::vector<std::string_view>& lines) {
     // Only the first 80 columns of a line count, and the keyword and its
     // separator take at least six of them.
     for (const std::string* value :
-         {&settings.NodelistName, &settings.MyNet, &settings.MyZip, &settings.MyZone, &settings.AnsiListName,
-          &settings.AsciiListName, &settings.HeaderText}) {
+         {&settings.nodelist_name, &settings.my_net, &settings.my_zip, &settings.my_zone,
+          &settings.ansi_list_name, &settings.ascii_list_name, &settings.header_text}) {
       if (value->size() > 80) {
         Violation("a setting longer than a configuration line", line);
       }
     }
-    if (!settings.NodePath.empty() && settings.NodePath.back() != '\\') {
-      Violation("NodePath does not end in a backslash", line);
+    if (!settings.node_path.empty() && settings.node_path.back() != '\\') {
+      Violation("node_path does not end in a backslash", line);
     }
-    if (settings.HeaderGiven && !settings.HeaderLine.ends_with(settings.HeaderText)) {
-      Violation("HeaderLine does not end with the header text", line);
+    if (settings.header_given && !settings.header_line.ends_with(settings.header_text)) {
+      Violation("header_line does not end with the header text", line);
     }
-    if (settings.HeaderGiven && settings.HeaderLine.size() > 70) {
+    if (settings.header_given && settings.header_line.size() > 70) {
       Violation("a centred header wider than the centring width", line);
     }
   }
@@ -97,11 +97,11 @@ void CheckNodeLines(const std::vector<std::string_view>& lines) {
       Violation("a Host line without Host", line);
     }
     shared::NodeEntry parsed = nodelist::ParseNodeLine(line, zone, net);
-    if (!line.ends_with(parsed.FlagsText)) {
+    if (!line.ends_with(parsed.flags_text)) {
       Violation("the flags are not the end of the line", line);
     }
     for (const std::string* field :
-         {&parsed.NodeNumber, &parsed.SystemName, &parsed.SysopName, &parsed.PhoneNumber}) {
+         {&parsed.node_number, &parsed.system_name, &parsed.sysop_name, &parsed.phone_number}) {
       if (field->find(',') != std::string::npos) {
         Violation("a field holds a comma", line);
       }
@@ -109,7 +109,7 @@ void CheckNodeLines(const std::vector<std::string_view>& lines) {
         Violation("a field that is not in the line", line);
       }
     }
-    if (parsed.NodeAddress.size() > 255) {
+    if (parsed.node_address.size() > 255) {
       Violation("an address beyond the string capacity", line);
     }
 
@@ -118,15 +118,15 @@ void CheckNodeLines(const std::vector<std::string_view>& lines) {
       split.Next();
     }
     std::uint32_t number = 0;
-    if (PlainNumber(split.Next(), number) && parsed.BaudRate != (number & 0xFFFF)) {
+    if (PlainNumber(split.Next(), number) && parsed.baud_rate != (number & 0xFFFF)) {
       Violation("a plain baud number read wrong", line);
     }
 
     bbslist::FillRecord(parsed, settings, record);
-    if (shared::GetField(record, shared::kPhone) != parsed.PhoneNumber.substr(0, shared::kPhone.capacity)) {
+    if (shared::GetField(record, shared::kPhone) != parsed.phone_number.substr(0, shared::kPhone.capacity)) {
       Violation("the stored phone number is not the number's first 15 characters", line);
     }
-    if (shared::GetBaud(record) != parsed.BaudRate) {
+    if (shared::GetBaud(record) != parsed.baud_rate) {
       Violation("the stored baud rate differs", line);
     }
     for (shared::StringField field : {shared::kName, shared::kSysop, shared::kPhone, shared::kHours,

@@ -60,8 +60,8 @@ struct Input {
   std::uint64_t fail_at = 0;
   std::uint8_t fault = 0;
   bool last_week = false;
-  std::string config;
-  std::string nodelist;
+  std::string config_text;
+  std::string nodelist_text;
   std::string list;
 };
 
@@ -108,8 +108,8 @@ bool Parse(const std::uint8_t* data, std::size_t size, Input& input) {
   input.fault = data[6];
   input.last_week = (data[7] & 1) != 0;
   std::string_view rest(reinterpret_cast<const char*>(data) + kHeadSize, size - kHeadSize);
-  input.config = TakePart(rest);
-  input.nodelist = TakePart(rest);
+  input.config_text = TakePart(rest);
+  input.nodelist_text = TakePart(rest);
   input.list = std::string(rest);
   return true;
 }
@@ -155,16 +155,16 @@ std::string IssueName(const std::string& name, int friday_day, int year) {
 // of the run already has that name: where the configuration points (this
 // or last week's issue), "nodes.txt", and the standard input.
 void PlaceNodelist(platform::MemoryDisk& disk, const Input& input, const shared::Settings& settings) {
-  disk.SetStandardInput(input.nodelist);
+  disk.SetStandardInput(input.nodelist_text);
   auto place = [&](const std::string& path) {
     if (!path.empty() && !path.ends_with('\\') && !path.ends_with('/') && !disk.Exists(path)) {
-      disk.AddFile(path, input.nodelist);
+      disk.AddFile(path, input.nodelist_text);
     }
   };
   place("nodes.txt");
-  const std::string& name = settings.NodelistName;
+  const std::string& name = settings.nodelist_name;
   if (name.find("???") == std::string::npos) {
-    place(settings.NodePath + name);
+    place(settings.node_path + name);
     return;
   }
   if (name.find('.') == std::string::npos) {
@@ -174,7 +174,7 @@ void PlaceNodelist(platform::MemoryDisk& disk, const Input& input, const shared:
   int friday = nodelist::DayOfYear(input.date.year, input.date.month, input.date.day) -
                kDaysSinceFriday[input.date.weekday];
   // Now this week's issue, now only last week's.
-  place(settings.NodePath + IssueName(name, input.last_week ? friday - 7 : friday, input.date.year));
+  place(settings.node_path + IssueName(name, input.last_week ? friday - 7 : friday, input.date.year));
 }
 
 bool EndsWith(const std::string& text, std::string_view end) { return text.ends_with(end); }
@@ -234,7 +234,7 @@ void CheckRun(const Input& input, const shared::Settings& settings, int exit_cod
   // that is the configuration's doing, not a fault of the run. A probe
   // written under each display list's name finds out whether it is the list.
   const std::vector<std::string> created = disk.files_written();
-  for (const std::string& name : {settings.AnsiListName, settings.AsciiListName}) {
+  for (const std::string& name : {settings.ansi_list_name, settings.ascii_list_name}) {
     if (std::find(created.begin(), created.end(), name) == created.end()) {
       continue;
     }
@@ -269,7 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::MemoryDisk disk;
   const std::string data_dir = input.bits & kVarnSet ? "DATA\\" : "";
   const std::string list_path = data_dir + "bbslist.bbs";
-  disk.AddFile("darudazo.cfg", input.config);
+  disk.AddFile("darudazo.cfg", input.config_text);
   if ((input.bits & kNoList) == 0) {
     disk.AddFile(list_path, input.list, (input.bits & kReadOnlyList) != 0);
   }
@@ -280,7 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!data_dir.empty()) {
     disk.AddDirectory("DATA");
   }
-  const shared::Settings settings = SettingsOf(input.config);
+  const shared::Settings settings = SettingsOf(input.config_text);
   PlaceNodelist(disk, input, settings);
 
   platform::FaultInjectingDisk faults(disk);

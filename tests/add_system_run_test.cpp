@@ -124,7 +124,7 @@ TEST(AddSystemRun, AListOfMoreThan32767RecordsIsCountedAndAppendedExactly) {
 
 TEST(AddSystemRun, ANetThatNoHostLineCanMatchAddsNothing) {
   for (std::string my_net : {"51", "5120", ""}) {
-    SCOPED_TRACE("MyNet \"" + my_net + "\"");
+    SCOPED_TRACE("my_net \"" + my_net + "\"");
     std::vector<std::string> existing = {Existing("A", "1", 0x11), Existing("B", "2", 0x22)};
     Board board(my_net.empty() ? "" : "MYNET " + my_net + "\n",
                 "Host,51,Net_51,Here,Sam,49-1,9600,CM\n" + NodeLine(1) +
@@ -186,7 +186,7 @@ TEST(AddSystemRun, KeywordLinesAsReadShapeTheRecords) {
       ",1,Kiel_Two,Kiel,Sysop_L,49-431-2,9600,CM\n;\n" +
       std::string(kHost) + NodeLine(1, "CM,MO") + ";\n";
   struct Case {
-    std::string config;
+    std::string config_text;
     std::vector<std::string> addresses;  // of the records added, in order
     std::string comment;                 // of the first record added
   };
@@ -202,8 +202,8 @@ TEST(AddSystemRun, KeywordLinesAsReadShapeTheRecords) {
       {"MYNET 512\nmostring  mail only\n", {"2:512/1"}, " mail only"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.config);
-    Board board(c.config, nodelist_text);
+    SCOPED_TRACE(c.config_text);
+    Board board(c.config_text, nodelist_text);
     Outcome outcome = board.Run();
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(ScanLines(outcome), ScanOutput({}, static_cast<std::int64_t>(c.addresses.size())));

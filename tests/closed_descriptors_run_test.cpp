@@ -38,10 +38,10 @@ struct Board {
 };
 
 std::map<std::string, std::string> SampleFiles(const std::string& mynet) {
-  std::string config = ReadFile(kSample / "darudazo.cfg");
+  std::string config_text = ReadFile(kSample / "darudazo.cfg");
   const std::string net_line = "MYNET 512\r\n";
-  config.replace(config.find(net_line), net_line.size(), "MYNET " + mynet + "\r\n");
-  return {{"darudazo.cfg", config},
+  config_text.replace(config_text.find(net_line), net_line.size(), "MYNET " + mynet + "\r\n");
+  return {{"darudazo.cfg", config_text},
           {"nodes/NODELIST.099", ReadFile(kSample / "nodes/NODELIST.099")},
           {"data/config.bbs", ReadFile(kSample / "data/config.bbs")},
           {"data/bbslist.bbs", ReadFile(kSample / "data/bbslist.bbs")}};
@@ -79,23 +79,24 @@ BoardRun RunBoard(const Board& board, std::vector<int> closed) {
   RunningProgram program(start);
   program.Feed(board.standard_input);
   program.CloseInput();
-  BoardRun run;
-  run.exit_code = program.WaitForExit(30s).value_or(-1);
-  run.console = program.Console();
-  run.error_output = program.ErrorOutput();
+  BoardRun board_run;
+  board_run.exit_code = program.WaitForExit(30s).value_or(-1);
+  board_run.console = program.Console();
+  board_run.error_output = program.ErrorOutput();
   for (const std::string& name : kFilesOfARun) {
-    run.files[name] =
+    board_run.files[name] =
         fs::exists(dir / name) ? std::optional<std::string>(ReadFile(dir / name)) : std::nullopt;
   }
-  return run;
+  return board_run;
 }
 
-void ExpectSameFiles(const BoardRun& run, const BoardRun& open) {
+void ExpectSameFiles(const BoardRun& board_run, const BoardRun& open) {
   for (const std::string& name : kFilesOfARun) {
     SCOPED_TRACE(name);
     // Compared as truth values: the bytes of whole lists make unreadable reports.
-    EXPECT_EQ(run.files.at(name).has_value(), open.files.at(name).has_value());
-    EXPECT_TRUE(run.files.at(name) == open.files.at(name)) << "the file differs from a run with it open";
+    EXPECT_EQ(board_run.files.at(name).has_value(), open.files.at(name).has_value());
+    EXPECT_TRUE(board_run.files.at(name) == open.files.at(name))
+        << "the file differs from a run with it open";
   }
 }
 
@@ -108,14 +109,14 @@ TEST(ClosedStandardDescriptor, InputOrErrorClosedLeavesEveryFileAsWithItOpen) {
     ASSERT_EQ(open.exit_code, 0) << open.console;
     for (int fd : {0, 2}) {
       SCOPED_TRACE("descriptor " + std::to_string(fd) + " closed");
-      const BoardRun run = RunBoard(board, {fd});
-      EXPECT_EQ(run.exit_code, open.exit_code);
-      EXPECT_EQ(run.console, open.console);
-      ExpectSameFiles(run, open);
+      const BoardRun board_run = RunBoard(board, {fd});
+      EXPECT_EQ(board_run.exit_code, open.exit_code);
+      EXPECT_EQ(board_run.console, open.console);
+      ExpectSameFiles(board_run, open);
       if (fd == 2) {
-        EXPECT_EQ(run.error_output, "");
+        EXPECT_EQ(board_run.error_output, "");
       } else {
-        EXPECT_EQ(run.error_output, open.error_output);
+        EXPECT_EQ(board_run.error_output, open.error_output);
       }
     }
   }
@@ -128,15 +129,15 @@ TEST(ClosedStandardDescriptor, OutputClosedEndsWithError103AndTouchesNoFile) {
     SCOPED_TRACE(board.name);
     for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{1, 2}, {0, 1, 2}}) {
       SCOPED_TRACE(std::to_string(closed.size()) + " descriptors closed");
-      const BoardRun run = RunBoard(board, closed);
-      EXPECT_EQ(run.exit_code, 103);
-      EXPECT_EQ(run.console, "");
+      const BoardRun board_run = RunBoard(board, closed);
+      EXPECT_EQ(board_run.exit_code, 103);
+      EXPECT_EQ(board_run.console, "");
       for (const std::string& name : kFilesOfARun) {
         SCOPED_TRACE(name);
         auto before = board.files.find(name);
         const std::optional<std::string> expected =
             before == board.files.end() ? std::nullopt : std::optional<std::string>(before->second);
-        EXPECT_TRUE(run.files.at(name) == expected) << "a file was touched";
+        EXPECT_TRUE(board_run.files.at(name) == expected) << "a file was touched";
       }
     }
   }
@@ -156,11 +157,11 @@ TEST(ClosedStandardDescriptor, NodelistFromAClosedInputFailsWith103) {
   ASSERT_EQ(open.exit_code, 0) << open.console;
   ASSERT_GT(open.files.at("data/bbslist.bbs")->size(), files["data/bbslist.bbs"].size());
 
-  const BoardRun run = RunBoard(board, {0});
-  EXPECT_EQ(run.exit_code, 103);
+  const BoardRun board_run = RunBoard(board, {0});
+  EXPECT_EQ(board_run.exit_code, 103);
   static const std::regex kReport("\nRuntime error 103 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
-  EXPECT_TRUE(std::regex_search(run.console, kReport)) << run.console;
-  EXPECT_TRUE(run.files.at("data/bbslist.bbs") == files["data/bbslist.bbs"]);
+  EXPECT_TRUE(std::regex_search(board_run.console, kReport)) << board_run.console;
+  EXPECT_TRUE(board_run.files.at("data/bbslist.bbs") == files["data/bbslist.bbs"]);
 }
 
 }  // namespace

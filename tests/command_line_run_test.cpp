@@ -33,7 +33,7 @@ struct ArgumentCase {
 };
 
 const std::vector<ArgumentCase>& ArgumentCases() {
-  static const std::vector<ArgumentCase> cases = {
+  static const std::vector<ArgumentCase> kCases = {
       {{"--help"}, 0, "Usage: darudazo\n", ""},
       {{"/?"}, 0, "Usage: darudazo\n", ""},
       {{"--version"}, 0, "darudazo " DARUDAZO_VERSION " (Darudazo version v1.00)\n", ""},
@@ -57,7 +57,7 @@ const std::vector<ArgumentCase>& ArgumentCases() {
        "",
        "darudazo: unknown argument \"\"; a run takes no arguments (darudazo --help tells more)\n"},
   };
-  return cases;
+  return kCases;
 }
 
 void ExpectAnswer(const ArgumentCase& c, const Outcome& outcome) {

@@ -121,7 +121,7 @@ Files Snapshot(const std::filesystem::path& root) {
 
 // What a run showed, for the comparison with its replay.
 struct Ended {
-  std::size_t run = 0;  // index into the plans
+  std::size_t plan = 0;  // index into the plans
   int exit_code = -1;
   std::string console;
   std::string error_output;
@@ -185,14 +185,14 @@ void RunSideBySideAndCompare(const std::vector<RunPlan>& plans, const Files& sta
   TempDir replay;
   Write(replay.path(), start);
   int creations = 0;
-  for (const Ended& run : ended) {
-    SCOPED_TRACE("run " + std::to_string(run.run) + " in " + plans[run.run].directory);
-    testing_support::Outcome alone = RunProgramBinary(replay / plans[run.run].directory, kSharedData);
-    EXPECT_EQ(run.exit_code, 0) << run.console << run.error_output;
-    EXPECT_EQ(run.exit_code, alone.exit_code);
-    EXPECT_EQ(WithoutCreationLines(run.console), WithoutCreationLines(alone.console));
-    EXPECT_TRUE(run.console.ends_with("\nFinished.\n")) << run.console;
-    if (run.console.find("Creating new BBSLIST.BBS") != std::string::npos) {
+  for (const Ended& ended_run : ended) {
+    SCOPED_TRACE("run " + std::to_string(ended_run.plan) + " in " + plans[ended_run.plan].directory);
+    testing_support::Outcome alone = RunProgramBinary(replay / plans[ended_run.plan].directory, kSharedData);
+    EXPECT_EQ(ended_run.exit_code, 0) << ended_run.console << ended_run.error_output;
+    EXPECT_EQ(ended_run.exit_code, alone.exit_code);
+    EXPECT_EQ(WithoutCreationLines(ended_run.console), WithoutCreationLines(alone.console));
+    EXPECT_TRUE(ended_run.console.ends_with("\nFinished.\n")) << ended_run.console;
+    if (ended_run.console.find("Creating new BBSLIST.BBS") != std::string::npos) {
       ++creations;
     }
     // The only line a run may add on its standard error is that it waited,
@@ -200,7 +200,8 @@ void RunSideBySideAndCompare(const std::vector<RunPlan>& plans, const Files& sta
     static const std::regex kWaited(
         "darudazo: waiting for another run( \\(process [0-9]+\\))? to finish with "
         "\\.\\.\\\\DATA\\\\bbslist\\.bbs\n");
-    EXPECT_TRUE(run.error_output.empty() || std::regex_match(run.error_output, kWaited)) << run.error_output;
+    EXPECT_TRUE(ended_run.error_output.empty() || std::regex_match(ended_run.error_output, kWaited))
+        << ended_run.error_output;
   }
   EXPECT_EQ(creations, start.count(kListPath) ? 0 : 1) << "the list was created more than once, or never";
 

@@ -53,7 +53,7 @@ TEST(ConfigRun, EmptyConfigurationKeepsEveryDefault) {
 // the ASCII list.
 struct KeywordCase {
   std::string title;
-  std::string config;
+  std::string config_text;
   std::vector<std::string> files;  // DOS paths of empty files, besides NODELIST.123
   Lines lines;
   std::string ascii_list;  // "-" for no list at all
@@ -184,7 +184,7 @@ TEST(ConfigRun, KeywordLinesTakeEffect) {
   for (const KeywordCase& c : cases) {
     SCOPED_TRACE(c.title);
     TempDir dir;
-    PrepareRunDirectory(dir, c.config);
+    PrepareRunDirectory(dir, c.config_text);
     WriteFile(dir / "NODELIST.123", "");
     for (const std::string& file : c.files) {
       std::string host = file;

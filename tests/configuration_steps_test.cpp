@@ -33,7 +33,8 @@ struct ConfigRun : MemoryRun {
       nodelist::LocateNodelist(host.disk, console, settings, state);
       display::ReportDisplaySettings(console, settings);
       config_file.Close();
-      display_lists.Create({state.ListPath, state.BbsConfigPath, run::kConfigFileName, state.NodelistPath});
+      display_lists.Create(
+          {state.list_path, state.bbs_config_path, run::kConfigFileName, state.nodelist_path});
     });
   }
 
@@ -59,7 +60,7 @@ TEST(ConfigurationSteps, ReportsTheSettingsAfterTheNodelistAndCreatesTheLists) {
                                         "Mail only systems will be listed",
                                         "NonCm systems will be listed",
                                     }));
-  EXPECT_TRUE(steps.settings.ListsEnabled);
+  EXPECT_TRUE(steps.settings.lists_enabled);
   EXPECT_TRUE(steps.display_lists.ansi_list().is_open());
   EXPECT_TRUE(steps.display_lists.ascii_list().is_open());
   // Written under their temporary names; last week's list stays as it was
@@ -116,7 +117,7 @@ TEST(ConfigurationSteps, AListThatCannotBeCreatedTurnsTheListsOff) {
               "Direct mode was selected, trying to access NODELIST.123\nFound nodelist\n"
               "ANS/ASC files will be written.\nFiles: varn.ans, varn.asc\n" +
                   c.warnings + "{3}next\n");
-    EXPECT_FALSE(steps.settings.ListsEnabled);
+    EXPECT_FALSE(steps.settings.lists_enabled);
     // A read-only list keeps its contents; the other one is emptied once
     // it takes last week's place, at the end of the run.
     steps.display_lists.Finish();

@@ -54,12 +54,12 @@ inline DiskRun RunOnDisk(platform::MemoryDisk& disk, platform::Date today, const
   platform::FixedClock clock(today);
   platform::MapEnvironment environment({variables.begin(), variables.end()});
   platform::Host host{faults, terminal, clock, environment};
-  DiskRun run;
-  run.exit_code = driver::RunProgram(host);
-  run.console = terminal.text();
-  run.crashed = faults.fault_fired();
-  run.operations = run.crashed ? crash_at - 1 : faults.operations().size();
-  return run;
+  DiskRun disk_run;
+  disk_run.exit_code = driver::RunProgram(host);
+  disk_run.console = terminal.text();
+  disk_run.crashed = faults.fault_fired();
+  disk_run.operations = disk_run.crashed ? crash_at - 1 : faults.operations().size();
+  return disk_run;
 }
 
 // One way a power loss may leave the disk.

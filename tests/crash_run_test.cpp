@@ -39,7 +39,7 @@ struct Board {
 };
 
 Board NetOfFive(bool whole_net) {
-  const std::string nodelist =
+  const std::string nodelist_text =
       Dos(";A FidoNet Nodelist for Friday, April 9, 1993 -- Day number 099 : 31337\n"
           "Zone,2,Europe,Amsterdam,Piet_Example,31-20-5550000,9600,CM\n"
           "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
@@ -62,7 +62,7 @@ Board NetOfFive(bool whole_net) {
       {"DATA\\config.bbs", BbsConfigBytes(2)},
       {"DATA\\varn.ans", "\x1b[0mlast week's ANSI list\r\n"},
       {"DATA\\varn.asc", "last week's ASCII list\r\n"},
-      {"NODES\\NODELIST.099", nodelist},
+      {"NODES\\NODELIST.099", nodelist_text},
   };
   return board;
 }
@@ -70,14 +70,14 @@ Board NetOfFive(bool whole_net) {
 // A board without a list yet: the run creates it, in the current
 // directory, and the display lists go there too; with a net of twelve.
 Board NewListOfTwelve() {
-  std::string nodelist =
+  std::string nodelist_text =
       ";A FidoNet Nodelist for Friday, April 9, 1993 -- Day number 099 : 31337\n"
       "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
   for (int i = 1; i <= 12; ++i) {
     const std::string n = std::to_string(i);
-    nodelist += "," + n + ",Board_" + n + ",Munich,Sysop_" + n + ",49-89-55" + n + ",9600,CM,XA\n";
+    nodelist_text += "," + n + ",Board_" + n + ",Munich,Sysop_" + n + ",49-89-55" + n + ",9600,CM,XA\n";
     if (i == 6) {
-      nodelist += ";S A comment in the net\n";
+      nodelist_text += ";S A comment in the net\n";
     }
   }
   Board board;
@@ -91,7 +91,7 @@ Board NewListOfTwelve() {
       {"config.bbs", BbsConfigBytes(1)},
       {"varn.ans", "last week's ANSI list"},
       {"varn.asc", "last week's ASCII list"},
-      {"NODELIST.099", Dos(nodelist + ";\n") + "\x1A"},
+      {"NODELIST.099", Dos(nodelist_text + ";\n") + "\x1A"},
   };
   return board;
 }
@@ -220,10 +220,10 @@ CrashSweep SweepCrashes(const Board& board) {
       platform::MemoryDisk image = disk.Crash(crash.plan);
       ++sweep.images;
       for (const std::string& path : board.display_paths) {
-        const std::string display = image.Content(path);
-        const DisplayAfter outcome = display == board.files.at(path)       ? DisplayAfter::kLastWeeks
-                                     : display == clean_disk.Content(path) ? DisplayAfter::kThisWeeks
-                                                                           : DisplayAfter::kOther;
+        const std::string display_text = image.Content(path);
+        const DisplayAfter outcome = display_text == board.files.at(path)       ? DisplayAfter::kLastWeeks
+                                     : display_text == clean_disk.Content(path) ? DisplayAfter::kThisWeeks
+                                                                                : DisplayAfter::kOther;
         ++sweep.displays[outcome];
         sweep.first_display.emplace(outcome, where + ", " + path);
       }

@@ -40,7 +40,7 @@ struct FailureCase {
 };
 
 const std::vector<FailureCase>& FailureCases() {
-  static const std::vector<FailureCase> cases = {
+  static const std::vector<FailureCase> kCases = {
       {"no darudazo.cfg", [](const TempDir& dir) { std::filesystem::remove(dir / "darudazo.cfg"); }, "data",
        1, "No Configfile found -- aborting",
        "darudazo: darudazo.cfg: cannot open for reading: No such file or directory; darudazo reads its "
@@ -105,7 +105,7 @@ const std::vector<FailureCase>& FailureCases() {
        "off "
        "for this run\n"},
   };
-  return cases;
+  return kCases;
 }
 
 TEST(FailureLines, EachStopAndFileErrorSaysWhichFileWhatAndWhy) {

@@ -17,7 +17,7 @@ constexpr char kSeeManual[] = " (see darudazo(1))";
 
 struct HintCase {
   std::string what;
-  std::string config;
+  std::string config_text;
   NodelistGenerator list;
   LineEnd end;
   std::int64_t added;  // systems the run adds
@@ -99,7 +99,7 @@ std::vector<HintCase> HintCases() {
 TEST(HintsRun, OneLineOnTheStandardErrorAndTheConsoleAsAlways) {
   for (const HintCase& c : HintCases()) {
     SCOPED_TRACE(c.what);
-    Board board(c.config, "");
+    Board board(c.config_text, "");
     board.WriteNodelistBytes(c.list.Text(c.end));
     Outcome outcome = board.Run();
     EXPECT_EQ(outcome.exit_code, 0);
@@ -117,7 +117,7 @@ TEST(HintsRun, OneLineOnTheStandardErrorAndTheConsoleAsAlways) {
 TEST(HintsRun, AConfigurationOfAnyLineEndsIsReadLineByLine) {
   const struct {
     std::string what;
-    std::string config;
+    std::string config_text;
   } cases[] = {
       {"LF", "MYNET 512\nNODELIST NODELIST.TST\nLISTMO\n"},
       {"CR", "NODELIST NODELIST.TST\rMYNET 512\rLISTMO"},
@@ -130,7 +130,7 @@ TEST(HintsRun, AConfigurationOfAnyLineEndsIsReadLineByLine) {
                 "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
                 ",1,First_BBS,Munich,Sysop_One,49-89-1,9600,CM\n"
                 ",2,Mail_Only,Munich,Sysop_Two,49-89-2,9600,CM,MO\n;\n");
-    WriteFile(board.dir() / "darudazo.cfg", c.config);
+    WriteFile(board.dir() / "darudazo.cfg", c.config_text);
     Outcome outcome = board.Run();
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(outcome.error_output, "");

@@ -33,19 +33,19 @@ void PrepareBoard(const std::filesystem::path& dir, bool whole_net) {
   WriteFile(dir / "DATA/config.bbs", BbsConfigBytes());
   WriteFile(dir / "varn.ans", "last week's ANSI list");
   WriteFile(dir / "varn.asc", "last week's ASCII list");
-  std::string nodelist =
+  std::string nodelist_text =
       "Zone,2,Europe,Amsterdam,Piet_Example,31-20-5550000,9600,CM\n"
       "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
   for (int i = 1; i <= kSystems; ++i) {
     const std::string n = std::to_string(i);
-    nodelist += "," + n + ",System_" + n + ",Munich,Sysop_" + n + ",49-89-" + std::to_string(100000 + i) +
-                ",9600,CM,XA\n";
+    nodelist_text += "," + n + ",System_" + n + ",Munich,Sysop_" + n + ",49-89-" +
+                     std::to_string(100000 + i) + ",9600,CM,XA\n";
     if (i % 50 == 0) {
-      nodelist +=
+      nodelist_text +=
           "Hub," + std::to_string(1000 + i) + ",Hub_" + n + ",Munich,Hub_Sysop,49-89-7" + n + ",9600,CM\n";
     }
   }
-  WriteFile(dir / "NODELIST.099", Dos(nodelist + ";\n") + "\x1A");
+  WriteFile(dir / "NODELIST.099", Dos(nodelist_text + ";\n") + "\x1A");
   WriteFile(dir / "darudazo.cfg",
             Dos(std::string("NODELIST NODELIST.099\nMYNET 512\n") + (whole_net ? "WHOLENET\n" : "")));
 }
@@ -92,8 +92,9 @@ TEST_P(KilledRun, TheNextRunEndsWithTheListOfOneCleanRun) {
     }
     for (const auto& [name, whole] :
          {std::pair{"varn.ans", clean_ansi}, std::pair{"varn.asc", clean_ascii}}) {
-      const std::string display = ReadFile(dir / name);
-      EXPECT_TRUE(display == whole || display.starts_with("last week's")) << name << " is neither week's";
+      const std::string display_text = ReadFile(dir / name);
+      EXPECT_TRUE(display_text == whole || display_text.starts_with("last week's"))
+          << name << " is neither week's";
     }
 
     const Outcome next = RunProgramBinary(dir.path(), varn);

@@ -107,7 +107,7 @@ TEST(NodelistLocationRun, ANamedNodelistIsUsedOnAnyDate) {
 
 TEST(NodelistLocationRun, StopsOfTheSearch) {
   struct Case {
-    std::string config;
+    std::string config_text;
     bool nodelist_is_a_directory;
     Lines lines;
   };
@@ -130,7 +130,7 @@ TEST(NodelistLocationRun, StopsOfTheSearch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines.back());
     TempDir dir;
-    PrepareRunDirectory(dir, c.config);
+    PrepareRunDirectory(dir, c.config_text);
     if (c.nodelist_is_a_directory) {
       std::filesystem::create_directory(dir / "NODELIST.123");
     }

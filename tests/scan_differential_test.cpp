@@ -117,14 +117,14 @@ struct PlainRun {
   shared::BbsListRecord buffer{};
 
   run::FileAction ListAction() const {
-    return run::FileAction{host.disk, state.ListPath, "cannot read or write"};
+    return run::FileAction{host.disk, state.list_path, "cannot read or write"};
   }
 };
 
 // The count of the list, record after record into the buffer.
 void PlainCount(PlainRun& plain) {
   platform::RecordFile list(plain.host.disk, shared::kRecordSize);
-  ASSERT_TRUE(list.Open(plain.state.ListPath).ok());
+  ASSERT_TRUE(list.Open(plain.state.list_path).ok());
   plain.count = 0;
   while (!*list.AtEnd()) {
     ++plain.count;
@@ -139,7 +139,7 @@ void PlainCount(PlainRun& plain) {
 bool PlainIsDuplicate(PlainRun& plain, std::string_view phone) {
   std::string_view stored = phone.substr(0, shared::kPhone.capacity);
   platform::RecordFile list(plain.host.disk, shared::kRecordSize);
-  run::StopOnError(plain.console, list.Open(plain.state.ListPath), plain.ListAction());
+  run::StopOnError(plain.console, list.Open(plain.state.list_path), plain.ListAction());
   shared::BbsListRecord& record = plain.buffer;
   while (!run::ValueOrStop(plain.console, list.AtEnd(), plain.ListAction())) {
     run::StopOnError(plain.console, list.ReadNext(shared::AsWritableBytes(record)), plain.ListAction());
@@ -159,12 +159,12 @@ bool PlainIsDuplicate(PlainRun& plain, std::string_view phone) {
 void PlainAdd(PlainRun& plain, const shared::NodeEntry& node, display::DisplayLists& display_lists) {
   bbslist::FillRecord(node, plain.settings, plain.buffer);
   platform::RecordFile list(plain.host.disk, shared::kRecordSize);
-  run::StopOnError(plain.console, list.Open(plain.state.ListPath), plain.ListAction());
+  run::StopOnError(plain.console, list.Open(plain.state.list_path), plain.ListAction());
   run::StopOnError(plain.console, list.Seek(static_cast<std::uint64_t>(plain.count)), plain.ListAction());
   run::StopOnError(plain.console, list.Write(shared::AsBytes(plain.buffer)), plain.ListAction());
   run::StopOnError(plain.console, list.Close(), plain.ListAction());
   ++plain.count;
-  display_lists.WriteEntry(plain.buffer, bbslist::ListingFlagsOf(node.FlagsText));
+  display_lists.WriteEntry(plain.buffer, bbslist::ListingFlagsOf(node.flags_text));
 }
 
 // The line for a hub, private, held or down node, taken from its first four
@@ -199,22 +199,22 @@ shared::NodeEntry PlainNode(const std::string& line, const PlainRun& plain) {
     rest.erase(0, comma + 1);
     return field;
   };
-  node.NodeNumber = next();
-  node.NodeAddress =
-      (plain.settings.MyZone + ":" + plain.settings.MyNet + "/" + node.NodeNumber).substr(0, 255);
-  node.SystemName = next();
+  node.node_number = next();
+  node.node_address =
+      (plain.settings.my_zone + ":" + plain.settings.my_net + "/" + node.node_number).substr(0, 255);
+  node.system_name = next();
   next();
-  node.SysopName = next();
-  node.PhoneNumber = next();
-  node.BaudRate = nodelist::ParseBaudRate(next());
-  node.FlagsText = rest;
+  node.sysop_name = next();
+  node.phone_number = next();
+  node.baud_rate = nodelist::ParseBaudRate(next());
+  node.flags_text = rest;
   return node;
 }
 
 void PlainScan(PlainRun& plain, display::DisplayLists& display_lists) {
-  PlainLines lines(ReadWhole(plain.host.disk, plain.state.NodelistPath));
+  PlainLines lines(ReadWhole(plain.host.disk, plain.state.nodelist_path));
   plain.console.WriteLine("Adding systems, this may take a few seconds");
-  std::string host_line = "Host," + plain.settings.MyNet;
+  std::string host_line = "Host," + plain.settings.my_net;
   bool found = false;
   while (!found && !lines.AtEnd()) {
     std::string line = lines.Next();
@@ -232,7 +232,7 @@ void PlainScan(PlainRun& plain, display::DisplayLists& display_lists) {
       continue;
     }
     shared::NodeEntry node = PlainNode(line, plain);
-    if (PlainIsDuplicate(plain, node.PhoneNumber)) {
+    if (PlainIsDuplicate(plain, node.phone_number)) {
       plain.console.WriteLine("Duplicate entry, skipping");
       return;
     }
@@ -271,7 +271,7 @@ bool PlainSameNumber(std::string a, std::string b) {
 }
 
 void PlainWholeNetScan(PlainRun& plain, display::DisplayLists& display_lists) {
-  PlainLines lines(ReadWhole(plain.host.disk, plain.state.NodelistPath));
+  PlainLines lines(ReadWhole(plain.host.disk, plain.state.nodelist_path));
   plain.console.WriteLine("Adding systems, this may take a few seconds");
   bool seen_zone = false;
   bool in_own_zone = false;
@@ -283,10 +283,10 @@ void PlainWholeNetScan(PlainRun& plain, display::DisplayLists& display_lists) {
       if (in_own_zone) {
         return;
       }
-      in_own_zone = PlainSameNumber(PlainField(line, 1), plain.settings.MyZone);
+      in_own_zone = PlainSameNumber(PlainField(line, 1), plain.settings.my_zone);
       seen_zone = true;
     } else if ((keyword == "Host" || keyword == "Region") && (in_own_zone || !seen_zone)) {
-      found = PlainSameNumber(PlainField(line, 1), plain.settings.MyNet);
+      found = PlainSameNumber(PlainField(line, 1), plain.settings.my_net);
     }
   }
   while (found && !lines.AtEnd()) {
@@ -301,9 +301,9 @@ void PlainWholeNetScan(PlainRun& plain, display::DisplayLists& display_lists) {
     shared::NodeEntry node = PlainNode(line, plain);
     if (std::string skip_line = PlainSkipLine(line); !skip_line.empty()) {
       plain.console.WriteLine(skip_line);
-    } else if (node.PhoneNumber.find_first_of("123456789") == std::string::npos) {
+    } else if (node.phone_number.find_first_of("123456789") == std::string::npos) {
       plain.console.WriteLine("No phone number, skipping              ");
-    } else if (PlainIsDuplicate(plain, node.PhoneNumber)) {
+    } else if (PlainIsDuplicate(plain, node.phone_number)) {
       plain.console.WriteLine("Duplicate entry, skipping");
     } else {
       PlainAdd(plain, node, display_lists);
@@ -326,23 +326,23 @@ int RunPlain(platform::Host& host) {
     plain.settings = shared::DefaultSettings();
     config::CheckConfigFilePresent(host.disk, plain.console);
     config::FindDataDirectory(host.environment, plain.console, plain.state);
-    list.OpenAndCount(plain.state.ListPath, plain.state.DataDir);
+    list.OpenAndCount(plain.state.list_path, plain.state.data_dir);
     PlainCount(plain);
     EXPECT_EQ(list.RecordCount(), plain.count) << "the count";
     EXPECT_EQ(list.RecordBuffer(), plain.buffer) << "the buffer after the count";
-    config::ReadBbsConfigThrough(host.disk, plain.console, plain.state.BbsConfigPath);
+    config::ReadBbsConfigThrough(host.disk, plain.console, plain.state.bbs_config_path);
     config_file.Read(plain.settings);
     nodelist::LocateNodelist(host.disk, plain.console, plain.settings, plain.state);
     display::ReportDisplaySettings(plain.console, plain.settings);
     config_file.Close();
-    display_lists.Create(
-        {plain.state.ListPath, plain.state.BbsConfigPath, run::kConfigFileName, plain.state.NodelistPath});
-    if (plain.settings.WholeNet) {
+    display_lists.Create({plain.state.list_path, plain.state.bbs_config_path, run::kConfigFileName,
+                          plain.state.nodelist_path});
+    if (plain.settings.whole_net) {
       PlainWholeNetScan(plain, display_lists);
     } else {
       PlainScan(plain, display_lists);
     }
-    if (plain.settings.ListsEnabled) {
+    if (plain.settings.lists_enabled) {
       display_lists.Finish();
     }
     driver::ShowRecordCount(plain.console, plain.count);
@@ -646,9 +646,9 @@ class Inputs {
 // ---- The comparison --------------------------------------------------------
 
 struct Files {
-  std::string config;
+  std::string config_text;
   std::string list;
-  std::string nodelist;
+  std::string nodelist_text;
 };
 
 struct Outcome {
@@ -667,10 +667,10 @@ std::optional<std::string> FileOn(const platform::MemoryDisk& disk, const std::s
 
 Outcome RunOn(const Files& files, int (*program)(platform::Host&)) {
   platform::MemoryDisk disk;
-  disk.AddFile("darudazo.cfg", files.config);
+  disk.AddFile("darudazo.cfg", files.config_text);
   disk.AddFile(kListPath, files.list);
   disk.AddFile("config.bbs", std::string(9711, '\0'));
-  disk.AddFile(kNodelistName, files.nodelist);
+  disk.AddFile(kNodelistName, files.nodelist_text);
   platform::MemoryTerminal terminal;
   platform::FixedClock clock(platform::Date{1993, 4, 14, 3});
   platform::MapEnvironment environment;

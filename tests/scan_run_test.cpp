@@ -91,7 +91,7 @@ TEST(ScanRun, EachLineOfTheSectionGivesItsFieldsAndOutcome) {
 struct SearchCase {
   std::string what;
   std::string my_net;
-  std::string nodelist;
+  std::string nodelist_text;
   std::vector<std::string> names;  // the records added, in order
 };
 
@@ -170,7 +170,7 @@ TEST(ScanRun, WhereTheSectionStartsAndEnds) {
   };
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Board board(c.my_net.empty() ? "" : "MYNET " + c.my_net + "\n", c.nodelist);
+    Board board(c.my_net.empty() ? "" : "MYNET " + c.my_net + "\n", c.nodelist_text);
     Outcome outcome = board.Run();
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(ScanLines(outcome), ScanOutput({}, static_cast<std::int64_t>(c.names.size())));

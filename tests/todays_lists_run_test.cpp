@@ -65,7 +65,7 @@ const GeneratedLine& NodeLine(const NodelistGenerator& list, int zone, int secti
 TEST(TodaysListsWithoutWholeNet, NothingIsFoundWhereTheSearchCannotReachTheNet) {
   struct Case {
     std::string what;
-    std::string config;
+    std::string config_text;
     NodelistGenerator list;
     LineEnd end;
   };
@@ -78,7 +78,7 @@ TEST(TodaysListsWithoutWholeNet, NothingIsFoundWhereTheSearchCannotReachTheNet) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string listed = ListRecordBytes("Listed Before", "Someone", "49-30-1", 0x42);
-    ListBoard board(c.config, c.list, c.end, {listed});
+    ListBoard board(c.config_text, c.list, c.end, {listed});
     Outcome outcome = board.Run();
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(ScanLines(outcome), ScanOutput({}, 1));
@@ -245,7 +245,7 @@ TEST(TodaysListsWithWholeNet, NetsAndRegionsByTheirWholeNumber) {
   const NodelistGenerator list = WorldList(ZoneOrder::kZoneOneFirst);
   struct Case {
     std::string what;
-    std::string config;
+    std::string config_text;
     int zone;
     int section;
     std::string address_zone;
@@ -264,7 +264,7 @@ TEST(TodaysListsWithWholeNet, NetsAndRegionsByTheirWholeNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ListBoard board(c.config, list);
+    ListBoard board(c.config_text, list);
     Outcome outcome = board.Run();
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(outcome.error_output, "");

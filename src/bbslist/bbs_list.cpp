@@ -76,11 +76,11 @@ void BbsList::RefuseUnlessRegular() {
   // A FIFO or a device (a link to /dev/null) takes the records and keeps
   // none of them: the run would say "Finished." with nothing in the list.
   const platform::FileKind kind = run::ValueOrStop(console_, file_.Kind(), Doing("cannot tell what it is"));
-  if (kind.Type == platform::FileType::kRegular) {
+  if (kind.type == platform::FileType::kRegular) {
     return;
   }
-  std::string_view what = kind.Type == platform::FileType::kFifo              ? "a FIFO"
-                          : kind.Type == platform::FileType::kCharacterDevice ? "a device such as /dev/null"
+  std::string_view what = kind.type == platform::FileType::kFifo              ? "a FIFO"
+                          : kind.type == platform::FileType::kCharacterDevice ? "a device such as /dev/null"
                                                                               : "no plain file";
   console_.terminal().WriteNote("darudazo: " + run::ShownFile(disk_, path_) + ": not a regular file: it is " +
                                 std::string(what) +
@@ -125,8 +125,8 @@ void BbsList::TakeBackUnfinishedRun() {
   std::optional<JournalEntry> entry = DecodeJournal(std::span(bytes).first(size));
   shared::BbsListRecord record_before{};
   std::span<const unsigned char> before;
-  if (entry && entry->ListLength > 0 && entry->ListLength <= length) {
-    ReadRecordBefore(entry->ListLength, record_before);
+  if (entry && entry->list_length > 0 && entry->list_length <= length) {
+    ReadRecordBefore(entry->list_length, record_before);
     before = record_before;
   }
   const std::string list = run::ShownFile(disk_, path_);
@@ -148,9 +148,9 @@ void BbsList::TakeBackUnfinishedRun() {
         run::ShownFile(disk_, aside));
     return;
   }
-  const std::uint64_t taken_back = length - entry->ListLength;
+  const std::uint64_t taken_back = length - entry->list_length;
   if (taken_back > 0) {
-    run::StopOnError(console_, file_.CutTo(entry->ListLength), Doing("cannot cut back the list"));
+    run::StopOnError(console_, file_.CutTo(entry->list_length), Doing("cannot cut back the list"));
     run::StopOnError(console_, file_.Sync(), Doing("cannot put the list on the disk (sync)"));
   }
   run::StopOnError(console_, RemoveJournal(),
@@ -277,22 +277,22 @@ shared::NodeOutcome BbsList::Offer(const shared::NodeEntry& node) {
   // A stop signal takes effect before the next record, once the one before
   // is in the list and in the display lists.
   console_.StopOnStopSignal();
-  std::string_view skip_line = SkipLineOf(node.Kind);
-  if (settings_.WholeNet) {
+  std::string_view skip_line = SkipLineOf(node.kind);
+  if (settings_.whole_net) {
     // Every node of the net is looked at: one not added says why, and
     // the scan goes on.
     if (!skip_line.empty()) {
       console_.WriteLine(skip_line);
       return shared::NodeOutcome::kSkipped;
     }
-    if (!shared::HasPhoneNumber(node.PhoneNumber)) {
+    if (!shared::HasPhoneNumber(node.phone_number)) {
       console_.WriteLine(kNoPhoneLine);
       return shared::NodeOutcome::kSkipped;
     }
   }
   // The phone number is tested before the kind, so that a hub, private,
   // held or down node whose number is listed already is a duplicate too.
-  if (IsListed(node.PhoneNumber)) {
+  if (IsListed(node.phone_number)) {
     console_.WriteLine(kDuplicateLine);
     return shared::NodeOutcome::kAlreadyListed;
   }
@@ -310,7 +310,7 @@ void BbsList::Append(const shared::NodeEntry& node) {
   FillRecord(node, settings_, record_buffer_);
   const std::span<const std::byte> record = shared::AsBytes(record_buffer_);
   pending_.insert(pending_.end(), record.begin(), record.end());
-  pending_flags_.push_back(ListingFlagsOf(node.FlagsText));
+  pending_flags_.push_back(ListingFlagsOf(node.flags_text));
   ++record_count_;
   if (listed_phones_) {
     listed_phones_->Add(record_buffer_);

@@ -72,7 +72,7 @@ class BbsList {
 
   // Adds `node` as a new record at the end of the list, or shows the line
   // that says why it is not added. A node of the net's weekly scan is first
-  // tested for its phone number, then for its kind; with WholeNet the kind
+  // tested for its phone number, then for its kind; with whole_net the kind
   // comes first, then a missing number, then the phone number. The record
   // may wait for the next write with others (see WritePending).
   shared::NodeOutcome Offer(const shared::NodeEntry& node);

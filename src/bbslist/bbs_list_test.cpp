@@ -77,12 +77,12 @@ class ListTest : public ::testing::Test {
   bool NoFileOpened() const { return memory_disk_.files_read().size() == files_read_before_; }
 
   void GivenNode(std::string phone, std::string flags_text = "CM") {
-    node_.SystemName = "Some_BBS";
-    node_.SysopName = "Some_Sysop";
-    node_.PhoneNumber = std::move(phone);
-    node_.NodeAddress = "2:512/9";
-    node_.BaudRate = 2400;
-    node_.FlagsText = std::move(flags_text);
+    node_.system_name = "Some_BBS";
+    node_.sysop_name = "Some_Sysop";
+    node_.phone_number = std::move(phone);
+    node_.node_address = "2:512/9";
+    node_.baud_rate = 2400;
+    node_.flags_text = std::move(flags_text);
   }
 
   // The exit code when the call ends the run; nothing when it returns.
@@ -135,29 +135,29 @@ TEST_F(ListTest, IsDuplicateComparesThePhoneExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phone);
-    node_.PhoneNumber = c.phone;
-    EXPECT_EQ(IsDuplicate(node_.PhoneNumber), c.duplicate);
+    node_.phone_number = c.phone;
+    EXPECT_EQ(IsDuplicate(node_.phone_number), c.duplicate);
   }
   EXPECT_TRUE(NoFileOpened());
 }
 
 TEST_F(ListTest, IsDuplicateKeepsTheLastRecordOfTheListInTheBuffer) {
   GivenList({Record("First", "1", 0x11), Record("Second", "2", 0x22), Record("Third", "3", 0x33)});
-  node_.PhoneNumber = "9";
-  ASSERT_FALSE(IsDuplicate(node_.PhoneNumber));
+  node_.phone_number = "9";
+  ASSERT_FALSE(IsDuplicate(node_.phone_number));
   EXPECT_EQ(shared::GetField(list().RecordBuffer(), shared::kName), "Third");
   EXPECT_EQ(list().RecordBuffer()[shared::kRecordSize - 1], 0x33);
 
   // A duplicate ends the scan, so what the buffer holds then is never used.
-  node_.PhoneNumber = "2";
-  EXPECT_TRUE(IsDuplicate(node_.PhoneNumber));
+  node_.phone_number = "2";
+  EXPECT_TRUE(IsDuplicate(node_.phone_number));
 }
 
 TEST_F(ListTest, IsDuplicateOnAnEmptyListReadsNothing) {
   GivenList({});
   list().FillRecordBufferForTesting(0x5C);
-  node_.PhoneNumber = "";
-  EXPECT_FALSE(IsDuplicate(node_.PhoneNumber));
+  node_.phone_number = "";
+  EXPECT_FALSE(IsDuplicate(node_.phone_number));
   shared::BbsListRecord untouched;
   untouched.fill(0x5C);
   EXPECT_EQ(list().RecordBuffer(), untouched);
@@ -166,7 +166,7 @@ TEST_F(ListTest, IsDuplicateOnAnEmptyListReadsNothing) {
 TEST_F(ListTest, IsDuplicateTouchesNoFileAndAListNotOpenShowsAtTheAppend) {
   memory_disk_.AddDirectory("C:\\BBS");
   GivenNode("1");
-  EXPECT_FALSE(IsDuplicate(node_.PhoneNumber));
+  EXPECT_FALSE(IsDuplicate(node_.phone_number));
   EXPECT_TRUE(memory_disk_.files_read().empty());
   EXPECT_EQ(StopCode([&] { AddSystem(); }), 103);
   EXPECT_TRUE(terminal_.standard_output().starts_with("Runtime error 103 at "));
@@ -175,13 +175,13 @@ TEST_F(ListTest, IsDuplicateTouchesNoFileAndAListNotOpenShowsAtTheAppend) {
 TEST_F(ListTest, AppendedPhoneNumbersAreFoundAsDuplicates) {
   GivenList({Record("A", "1", 0x11)});
   GivenNode("49-6151-1234567890");
-  ASSERT_FALSE(IsDuplicate(node_.PhoneNumber));
+  ASSERT_FALSE(IsDuplicate(node_.phone_number));
   AddSystem();
   // The record keeps 15 characters, and so does the test.
-  node_.PhoneNumber = "49-6151-1234567";
-  EXPECT_TRUE(IsDuplicate(node_.PhoneNumber));
-  node_.PhoneNumber = "49-6151-123456";
-  EXPECT_FALSE(IsDuplicate(node_.PhoneNumber));
+  node_.phone_number = "49-6151-1234567";
+  EXPECT_TRUE(IsDuplicate(node_.phone_number));
+  node_.phone_number = "49-6151-123456";
+  EXPECT_FALSE(IsDuplicate(node_.phone_number));
 }
 
 // The answer of a pass over the whole file from its first record, the way
@@ -225,8 +225,8 @@ TEST_F(ListTest, IndexAgreesWithAPassOverTheWholeList) {
   GivenList(records);
   for (int step = 0; step < 400; ++step) {
     GivenNode(phone());
-    FullPass pass = SearchWholeList(List(), node_.PhoneNumber);
-    ASSERT_EQ(IsDuplicate(node_.PhoneNumber), pass.duplicate) << "phone " << node_.PhoneNumber;
+    FullPass pass = SearchWholeList(List(), node_.phone_number);
+    ASSERT_EQ(IsDuplicate(node_.phone_number), pass.duplicate) << "phone " << node_.phone_number;
     if (!pass.duplicate) {
       if (pass.last_read) {
         ASSERT_EQ(list().RecordBuffer(), *pass.last_read);
@@ -249,12 +249,12 @@ TEST_F(ListTest, SkippedNodesPrintTheirLineAndTouchNothing) {
       {shared::NodeKind::kDown, "Down node found, skipping              "},
   };
   for (bool whole_net : {false, true}) {
-    settings_.WholeNet = whole_net;
+    settings_.whole_net = whole_net;
     GivenList({Record("First", "1", 0x11)});
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.line << (whole_net ? " whole net" : ""));
       GivenNode("49-89-5");
-      node_.Kind = c.kind;
+      node_.kind = c.kind;
       std::size_t console_before = terminal_.text().size();
       EXPECT_EQ(AddSystem(), shared::NodeOutcome::kSkipped);
       EXPECT_EQ(terminal_.text().substr(console_before), c.line + "\n");
@@ -293,10 +293,10 @@ TEST_F(ListTest, OfferTestsInTheOrderOfTheScan) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.phone << (c.whole_net ? " whole net" : ""));
-    settings_.WholeNet = c.whole_net;
+    settings_.whole_net = c.whole_net;
     GivenList({Record("First", "49-89-1", 0x11)});
     GivenNode(c.phone);
-    node_.Kind = c.kind;
+    node_.kind = c.kind;
     EXPECT_EQ(AddSystem(), c.outcome);
     EXPECT_EQ(Console(), c.line.empty() ? "" : c.line + "\n");
     EXPECT_EQ(list().RecordCount(), c.outcome == shared::NodeOutcome::kAdded ? 2 : 1);
@@ -307,7 +307,7 @@ TEST_F(ListTest, AppendsAtRecordCountAndLeavesEarlierRecordsAlone) {
   std::vector<std::string> records = {Record("A", "1", 0x11), Record("B", "2", 0x22), Record("C", "3", 0x33)};
   GivenList(records);
   GivenNode("49-89-5");
-  ASSERT_FALSE(IsDuplicate(node_.PhoneNumber));
+  ASSERT_FALSE(IsDuplicate(node_.phone_number));
   AddSystem();
 
   EXPECT_EQ(list().RecordCount(), 4);
@@ -330,7 +330,7 @@ TEST_F(ListTest, AppendsAtRecordCountAndLeavesEarlierRecordsAlone) {
 TEST_F(ListTest, FirstRecordOfAnEmptyListHasZeroBytesWhereNothingIsSet) {
   GivenList({});
   GivenNode("49-89-5");
-  ASSERT_FALSE(IsDuplicate(node_.PhoneNumber));
+  ASSERT_FALSE(IsDuplicate(node_.phone_number));
   AddSystem();
   std::string content = List();
   ASSERT_EQ(content.size(), shared::kRecordSize);
@@ -602,7 +602,7 @@ TEST_F(FailingListTest, RecordsAreWrittenTogetherAndHandedOnOnceInTheList) {
   std::vector<bool> non_cm;
   list().WhenRecordsWritten([&](const shared::BbsListRecord& record, const shared::ListingFlags& flags) {
     handed_on.emplace_back(record.begin(), record.end());
-    non_cm.push_back(flags.IsNonCm);
+    non_cm.push_back(flags.is_non_cm);
   });
   const std::size_t before = failing_disk_.operations().size();
   auto appends = [&] {
@@ -671,7 +671,7 @@ TEST_F(ListTest, CollectedRecordsAreWrittenBeforeTheNextConsoleLine) {
   ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kAdded);
   EXPECT_EQ(List().size(), shared::kRecordSize) << "written before it had to be";
   GivenNode("49-89-6");
-  node_.Kind = shared::NodeKind::kHub;
+  node_.kind = shared::NodeKind::kHub;
   ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kSkipped);
   EXPECT_EQ(List().size(), 2 * shared::kRecordSize);
   EXPECT_EQ(Console(), "Administrative node (Hub), skipping    \n");
@@ -704,15 +704,15 @@ TEST_F(FailingListTest, TheCountReadsEveryBlockAndTheTestsReadOneFieldAtMost) {
   // reads its record's phone field again, one seek and one read of its 16
   // bytes, and nothing else of the list.
   for (std::size_t i : {0u, 188u, 189u, 250u, 378u, 499u}) {
-    node_.PhoneNumber = "49-89-" + std::to_string(1000 + i);
+    node_.phone_number = "49-89-" + std::to_string(1000 + i);
     const std::size_t before_test = failing_disk_.operations().size();
-    EXPECT_TRUE(IsDuplicate(node_.PhoneNumber)) << "record " << i;
+    EXPECT_TRUE(IsDuplicate(node_.phone_number)) << "record " << i;
     EXPECT_LE(failing_disk_.operations().size() - before_test, 2u) << "record " << i;
   }
   const std::size_t before_misses = failing_disk_.operations().size();
   for (int i = 0; i < 100; ++i) {
     GivenNode("49-30-" + std::to_string(5000 + i));
-    EXPECT_FALSE(IsDuplicate(node_.PhoneNumber));
+    EXPECT_FALSE(IsDuplicate(node_.phone_number));
   }
   EXPECT_LE(failing_disk_.operations().size() - before_misses, 2u * 100 / 10)
       << "numbers not listed read the list again and again";
@@ -722,7 +722,7 @@ TEST_F(FailingListTest, AnEmptyListIsNotReadForItsPhoneNumbers) {
   GivenList({});
   std::size_t before = failing_disk_.operations().size();
   GivenNode("49-89-1");
-  EXPECT_FALSE(IsDuplicate(node_.PhoneNumber));
+  EXPECT_FALSE(IsDuplicate(node_.phone_number));
   EXPECT_EQ(failing_disk_.operations().size(), before);
 }
 

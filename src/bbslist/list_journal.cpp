@@ -57,11 +57,11 @@ std::optional<JournalEntry> DecodeJournal(std::span<const unsigned char> bytes) 
     return std::nullopt;
   }
   JournalEntry entry;
-  entry.ListLength = GetLittleEndian(bytes.data() + 8, 8);
-  entry.LastRecordCrc = static_cast<std::uint32_t>(GetLittleEndian(bytes.data() + 20, 4));
+  entry.list_length = GetLittleEndian(bytes.data() + 8, 8);
+  entry.last_record_crc = static_cast<std::uint32_t>(GetLittleEndian(bytes.data() + 20, 4));
   // A length that is no whole number of records was never written by a
   // run, which counts whole records only.
-  if (entry.ListLength % shared::kRecordSize != 0) {
+  if (entry.list_length % shared::kRecordSize != 0) {
     return std::nullopt;
   }
   return entry;
@@ -69,13 +69,13 @@ std::optional<JournalEntry> DecodeJournal(std::span<const unsigned char> bytes) 
 
 bool JournalMatches(const JournalEntry& entry, std::uint64_t list_length,
                     std::span<const unsigned char> record_before) {
-  if (list_length < entry.ListLength) {
+  if (list_length < entry.list_length) {
     return false;
   }
-  if (entry.ListLength == 0) {
-    return record_before.empty() && entry.LastRecordCrc == 0;
+  if (entry.list_length == 0) {
+    return record_before.empty() && entry.last_record_crc == 0;
   }
-  return record_before.size() == shared::kRecordSize && Crc32(record_before) == entry.LastRecordCrc;
+  return record_before.size() == shared::kRecordSize && Crc32(record_before) == entry.last_record_crc;
 }
 
 }  // namespace bbslist

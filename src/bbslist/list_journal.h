@@ -34,8 +34,8 @@ inline constexpr std::string_view kDamagedJournalName = "badjourn.jnl";
 
 // What a journal says.
 struct JournalEntry {
-  std::uint64_t ListLength = 0;
-  std::uint32_t LastRecordCrc = 0;
+  std::uint64_t list_length = 0;
+  std::uint32_t last_record_crc = 0;
 };
 
 // The CRC-32 (as zip and Ethernet have it) of `bytes`.

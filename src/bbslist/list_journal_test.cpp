@@ -32,8 +32,8 @@ TEST(ListJournal, WhatIsWrittenIsReadBack) {
     auto bytes = EncodeJournal(length, length == 0 ? std::span<const unsigned char>() : last);
     std::optional<JournalEntry> entry = DecodeJournal(bytes);
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->ListLength, length);
-    EXPECT_EQ(entry->LastRecordCrc, length == 0 ? 0u : Crc32(last));
+    EXPECT_EQ(entry->list_length, length);
+    EXPECT_EQ(entry->last_record_crc, length == 0 ? 0u : Crc32(last));
   }
 }
 

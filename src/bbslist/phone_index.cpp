@@ -28,21 +28,21 @@ bool PhoneIndex::KeyOf(const unsigned char* field, Key& key) {
   // The whole field is read at once; the characters after the length are
   // not part of the number and become zero, so that equal numbers give
   // equal keys.
-  std::memcpy(&key.Low, field, sizeof key.Low);
-  std::memcpy(&key.High, field + sizeof key.Low, sizeof key.High);
+  std::memcpy(&key.low, field, sizeof key.low);
+  std::memcpy(&key.high, field + sizeof key.low, sizeof key.high);
   std::size_t bytes = length + 1;
   if (bytes < 8) {
-    key.Low &= (std::uint64_t{1} << (8 * bytes)) - 1;
-    key.High = 0;
+    key.low &= (std::uint64_t{1} << (8 * bytes)) - 1;
+    key.high = 0;
   } else if (bytes < 16) {
-    key.High &= (std::uint64_t{1} << (8 * (bytes - 8))) - 1;
+    key.high &= (std::uint64_t{1} << (8 * (bytes - 8))) - 1;
   }
   return true;
 }
 
 std::uint64_t PhoneIndex::HashOf(const Key& key) {
   // The top bits of the product depend on every bit of both words.
-  std::uint64_t mixed = (key.Low * 0x9E3779B97F4A7C15ull) ^ key.High;
+  std::uint64_t mixed = (key.low * 0x9E3779B97F4A7C15ull) ^ key.high;
   return (mixed * 0xD6E8FEB86659FD93ull) | 1;
 }
 

@@ -46,8 +46,8 @@ class PhoneIndex {
   // The field's length byte and its characters, the unused rest zero, as
   // two words: the low one begins with the length byte.
   struct Key {
-    std::uint64_t Low = 0;
-    std::uint64_t High = 0;
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
     bool operator==(const Key&) const = default;
   };
   static_assert(sizeof(Key) == kFieldSize);

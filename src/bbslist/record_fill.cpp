@@ -25,8 +25,8 @@ void SetShownName(shared::BbsListRecord& record, shared::StringField field, std:
 
 shared::ListingFlags ListingFlagsOf(std::string_view flags_text) {
   shared::ListingFlags flags;
-  flags.IsNonCm = !Contains(flags_text, "CM");
-  flags.IsMailOnly = Contains(flags_text, "MO");
+  flags.is_non_cm = !Contains(flags_text, "CM");
+  flags.is_mail_only = Contains(flags_text, "MO");
   return flags;
 }
 
@@ -44,25 +44,25 @@ std::string CommentFor(std::string_view flags_text, const shared::Settings& sett
     comment += "HST ";
   }
   if (Contains(flags_text, "MO")) {
-    comment += settings.MailOnlyText;
+    comment += settings.mail_only_text;
   }
   if (Contains(flags_text, "XX") || Contains(flags_text, "XR")) {
-    comment += settings.FreqText;
+    comment += settings.freq_text;
   }
   return shared::Counted(comment, shared::kComment.capacity);
 }
 
 void FillRecord(const shared::NodeEntry& node, const shared::Settings& settings,
                 shared::BbsListRecord& record) {
-  SetShownName(record, shared::kName, node.SystemName);
-  SetShownName(record, shared::kSysop, node.SysopName);
-  shared::SetField(record, shared::kPhone, node.PhoneNumber);
-  shared::SetBaud(record, node.BaudRate);
+  SetShownName(record, shared::kName, node.system_name);
+  SetShownName(record, shared::kSysop, node.sysop_name);
+  shared::SetField(record, shared::kPhone, node.phone_number);
+  shared::SetBaud(record, node.baud_rate);
   shared::SetField(record, shared::kHours,
-                   Contains(node.FlagsText, "CM") ? settings.CmText : settings.NoCmText);
-  shared::SetField(record, shared::kAddress, node.NodeAddress);
+                   Contains(node.flags_text, "CM") ? settings.cm_text : settings.no_cm_text);
+  shared::SetField(record, shared::kAddress, node.node_address);
   shared::SetField(record, shared::kSoftware, "varnholt?");
-  shared::SetField(record, shared::kComment, CommentFor(node.FlagsText, settings));
+  shared::SetField(record, shared::kComment, CommentFor(node.flags_text, settings));
 }
 
 }  // namespace bbslist

@@ -10,12 +10,12 @@ namespace {
 
 shared::NodeEntry Node(std::string name, std::string sysop, std::string flags) {
   shared::NodeEntry node;
-  node.SystemName = std::move(name);
-  node.SysopName = std::move(sysop);
-  node.PhoneNumber = "49-89-123456";
-  node.NodeAddress = "2:512/5";
-  node.BaudRate = 9600;
-  node.FlagsText = std::move(flags);
+  node.system_name = std::move(name);
+  node.sysop_name = std::move(sysop);
+  node.phone_number = "49-89-123456";
+  node.node_address = "2:512/5";
+  node.baud_rate = 9600;
+  node.flags_text = std::move(flags);
   return node;
 }
 
@@ -49,8 +49,8 @@ TEST(FillRecord, FlagsGiveHoursCommentAndListing) {
     EXPECT_EQ(shared::GetField(record, shared::kHours), c.hours);
     EXPECT_EQ(shared::GetField(record, shared::kComment), c.comment);
     shared::ListingFlags flags = ListingFlagsOf(c.flags_text);
-    EXPECT_EQ(flags.IsNonCm, c.is_non_cm);
-    EXPECT_EQ(flags.IsMailOnly, c.is_mail_only);
+    EXPECT_EQ(flags.is_non_cm, c.is_non_cm);
+    EXPECT_EQ(flags.is_mail_only, c.is_mail_only);
   }
 }
 
@@ -68,13 +68,13 @@ TEST(FillRecord, FieldsAtTheirPlaces) {
 
 TEST(FillRecord, LongTextsAreCutToTheirFields) {
   shared::Settings settings = shared::DefaultSettings();
-  settings.CmText = "Always online";  // 13 characters
-  settings.MailOnlyText = std::string(40, 'M');
-  settings.FreqText = std::string(40, 'F');
+  settings.cm_text = "Always online";  // 13 characters
+  settings.mail_only_text = std::string(40, 'M');
+  settings.freq_text = std::string(40, 'F');
   std::string name = std::string(41, 'N') + "_" + "NNN";  // 45, its "_" at position 42
   shared::NodeEntry node = Node(name, std::string(34, 'S') + "_x", "CM,V32B,HST,MO,XX");
-  node.PhoneNumber = "49-6151-123456789";  // 17
-  node.NodeAddress = "2:512/1234567890123";
+  node.phone_number = "49-6151-123456789";  // 17
+  node.node_address = "2:512/1234567890123";
   shared::BbsListRecord record{};
   FillRecord(node, settings, record);
   EXPECT_EQ(shared::GetField(record, shared::kName), std::string(40, 'N'));

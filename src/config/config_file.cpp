@@ -38,39 +38,39 @@ struct Keyword {
 // Every line is tried against the keywords in this order. No keyword begins
 // with another, so at most one of them matches a line.
 constexpr Keyword kKeywords[] = {
-    {"NODELIST", [](shared::Settings& s, std::string_view v) { s.NodelistName = shared::Counted(v); }},
+    {"NODELIST", [](shared::Settings& s, std::string_view v) { s.nodelist_name = shared::Counted(v); }},
     {"NODEPATH",
      [](shared::Settings& s, std::string_view v) {
-       s.NodePath = shared::Counted(v);
+       s.node_path = shared::Counted(v);
        // The nodelist's name is put right after the directory.
-       if (s.NodePath.empty() || s.NodePath.back() != '\\') {
-         s.NodePath += '\\';
+       if (s.node_path.empty() || s.node_path.back() != '\\') {
+         s.node_path += '\\';
        }
      }},
-    {"NOANSISTUFF", [](shared::Settings& s, std::string_view) { s.ListsEnabled = false; }},
-    {"ASCIIPATH", [](shared::Settings& s, std::string_view v) { s.AsciiListName = shared::Counted(v); }},
-    {"ANSIPATH", [](shared::Settings& s, std::string_view v) { s.AnsiListName = shared::Counted(v); }},
-    {"MYNET", [](shared::Settings& s, std::string_view v) { s.MyNet = shared::Counted(v); }},
-    {"MYZIP", [](shared::Settings& s, std::string_view v) { s.MyZip = shared::Counted(v); }},
-    {"LISTMO", [](shared::Settings& s, std::string_view) { s.ListMailOnly = true; }},
-    {"MOSTRING", [](shared::Settings& s, std::string_view v) { s.MailOnlyText = shared::Counted(v); }},
-    {"LISTNONCM", [](shared::Settings& s, std::string_view) { s.ListNonCm = true; }},
-    {"FREQSTRING", [](shared::Settings& s, std::string_view v) { s.FreqText = shared::Counted(v); }},
+    {"NOANSISTUFF", [](shared::Settings& s, std::string_view) { s.lists_enabled = false; }},
+    {"ASCIIPATH", [](shared::Settings& s, std::string_view v) { s.ascii_list_name = shared::Counted(v); }},
+    {"ANSIPATH", [](shared::Settings& s, std::string_view v) { s.ansi_list_name = shared::Counted(v); }},
+    {"MYNET", [](shared::Settings& s, std::string_view v) { s.my_net = shared::Counted(v); }},
+    {"MYZIP", [](shared::Settings& s, std::string_view v) { s.my_zip = shared::Counted(v); }},
+    {"LISTMO", [](shared::Settings& s, std::string_view) { s.list_mail_only = true; }},
+    {"MOSTRING", [](shared::Settings& s, std::string_view v) { s.mail_only_text = shared::Counted(v); }},
+    {"LISTNONCM", [](shared::Settings& s, std::string_view) { s.list_non_cm = true; }},
+    {"FREQSTRING", [](shared::Settings& s, std::string_view v) { s.freq_text = shared::Counted(v); }},
     {"HEADERLINE",
      [](shared::Settings& s, std::string_view v) {
-       s.HeaderGiven = true;
-       s.HeaderText = shared::Counted(v);
-       s.HeaderLine = shared::Counted(CentredHeader(v));
+       s.header_given = true;
+       s.header_text = shared::Counted(v);
+       s.header_line = shared::Counted(CentredHeader(v));
      }},
     {"FOOTERLINE",
      [](shared::Settings& s, std::string_view v) {
-       s.FooterGiven = true;
-       s.FooterLine = shared::Counted(CentredFooter(v));
+       s.footer_given = true;
+       s.footer_line = shared::Counted(CentredFooter(v));
      }},
-    {"CMSTRING", [](shared::Settings& s, std::string_view v) { s.CmText = shared::Counted(v); }},
-    {"NOCMSTRING", [](shared::Settings& s, std::string_view v) { s.NoCmText = shared::Counted(v); }},
-    {"MYZONE", [](shared::Settings& s, std::string_view v) { s.MyZone = shared::Counted(v); }},
-    {"WHOLENET", [](shared::Settings& s, std::string_view) { s.WholeNet = true; }},
+    {"CMSTRING", [](shared::Settings& s, std::string_view v) { s.cm_text = shared::Counted(v); }},
+    {"NOCMSTRING", [](shared::Settings& s, std::string_view v) { s.no_cm_text = shared::Counted(v); }},
+    {"MYZONE", [](shared::Settings& s, std::string_view v) { s.my_zone = shared::Counted(v); }},
+    {"WHOLENET", [](shared::Settings& s, std::string_view) { s.whole_net = true; }},
 };
 
 }  // namespace

@@ -16,27 +16,27 @@ using testing_support::StopCodeOf;
 
 // Every field, so that a line that sets more than its own field shows up.
 void ExpectSameSettings(const shared::Settings& actual, const shared::Settings& expected) {
-  EXPECT_EQ(actual.AnsiListName, expected.AnsiListName);
-  EXPECT_EQ(actual.AsciiListName, expected.AsciiListName);
-  EXPECT_EQ(actual.ListsEnabled, expected.ListsEnabled);
-  EXPECT_EQ(actual.ListNonCm, expected.ListNonCm);
-  EXPECT_EQ(actual.ListMailOnly, expected.ListMailOnly);
-  EXPECT_EQ(actual.HeaderLine, expected.HeaderLine);
-  EXPECT_EQ(actual.HeaderText, expected.HeaderText);
-  EXPECT_EQ(actual.HeaderGiven, expected.HeaderGiven);
-  EXPECT_EQ(actual.FooterLine, expected.FooterLine);
-  EXPECT_EQ(actual.FooterGiven, expected.FooterGiven);
-  EXPECT_EQ(actual.SeparatorLine, expected.SeparatorLine);
-  EXPECT_EQ(actual.MailOnlyText, expected.MailOnlyText);
-  EXPECT_EQ(actual.NoCmText, expected.NoCmText);
-  EXPECT_EQ(actual.CmText, expected.CmText);
-  EXPECT_EQ(actual.FreqText, expected.FreqText);
-  EXPECT_EQ(actual.MyNet, expected.MyNet);
-  EXPECT_EQ(actual.MyZip, expected.MyZip);
-  EXPECT_EQ(actual.MyZone, expected.MyZone);
-  EXPECT_EQ(actual.NodelistName, expected.NodelistName);
-  EXPECT_EQ(actual.NodePath, expected.NodePath);
-  EXPECT_EQ(actual.WholeNet, expected.WholeNet);
+  EXPECT_EQ(actual.ansi_list_name, expected.ansi_list_name);
+  EXPECT_EQ(actual.ascii_list_name, expected.ascii_list_name);
+  EXPECT_EQ(actual.lists_enabled, expected.lists_enabled);
+  EXPECT_EQ(actual.list_non_cm, expected.list_non_cm);
+  EXPECT_EQ(actual.list_mail_only, expected.list_mail_only);
+  EXPECT_EQ(actual.header_line, expected.header_line);
+  EXPECT_EQ(actual.header_text, expected.header_text);
+  EXPECT_EQ(actual.header_given, expected.header_given);
+  EXPECT_EQ(actual.footer_line, expected.footer_line);
+  EXPECT_EQ(actual.footer_given, expected.footer_given);
+  EXPECT_EQ(actual.separator_line, expected.separator_line);
+  EXPECT_EQ(actual.mail_only_text, expected.mail_only_text);
+  EXPECT_EQ(actual.no_cm_text, expected.no_cm_text);
+  EXPECT_EQ(actual.cm_text, expected.cm_text);
+  EXPECT_EQ(actual.freq_text, expected.freq_text);
+  EXPECT_EQ(actual.my_net, expected.my_net);
+  EXPECT_EQ(actual.my_zip, expected.my_zip);
+  EXPECT_EQ(actual.my_zone, expected.my_zone);
+  EXPECT_EQ(actual.nodelist_name, expected.nodelist_name);
+  EXPECT_EQ(actual.node_path, expected.node_path);
+  EXPECT_EQ(actual.whole_net, expected.whole_net);
 }
 
 shared::Settings Applied(const std::vector<std::string>& lines) {
@@ -70,42 +70,42 @@ void ExpectEffects(const std::vector<LineCase>& cases) {
 TEST(ApplyConfigLine, KeywordSeparatorAndValue) {
   const std::string x80(80, 'x');
   ExpectEffects({
-      {{"nodelist NODELIST.???"}, [](shared::Settings& s) { s.NodelistName = "NODELIST.???"; }},
-      {{"NodeList=NODELIST.???"}, [](shared::Settings& s) { s.NodelistName = "NODELIST.???"; }},
-      {{"NODELIST  NODELIST.???"}, [](shared::Settings& s) { s.NodelistName = " NODELIST.???"; }},
-      {{"NODELISTNODELIST.???"}, [](shared::Settings& s) { s.NodelistName = "ODELIST.???"; }},
-      {{"NODELIST nodelist.txt  "}, [](shared::Settings& s) { s.NodelistName = "nodelist.txt  "; }},
-      {{"NODELIST"}, [](shared::Settings& s) { s.NodelistName = ""; }},
-      {{"NODELIST "}, [](shared::Settings& s) { s.NodelistName = ""; }},
-      {{"MYNETWORK 2401"}, [](shared::Settings& s) { s.MyNet = "ORK 2401"; }},
-      {{"MYNET\t2401"}, [](shared::Settings& s) { s.MyNet = "2401"; }},
-      {{"MYZONE"}, [](shared::Settings& s) { s.MyZone = ""; }},
-      {{"myzone 21:"}, [](shared::Settings& s) { s.MyZone = "21:"; }},
-      {{"MYZONE 1"}, [](shared::Settings& s) { s.MyZone = "1"; }},
-      {{"MYZIP 49-6151-"}, [](shared::Settings& s) { s.MyZip = "49-6151-"; }},
-      {{"ASCIIPATH lists\\Varn.Asc"}, [](shared::Settings& s) { s.AsciiListName = "lists\\Varn.Asc"; }},
-      {{"ANSIPATH "}, [](shared::Settings& s) { s.AnsiListName = ""; }},
-      {{"MOSTRING mail only"}, [](shared::Settings& s) { s.MailOnlyText = "mail only"; }},
-      {{"MO\xE1TRING mail only"}, [](shared::Settings& s) { s.MailOnlyText = "mail only"; }},
-      {{"FREQSTRING Freq!"}, [](shared::Settings& s) { s.FreqText = "Freq!"; }},
-      {{"CMSTRING always"}, [](shared::Settings& s) { s.CmText = "always"; }},
-      {{"NOCMSTRING=nights"}, [](shared::Settings& s) { s.NoCmText = "nights"; }},
+      {{"nodelist NODELIST.???"}, [](shared::Settings& s) { s.nodelist_name = "NODELIST.???"; }},
+      {{"NodeList=NODELIST.???"}, [](shared::Settings& s) { s.nodelist_name = "NODELIST.???"; }},
+      {{"NODELIST  NODELIST.???"}, [](shared::Settings& s) { s.nodelist_name = " NODELIST.???"; }},
+      {{"NODELISTNODELIST.???"}, [](shared::Settings& s) { s.nodelist_name = "ODELIST.???"; }},
+      {{"NODELIST nodelist.txt  "}, [](shared::Settings& s) { s.nodelist_name = "nodelist.txt  "; }},
+      {{"NODELIST"}, [](shared::Settings& s) { s.nodelist_name = ""; }},
+      {{"NODELIST "}, [](shared::Settings& s) { s.nodelist_name = ""; }},
+      {{"MYNETWORK 2401"}, [](shared::Settings& s) { s.my_net = "ORK 2401"; }},
+      {{"MYNET\t2401"}, [](shared::Settings& s) { s.my_net = "2401"; }},
+      {{"MYZONE"}, [](shared::Settings& s) { s.my_zone = ""; }},
+      {{"myzone 21:"}, [](shared::Settings& s) { s.my_zone = "21:"; }},
+      {{"MYZONE 1"}, [](shared::Settings& s) { s.my_zone = "1"; }},
+      {{"MYZIP 49-6151-"}, [](shared::Settings& s) { s.my_zip = "49-6151-"; }},
+      {{"ASCIIPATH lists\\Varn.Asc"}, [](shared::Settings& s) { s.ascii_list_name = "lists\\Varn.Asc"; }},
+      {{"ANSIPATH "}, [](shared::Settings& s) { s.ansi_list_name = ""; }},
+      {{"MOSTRING mail only"}, [](shared::Settings& s) { s.mail_only_text = "mail only"; }},
+      {{"MO\xE1TRING mail only"}, [](shared::Settings& s) { s.mail_only_text = "mail only"; }},
+      {{"FREQSTRING Freq!"}, [](shared::Settings& s) { s.freq_text = "Freq!"; }},
+      {{"CMSTRING always"}, [](shared::Settings& s) { s.cm_text = "always"; }},
+      {{"NOCMSTRING=nights"}, [](shared::Settings& s) { s.no_cm_text = "nights"; }},
       // Only 80 columns count: the value of MYNET ends with column 80.
-      {{"MYNET " + x80}, [](shared::Settings& s) { s.MyNet = std::string(74, 'x'); }},
+      {{"MYNET " + x80}, [](shared::Settings& s) { s.my_net = std::string(74, 'x'); }},
   });
 }
 
 TEST(ApplyConfigLine, SwitchesIgnoreTheRestOfTheLine) {
   ExpectEffects({
-      {{"LISTMO no"}, [](shared::Settings& s) { s.ListMailOnly = true; }},
-      {{"LISTMO"}, [](shared::Settings& s) { s.ListMailOnly = true; }},
-      {{"listnoncm off"}, [](shared::Settings& s) { s.ListNonCm = true; }},
-      {{"NOANSISTUFF=off"}, [](shared::Settings& s) { s.ListsEnabled = false; }},
-      {{"NOANSISTUFF"}, [](shared::Settings& s) { s.ListsEnabled = false; }},
-      {{"WHOLENET"}, [](shared::Settings& s) { s.WholeNet = true; }},
-      {{"wholenet=no"}, [](shared::Settings& s) { s.WholeNet = true; }},
-      {{"WholeNetwork"}, [](shared::Settings& s) { s.WholeNet = true; }},
-      {{"WHOLENET", "WHOLENET off"}, [](shared::Settings& s) { s.WholeNet = true; }},
+      {{"LISTMO no"}, [](shared::Settings& s) { s.list_mail_only = true; }},
+      {{"LISTMO"}, [](shared::Settings& s) { s.list_mail_only = true; }},
+      {{"listnoncm off"}, [](shared::Settings& s) { s.list_non_cm = true; }},
+      {{"NOANSISTUFF=off"}, [](shared::Settings& s) { s.lists_enabled = false; }},
+      {{"NOANSISTUFF"}, [](shared::Settings& s) { s.lists_enabled = false; }},
+      {{"WHOLENET"}, [](shared::Settings& s) { s.whole_net = true; }},
+      {{"wholenet=no"}, [](shared::Settings& s) { s.whole_net = true; }},
+      {{"WholeNetwork"}, [](shared::Settings& s) { s.whole_net = true; }},
+      {{"WHOLENET", "WHOLENET off"}, [](shared::Settings& s) { s.whole_net = true; }},
   });
 }
 
@@ -141,36 +141,36 @@ TEST(ApplyConfigLine, LinesThatAreNotKeywordLinesChangeNothing) {
 
 TEST(ApplyConfigLine, NodePathEndsInOneBackslash) {
   ExpectEffects({
-      {{"NODEPATH C:\\NODES"}, [](shared::Settings& s) { s.NodePath = "C:\\NODES\\"; }},
-      {{"NODEPATH C:\\NODES\\"}, [](shared::Settings& s) { s.NodePath = "C:\\NODES\\"; }},
-      {{"NODEPATH"}, [](shared::Settings& s) { s.NodePath = "\\"; }},
-      {{"NODEPATH "}, [](shared::Settings& s) { s.NodePath = "\\"; }},
-      {{"NODEPATH C:\\NODES "}, [](shared::Settings& s) { s.NodePath = "C:\\NODES \\"; }},
-      {{"NODEPATH nodes/"}, [](shared::Settings& s) { s.NodePath = "nodes/\\"; }},
+      {{"NODEPATH C:\\NODES"}, [](shared::Settings& s) { s.node_path = "C:\\NODES\\"; }},
+      {{"NODEPATH C:\\NODES\\"}, [](shared::Settings& s) { s.node_path = "C:\\NODES\\"; }},
+      {{"NODEPATH"}, [](shared::Settings& s) { s.node_path = "\\"; }},
+      {{"NODEPATH "}, [](shared::Settings& s) { s.node_path = "\\"; }},
+      {{"NODEPATH C:\\NODES "}, [](shared::Settings& s) { s.node_path = "C:\\NODES \\"; }},
+      {{"NODEPATH nodes/"}, [](shared::Settings& s) { s.node_path = "nodes/\\"; }},
   });
 }
 
 TEST(ApplyConfigLine, LaterLinesReplaceValuesButNeverClearSwitches) {
   ExpectEffects({
-      {{"MYNET 2401", "MYNET 512"}, [](shared::Settings& s) { s.MyNet = "512"; }},
-      {{"NODEPATH a", "NODEPATH b\\"}, [](shared::Settings& s) { s.NodePath = "b\\"; }},
+      {{"MYNET 2401", "MYNET 512"}, [](shared::Settings& s) { s.my_net = "512"; }},
+      {{"NODEPATH a", "NODEPATH b\\"}, [](shared::Settings& s) { s.node_path = "b\\"; }},
       {{"NOANSISTUFF", "ANSIPATH x.ans", "NOANSISTUFF=no"},
        [](shared::Settings& s) {
-         s.ListsEnabled = false;
-         s.AnsiListName = "x.ans";
+         s.lists_enabled = false;
+         s.ansi_list_name = "x.ans";
        }},
       {{"LISTMO", "LISTMO", "LISTNONCM", "LISTMO no"},
        [](shared::Settings& s) {
-         s.ListMailOnly = true;
-         s.ListNonCm = true;
+         s.list_mail_only = true;
+         s.list_non_cm = true;
        }},
       {{"HEADERLINE Systems in our net", "HEADERLINE Press a key", "FOOTERLINE Systems in our net"},
        [](shared::Settings& s) {
-         s.HeaderGiven = true;
-         s.HeaderText = "Press a key";
-         s.HeaderLine = std::string(29, ' ') + "Press a key";
-         s.FooterGiven = true;
-         s.FooterLine = std::string(25, ' ') + "Systems in our net";
+         s.header_given = true;
+         s.header_text = "Press a key";
+         s.header_line = std::string(29, ' ') + "Press a key";
+         s.footer_given = true;
+         s.footer_line = std::string(25, ' ') + "Systems in our net";
        }},
   });
 }
@@ -190,18 +190,18 @@ TEST(ApplyConfigLine, HeaderAndFooterAreCentred) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.size());
     shared::Settings settings = Applied({"HEADERLINE " + c.value, "FOOTERLINE " + c.value});
-    EXPECT_TRUE(settings.HeaderGiven);
-    EXPECT_EQ(settings.HeaderText, c.value);
-    EXPECT_EQ(settings.HeaderLine, Spaces(c.header_spaces) + c.value);
-    EXPECT_TRUE(settings.FooterGiven);
-    EXPECT_EQ(settings.FooterLine, Spaces(c.footer_spaces) + c.value);
+    EXPECT_TRUE(settings.header_given);
+    EXPECT_EQ(settings.header_text, c.value);
+    EXPECT_EQ(settings.header_line, Spaces(c.header_spaces) + c.value);
+    EXPECT_TRUE(settings.footer_given);
+    EXPECT_EQ(settings.footer_line, Spaces(c.footer_spaces) + c.value);
   }
   // Past column 80 nothing counts, so the longest value is 69 characters.
   shared::Settings cut =
       Applied({"HEADERLINE " + std::string(69, 'h') + "tail", "FOOTERLINE " + std::string(75, 'f')});
-  EXPECT_EQ(cut.HeaderLine, std::string(69, 'h'));
-  EXPECT_EQ(cut.HeaderText, std::string(69, 'h'));
-  EXPECT_EQ(cut.FooterLine, std::string(69, 'f'));
+  EXPECT_EQ(cut.header_line, std::string(69, 'h'));
+  EXPECT_EQ(cut.header_text, std::string(69, 'h'));
+  EXPECT_EQ(cut.footer_line, std::string(69, 'f'));
 }
 
 TEST(ConfigFile, AMissingFileEndsTheRunBeforeAnythingElse) {

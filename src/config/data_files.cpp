@@ -30,20 +30,20 @@ void CheckConfigFilePresent(platform::Disk& disk, run::Console& console) {
 void FindDataDirectory(platform::Environment& environment, run::Console& console, run::RunState& state) {
   // A path is used whole, however long: a directory cut short would put the
   // files somewhere else.
-  state.DataDir = environment.Get("VARN").value_or("");
-  if (!state.DataDir.empty() && state.DataDir.back() != '\\') {
-    state.DataDir += '\\';
+  state.data_dir = environment.Get("VARN").value_or("");
+  if (!state.data_dir.empty() && state.data_dir.back() != '\\') {
+    state.data_dir += '\\';
   }
 
-  if (state.DataDir.empty()) {
+  if (state.data_dir.empty()) {
     console.WriteLine("Varn environment variable =not= found");
     console.WriteLine("Trying to access file in current directory");
   } else {
     console.WriteLine("Varn environment variable found");
-    console.WriteLine({"Datafiles stored in directory: ", state.DataDir, " will be used."});
+    console.WriteLine({"Datafiles stored in directory: ", state.data_dir, " will be used."});
   }
-  state.BbsConfigPath = state.DataDir + "config.bbs";
-  state.ListPath = state.DataDir + "bbslist.bbs";
+  state.bbs_config_path = state.data_dir + "config.bbs";
+  state.list_path = state.data_dir + "bbslist.bbs";
 }
 
 void ReadBbsConfigThrough(platform::Disk& disk, run::Console& console, const std::string& path) {

@@ -17,7 +17,7 @@ inline constexpr std::size_t kBbsConfigRecordSize = 9711;
 // with "No Configfile found -- aborting".
 void CheckConfigFilePresent(platform::Disk& disk, run::Console& console);
 // Finds the data directory from VARN and says where the data files are;
-// sets DataDir, BbsConfigPath and ListPath.
+// sets data_dir, bbs_config_path and list_path.
 void FindDataDirectory(platform::Environment& environment, run::Console& console, run::RunState& state);
 // Reads "config.bbs" at `path` through, to prove it whole and readable; its
 // content is not used. Ends the run when it does not open or read.

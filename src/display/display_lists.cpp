@@ -59,12 +59,12 @@ class EntryLine {
 // The line under the header: under a configured header exactly its text,
 // wherever the centring put it; else the configured separator.
 std::string SeparatorFor(const shared::Settings& settings) {
-  if (!settings.HeaderGiven) {
-    return settings.SeparatorLine;
+  if (!settings.header_given) {
+    return settings.separator_line;
   }
-  std::size_t position = settings.HeaderLine.find(settings.HeaderText);
+  std::size_t position = settings.header_line.find(settings.header_text);
   std::size_t indent = position == std::string::npos ? 0 : position;
-  return std::string(indent, ' ') + std::string(settings.HeaderText.size(), kHorizontalLine);
+  return std::string(indent, ' ') + std::string(settings.header_text.size(), kHorizontalLine);
 }
 
 // True when `name` is one of the `kept` files, under whatever spelling:
@@ -98,23 +98,23 @@ std::string_view ShownPhone(std::string_view phone, std::string_view my_zip) {
 }  // namespace
 
 void ReportDisplaySettings(run::Console& console, const shared::Settings& settings) {
-  if (settings.ListsEnabled) {
+  if (settings.lists_enabled) {
     console.WriteLine("ANS/ASC files will be written.");
-    console.WriteLine({"Files: ", settings.AnsiListName, ", ", settings.AsciiListName});
-    if (settings.HeaderGiven) {
+    console.WriteLine({"Files: ", settings.ansi_list_name, ", ", settings.ascii_list_name});
+    if (settings.header_given) {
       console.WriteLine("Headerline defined");
     }
-    if (settings.FooterGiven) {
+    if (settings.footer_given) {
       console.WriteLine("Footerline defined");
     }
   }
-  if (settings.ListMailOnly) {
+  if (settings.list_mail_only) {
     console.WriteLine("Mail only systems will be listed");
   }
-  if (settings.ListNonCm) {
+  if (settings.list_non_cm) {
     console.WriteLine("NonCm systems will be listed");
   }
-  if (settings.WholeNet) {
+  if (settings.whole_net) {
     console.WriteLine("Whole net will be scanned");
   }
 }
@@ -123,9 +123,9 @@ DisplayLists::DisplayLists(platform::Disk& disk, run::Console& console, shared::
     : disk_(disk), console_(console), settings_(settings), ansi_list_(disk), ascii_list_(disk) {}
 
 void DisplayLists::Create(std::initializer_list<std::string_view> kept) {
-  if (settings_.ListsEnabled) {
-    CreateList(ansi_list_, settings_.AnsiListName, "Problem creating ANSI files", kept);
-    CreateList(ascii_list_, settings_.AsciiListName, "Problem creating ASCII files", kept);
+  if (settings_.lists_enabled) {
+    CreateList(ansi_list_, settings_.ansi_list_name, "Problem creating ANSI files", kept);
+    CreateList(ascii_list_, settings_.ascii_list_name, "Problem creating ASCII files", kept);
   }
 }
 
@@ -136,7 +136,7 @@ void DisplayLists::CreateList(platform::TextWriter& list, const std::string& nam
   const std::string_view which = &list == &ansi_list_ ? "ANSI" : "ASCII";
   const std::string shown = run::ShownFile(disk_, name, run::EmptyNameIs::kStandardOutput);
   std::string why;
-  if (&list == &ascii_list_ && SameName(name, settings_.AnsiListName)) {
+  if (&list == &ascii_list_ && SameName(name, settings_.ansi_list_name)) {
     // Written into the ANSI list's own file, the two lists would be one.
     why = "darudazo: " + shown +
           ": not written as the ASCII display list: it is the ANSI display list's file; give each list a "
@@ -160,7 +160,7 @@ void DisplayLists::CreateList(platform::TextWriter& list, const std::string& nam
     console_.WriteLine(problem);
     console_.SetColour(run::kCyan);
     console_.terminal().WriteNote(why + "; the display lists are off for this run");
-    settings_.ListsEnabled = false;
+    settings_.lists_enabled = false;
   }
 }
 
@@ -174,9 +174,9 @@ platform::Status DisplayLists::CreateFile(platform::TextWriter& list, const std:
     run::StopIfInterrupted(console_, may_create.status());
     // A link is written through, as before: the link and what it leads to
     // stay where the sysop put them.
-    if (kind.ok() && !kind.value().SymbolicLink &&
-        (kind.value().Type == platform::FileType::kMissing ||
-         (kind.value().Type == platform::FileType::kRegular && MayBeWritten(name))) &&
+    if (kind.ok() && !kind.value().symbolic_link &&
+        (kind.value().type == platform::FileType::kMissing ||
+         (kind.value().type == platform::FileType::kRegular && MayBeWritten(name))) &&
         may_create.ok() && *may_create) {
       temporary = TemporaryNameOf(name);
     }
@@ -192,15 +192,15 @@ platform::Status DisplayLists::CreateFile(platform::TextWriter& list, const std:
     // A temporary of a run that did not finish goes; anything else under
     // that name is left alone, and the list written in place.
     auto left_behind = disk_.KindOf(temporary);
-    if (left_behind.ok() && left_behind.value().Type == platform::FileType::kRegular &&
-        !left_behind.value().SymbolicLink) {
+    if (left_behind.ok() && left_behind.value().type == platform::FileType::kRegular &&
+        !left_behind.value().symbolic_link) {
       (void)disk_.Remove(temporary);
     }
     platform::Status created = list.CreateNew(temporary);
     run::StopIfInterrupted(console_, created);
     if (created.ok()) {
       auto kind = disk_.KindOf(name);
-      if (kind.ok() && kind.value().Type == platform::FileType::kRegular) {
+      if (kind.ok() && kind.value().type == platform::FileType::kRegular) {
         // As far as the process may: a list it cannot give them keeps the
         // process's own.
         (void)list.CopyPermissionsFrom(name);
@@ -246,7 +246,7 @@ bool DisplayLists::MayBeWritten(const std::string& name) {
 }
 
 const std::string& DisplayLists::NameOf(const platform::TextWriter& list) const {
-  return &list == &ansi_list_ ? settings_.AnsiListName : settings_.AsciiListName;
+  return &list == &ansi_list_ ? settings_.ansi_list_name : settings_.ascii_list_name;
 }
 
 std::string& DisplayLists::TemporaryOf(const platform::TextWriter& list) {
@@ -262,7 +262,7 @@ void DisplayLists::WriteTo(platform::TextWriter& list, std::string_view bytes) {
 }
 
 void DisplayLists::WriteHeader() {
-  const std::string header = settings_.HeaderLine + std::string(kLineEnd);
+  const std::string header = settings_.header_line + std::string(kLineEnd);
   WriteTo(ansi_list_, std::string(kNormalCyan) + header);
   WriteTo(ascii_list_, header);
   const std::string separator = SeparatorFor(settings_) + std::string(kLineEnd) + std::string(kLineEnd);
@@ -271,19 +271,20 @@ void DisplayLists::WriteHeader() {
 }
 
 void DisplayLists::WriteEntry(const shared::BbsListRecord& record, const shared::ListingFlags& flags) {
-  if (!settings_.ListsEnabled) {
+  if (!settings_.lists_enabled) {
     return;
   }
   // Systems without CM and mail-only systems are listed only on request.
-  if (flags.IsNonCm && !settings_.ListNonCm) {
+  if (flags.is_non_cm && !settings_.list_non_cm) {
     return;
   }
-  if (flags.IsMailOnly && !settings_.ListMailOnly) {
+  if (flags.is_mail_only && !settings_.list_mail_only) {
     return;
   }
   const std::string_view name = shared::FieldView(record, shared::kName);
   const std::string_view sysop = shared::FieldView(record, shared::kSysop);
-  const std::string_view shown_phone = ShownPhone(shared::FieldView(record, shared::kPhone), settings_.MyZip);
+  const std::string_view shown_phone =
+      ShownPhone(shared::FieldView(record, shared::kPhone), settings_.my_zip);
 
   // A run that lists nothing gets no header, so it waits for the first entry.
   if (!header_written_) {
@@ -365,10 +366,10 @@ platform::Status DisplayLists::CopyInPlace(const std::string& from, const std::s
 }
 
 void DisplayLists::Finish() {
-  if (settings_.ListsEnabled) {
+  if (settings_.lists_enabled) {
     // The footer ends the file: no line end after it.
-    WriteTo(ansi_list_, std::string(kLineEnd) + std::string(kBrightCyan) + settings_.FooterLine);
-    WriteTo(ascii_list_, std::string(kLineEnd) + settings_.FooterLine);
+    WriteTo(ansi_list_, std::string(kLineEnd) + std::string(kBrightCyan) + settings_.footer_line);
+    WriteTo(ascii_list_, std::string(kLineEnd) + settings_.footer_line);
   }
   // A list created when the other one could not be stays empty, and takes
   // last week's place all the same.

@@ -36,7 +36,7 @@ void ReportDisplaySettings(run::Console& console, const shared::Settings& settin
 class DisplayLists {
  public:
   // `settings` are the run's: their names, texts and switches are read at
-  // each step, and a failed creation turns ListsEnabled off.
+  // each step, and a failed creation turns lists_enabled off.
   DisplayLists(platform::Disk& disk, run::Console& console, shared::Settings& settings);
   DisplayLists(const DisplayLists&) = delete;
   DisplayLists& operator=(const DisplayLists&) = delete;

@@ -26,7 +26,7 @@ std::string Spaces(std::size_t n) { return std::string(n, ' '); }
 struct ListsRun : MemoryRun {
   ListsRun() {
     lists.Create({});
-    EXPECT_TRUE(settings.ListsEnabled);
+    EXPECT_TRUE(settings.lists_enabled);
   }
   // A system just appended to the BBS list, handed to the display lists.
   void Add(const std::string& name, const std::string& sysop, const std::string& phone,
@@ -34,7 +34,7 @@ struct ListsRun : MemoryRun {
     shared::SetField(record, shared::kName, name);
     shared::SetField(record, shared::kSysop, sysop);
     shared::SetField(record, shared::kPhone, phone);
-    lists.WriteEntry(record, {.IsNonCm = is_non_cm, .IsMailOnly = is_mail_only});
+    lists.WriteEntry(record, {.is_non_cm = is_non_cm, .is_mail_only = is_mail_only});
   }
   // What has been written of a list: under its temporary name until the
   // list is done, then under its own.
@@ -55,7 +55,7 @@ const std::string kDefaultFooter = Spaces(22) + "Press enter to finish view\x01"
 
 TEST(DisplayLists, LocalPrefixCutAndNonCmSystemLeftOutByteForByte) {
   ListsRun lists;
-  lists.settings.MyZip = "49-6151-";
+  lists.settings.my_zip = "49-6151-";
   lists.Add("Night Owl", "Sysop Zero", "49-6151-999999", /*is_non_cm=*/true);
   lists.Add("Alpha Point BBS", "Sysop One", "49-6151-123456");
   lists.Add("The Long Distance Bulletin Board", "Sysop Two", "49-69-765432");
@@ -113,7 +113,7 @@ TEST(DisplayLists, EntryLineColumnsAndShownPhone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ListsRun lists;
-    lists.settings.MyZip = c.my_zip;
+    lists.settings.my_zip = c.my_zip;
     lists.Add(c.name, c.sysop, c.phone);
     EXPECT_EQ(lists.Ascii(), kDefaultHeaderAscii + c.line + kCrLf);
   }
@@ -132,8 +132,8 @@ TEST(DisplayLists, FiltersLeaveSystemsOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.is_non_cm << c.is_mail_only << c.list_non_cm << c.list_mail_only);
     ListsRun lists;
-    lists.settings.ListNonCm = c.list_non_cm;
-    lists.settings.ListMailOnly = c.list_mail_only;
+    lists.settings.list_non_cm = c.list_non_cm;
+    lists.settings.list_mail_only = c.list_mail_only;
     lists.Add("N", "S", "1", c.is_non_cm, c.is_mail_only);
     lists.lists.Finish();
     const std::string entry = "   N" + Spaces(34) + "S" + Spaces(20) + "1" + kCrLf;
@@ -145,7 +145,7 @@ TEST(DisplayLists, FiltersLeaveSystemsOut) {
 
 TEST(DisplayLists, NothingListedGivesTheFooterAlone) {
   ListsRun lists;
-  lists.settings.FooterLine = Spaces(28) + "Press a key";
+  lists.settings.footer_line = Spaces(28) + "Press a key";
   lists.lists.Finish();
   EXPECT_EQ(lists.Ascii(), "\r\n" + Spaces(28) + "Press a key");
   EXPECT_EQ(lists.Ansi(), "\r\n\x1B[1;36;40m" + Spaces(28) + "Press a key");
@@ -170,9 +170,9 @@ TEST(DisplayLists, ConfiguredHeaderGetsItsOwnSeparator) {
     SCOPED_TRACE(c.header_text);
     ListsRun lists;
     shared::Settings& settings = lists.settings;
-    settings.HeaderGiven = true;
-    settings.HeaderText = c.header_text;
-    settings.HeaderLine = Spaces(c.spaces) + c.header_text;
+    settings.header_given = true;
+    settings.header_text = c.header_text;
+    settings.header_line = Spaces(c.spaces) + c.header_text;
     lists.Add("A", "B", "1");
     lists.Add("C", "D", "2");
     const std::string underline =
@@ -183,7 +183,7 @@ TEST(DisplayLists, ConfiguredHeaderGetsItsOwnSeparator) {
     EXPECT_EQ(lists.Ascii(), block + entries);
     EXPECT_TRUE(lists.Ansi().starts_with(kNormal + block + "   " + kBright + "A"));
     // The underline is the lists' own: the settings stay as they were.
-    EXPECT_EQ(settings.SeparatorLine, shared::DefaultSettings().SeparatorLine);
+    EXPECT_EQ(settings.separator_line, shared::DefaultSettings().separator_line);
   }
 }
 
@@ -193,7 +193,7 @@ TEST(DisplayLists, ConfiguredHeaderGetsItsOwnSeparator) {
 TEST(DisplayLists, ListsTurnedOffGetNothingWrittenAndStayEmpty) {
   ListsRun lists;
   lists.disk.AddFile("varn.ans", "last week's");
-  lists.settings.ListsEnabled = false;
+  lists.settings.lists_enabled = false;
   const std::size_t creations = lists.faults.operations().size();
   lists.Add("A", "B", "1");
   EXPECT_EQ(lists.faults.operations().size(), creations) << "an entry was written";

@@ -38,8 +38,8 @@ int RunProgram(platform::Host& host) {
     settings = shared::DefaultSettings();
     config::CheckConfigFilePresent(host.disk, console);
     config::FindDataDirectory(host.environment, console, state);
-    list.OpenAndCount(state.ListPath, state.DataDir);
-    config::ReadBbsConfigThrough(host.disk, console, state.BbsConfigPath);
+    list.OpenAndCount(state.list_path, state.data_dir);
+    config::ReadBbsConfigThrough(host.disk, console, state.bbs_config_path);
 
     // The configuration; its file stays open until the settings are
     // reported.
@@ -47,7 +47,7 @@ int RunProgram(platform::Host& host) {
     nodelist::LocateNodelist(host.disk, console, settings, state);
     display::ReportDisplaySettings(console, settings);
     config_file.Close();
-    display_lists.Create({state.ListPath, state.BbsConfigPath, run::kConfigFileName, state.NodelistPath});
+    display_lists.Create({state.list_path, state.bbs_config_path, run::kConfigFileName, state.nodelist_path});
 
     // The systems of the net: the scan hands each node to the list, and
     // each system the list adds goes on to the display lists once it is in
@@ -56,7 +56,7 @@ int RunProgram(platform::Host& host) {
       display_lists.WriteEntry(record, flags);
     });
     console.SetCatchUp([&] { list.WritePending(); });
-    nodelist::ScanNodelist(host.disk, console, settings, state.NodelistPath,
+    nodelist::ScanNodelist(host.disk, console, settings, state.nodelist_path,
                            [&](const shared::NodeEntry& node) { return list.Offer(node); });
     list.WritePending();
 

@@ -28,10 +28,10 @@ std::int16_t DayOfYear(std::uint16_t year, std::uint16_t month, std::uint16_t da
 void LastFridayDay(platform::Clock& clock, run::RunState& state) {
   platform::Date today = clock.Today();
   // The count stays within this year; a result of zero or less is a Friday
-  // of the year before, which the nodelist search works out from DateYear.
-  state.FridayDay = DayOfYear(today.year, today.month, today.day) -
-                    kDaysSinceFriday[today.weekday % kDaysSinceFriday.size()];
-  state.DateYear = today.year;
+  // of the year before, which the nodelist search works out from date_year.
+  state.friday_day = DayOfYear(today.year, today.month, today.day) -
+                     kDaysSinceFriday[today.weekday % kDaysSinceFriday.size()];
+  state.date_year = today.year;
 }
 
 }  // namespace nodelist

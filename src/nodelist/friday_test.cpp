@@ -65,8 +65,8 @@ TEST(LastFridayDay, GoesBackToTheMostRecentFriday) {
     SCOPED_TRACE(testing::Message() << c.today.year << "-" << c.today.month << "-" << c.today.day);
     testing_support::MemoryRun memory(c.today);
     LastFridayDay(memory.clock, memory.state);
-    EXPECT_EQ(memory.state.FridayDay, c.friday_day);
-    EXPECT_EQ(memory.state.DateYear, c.today.year);
+    EXPECT_EQ(memory.state.friday_day, c.friday_day);
+    EXPECT_EQ(memory.state.date_year, c.today.year);
     EXPECT_EQ(memory.terminal.text(), "");
   }
 }

@@ -146,21 +146,21 @@ bool SameNumber(std::string_view number, std::string_view other) {
 
 shared::NodeEntry ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net) {
   shared::NodeEntry parsed;
-  parsed.Kind = KindOf(line);
+  parsed.kind = KindOf(line);
   FieldSplit split(line);
-  parsed.NodeNumber = std::string(split.Next());
+  parsed.node_number = std::string(split.Next());
   std::string address(my_zone);
   address += ':';
   address += my_net;
   address += '/';
-  address += parsed.NodeNumber;
-  parsed.NodeAddress = shared::Counted(address);
-  parsed.SystemName = std::string(split.Next());
+  address += parsed.node_number;
+  parsed.node_address = shared::Counted(address);
+  parsed.system_name = std::string(split.Next());
   split.Next();  // the location is not kept
-  parsed.SysopName = std::string(split.Next());
-  parsed.PhoneNumber = std::string(split.Next());
-  parsed.BaudRate = ParseBaudRate(split.Next());
-  parsed.FlagsText = std::string(split.Rest());
+  parsed.sysop_name = std::string(split.Next());
+  parsed.phone_number = std::string(split.Next());
+  parsed.baud_rate = ParseBaudRate(split.Next());
+  parsed.flags_text = std::string(split.Rest());
   return parsed;
 }
 

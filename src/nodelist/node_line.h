@@ -21,7 +21,7 @@ inline bool EndsSearch(std::string_view line) { return line.starts_with("Zone,1"
 // matches the Host line of net 5120.
 inline bool IsHostLineOf(std::string_view line, std::string_view my_net) {
   // Here, where the search through every line before the net inlines it.
-  // The line's first eight characters against the whole of "Host," + MyNet:
+  // The line's first eight characters against the whole of "Host," + my_net:
   // a net number of any other length than three makes the two differ in
   // length, so no line can match.
   constexpr std::string_view kHost = "Host,";

@@ -58,24 +58,24 @@ TEST(ParseNodeLine, FieldsAndFlagsOfEachKindOfLine) {
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.line);
     shared::NodeEntry parsed = ParseNodeLine(c.line, "2", "512");
-    EXPECT_EQ(parsed.NodeNumber, c.node_number);
-    EXPECT_EQ(parsed.NodeAddress, c.node_address);
-    EXPECT_EQ(parsed.SystemName, c.system_name);
-    EXPECT_EQ(parsed.SysopName, c.sysop_name);
-    EXPECT_EQ(parsed.PhoneNumber, c.phone_number);
-    EXPECT_EQ(parsed.BaudRate, c.baud_rate);
-    EXPECT_EQ(parsed.FlagsText, c.flags_text);
-    EXPECT_EQ(parsed.Kind, c.kind);
+    EXPECT_EQ(parsed.node_number, c.node_number);
+    EXPECT_EQ(parsed.node_address, c.node_address);
+    EXPECT_EQ(parsed.system_name, c.system_name);
+    EXPECT_EQ(parsed.sysop_name, c.sysop_name);
+    EXPECT_EQ(parsed.phone_number, c.phone_number);
+    EXPECT_EQ(parsed.baud_rate, c.baud_rate);
+    EXPECT_EQ(parsed.flags_text, c.flags_text);
+    EXPECT_EQ(parsed.kind, c.kind);
   }
 }
 
 TEST(ParseNodeLine, AddressIsZoneNetAndNumberAsConfigured) {
-  EXPECT_EQ(ParseNodeLine(",17,X,Y,Z,1-2,300", " 2", "512 ").NodeAddress, " 2:512 /17");
-  EXPECT_EQ(ParseNodeLine(",17,X,Y,Z,1-2,300", "", "").NodeAddress, ":/17");
+  EXPECT_EQ(ParseNodeLine(",17,X,Y,Z,1-2,300", " 2", "512 ").node_address, " 2:512 /17");
+  EXPECT_EQ(ParseNodeLine(",17,X,Y,Z,1-2,300", "", "").node_address, ":/17");
   // The address is a counted string like the others: a long node number
   // cannot make it longer than 255 characters.
   std::string long_number(250, '9');
-  EXPECT_EQ(ParseNodeLine("," + long_number + ",X", "2", "512").NodeAddress,
+  EXPECT_EQ(ParseNodeLine("," + long_number + ",X", "2", "512").node_address,
             ("2:512/" + long_number).substr(0, 255));
 }
 
@@ -187,7 +187,7 @@ TEST(SearchPhase, WhichLinesEndTheSearchOrStartTheSection) {
       {",512,Host_512,Munich", "512", false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.line + " / MyNet \"" + c.my_net + "\"");
+    SCOPED_TRACE(c.line + " / my_net \"" + c.my_net + "\"");
     EXPECT_EQ(EndsSearch(c.line), c.ends_search);
     EXPECT_EQ(IsHostLineOf(c.line, c.my_net), c.starts_section);
   }

@@ -60,15 +60,15 @@ constexpr std::string_view kSeeConfigPage = " (see darudazo.cfg(5))";
 
 // The nodelist's name put after the configured directory.
 std::string NodelistPathOf(const shared::Settings& settings, std::string_view name) {
-  return shared::Counted(settings.NodePath + std::string(name));
+  return shared::Counted(settings.node_path + std::string(name));
 }
 
 }  // namespace
 
 void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
                     run::RunState& state) {
-  std::string& path = state.NodelistPath;
-  const std::string& name = settings.NodelistName;
+  std::string& path = state.nodelist_path;
+  const std::string& name = settings.nodelist_name;
   path = NodelistPathOf(settings, name);
   console.WriteLine({"Nodelist defined in config ", name});
 
@@ -97,15 +97,15 @@ void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::S
                              "characters after the first dot" +
                              std::string(kSeeConfigPage));
   }
-  const int year = state.DateYear;
-  std::string candidate = CandidateName(name, dot, IssueDayNumber(state.FridayDay, year));
+  const int year = state.date_year;
+  std::string candidate = CandidateName(name, dot, IssueDayNumber(state.friday_day, year));
   path = NodelistPathOf(settings, candidate);
   platform::Status opened;
   std::unique_ptr<platform::TextReader> reader = OpenNodelist(disk, console, path, opened);
   if (!reader) {
     // Last week's issue still serves when this week's has not arrived.
     const std::string this_week = path;
-    candidate = CandidateName(candidate, dot, IssueDayNumber(state.FridayDay - 7, year));
+    candidate = CandidateName(candidate, dot, IssueDayNumber(state.friday_day - 7, year));
     path = NodelistPathOf(settings, candidate);
     reader = OpenNodelist(disk, console, path, opened);
     if (!reader) {

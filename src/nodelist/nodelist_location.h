@@ -7,8 +7,8 @@
 
 namespace nodelist {
 
-// Sets NodelistPath to a nodelist that opens, named outright in the
-// settings or as the current weekly issue from FridayDay, or ends the run
+// Sets nodelist_path to a nodelist that opens, named outright in the
+// settings or as the current weekly issue from friday_day, or ends the run
 // with its message.
 void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
                     run::RunState& state);

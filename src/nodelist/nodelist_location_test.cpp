@@ -18,8 +18,8 @@ using Lines = std::vector<std::string>;
 
 struct LocationRun : MemoryRun {
   LocationRun(platform::Date today, std::string node_path, std::string name) : MemoryRun(today) {
-    settings.NodePath = std::move(node_path);
-    settings.NodelistName = std::move(name);
+    settings.node_path = std::move(node_path);
+    settings.nodelist_name = std::move(name);
     LastFridayDay(clock, state);
   }
   std::optional<int> Locate() {
@@ -36,7 +36,7 @@ struct CandidateCase {
 };
 
 const std::vector<CandidateCase>& CandidateCases() {
-  static const std::vector<CandidateCase> cases = {
+  static const std::vector<CandidateCase> kCases = {
       {"NODELIST.???", {1993, 4, 14, 3}, "NODELIST.099", "NODELIST.092"},
       {"NODELIST.???", {1993, 2, 10, 3}, "NODELIST.036", "NODELIST.029"},
       {"NODELIST.???", {1993, 12, 31, 5}, "NODELIST.365", "NODELIST.358"},
@@ -57,7 +57,7 @@ const std::vector<CandidateCase>& CandidateCases() {
       {"NODELIST.???", {1997, 1, 1, 3}, "NODELIST.362", "NODELIST.355"},
       {"NODELIST.???", {1993, 1, 7, 4}, "NODELIST.001", "NODELIST.360"},
   };
-  return cases;
+  return kCases;
 }
 
 std::string Trace(const CandidateCase& c) {
@@ -69,12 +69,12 @@ TEST(LocateNodelist, TakesThisWeeksIssueWhenItIsThere) {
   for (const CandidateCase& c : CandidateCases()) {
     SCOPED_TRACE(Trace(c));
     LocationRun location(c.today, "nodes\\", c.name);
-    int friday_day = location.state.FridayDay;
+    int friday_day = location.state.friday_day;
     location.disk.AddFile("nodes\\" + c.first, "");
     location.disk.AddFile("nodes\\" + c.second, "");
     EXPECT_EQ(location.Locate(), std::nullopt);
-    EXPECT_EQ(location.state.NodelistPath, "nodes\\" + c.first);
-    EXPECT_EQ(location.state.FridayDay, friday_day);
+    EXPECT_EQ(location.state.nodelist_path, "nodes\\" + c.first);
+    EXPECT_EQ(location.state.friday_day, friday_day);
     EXPECT_EQ(location.terminal.Lines(),
               (Lines{"Nodelist defined in config " + c.name, "Found nodelist (autodedect)"}));
     EXPECT_EQ(location.disk.open_count(), 0u);
@@ -85,14 +85,14 @@ TEST(LocateNodelist, FallsBackToLastWeeksIssue) {
   for (const CandidateCase& c : CandidateCases()) {
     SCOPED_TRACE(Trace(c));
     LocationRun location(c.today, "nodes\\", c.name);
-    int friday_day = location.state.FridayDay;
+    int friday_day = location.state.friday_day;
     location.disk.AddFile("nodes\\" + c.second, "");
     // A directory under this week's name does not open as a file.
     location.disk.AddDirectory("nodes\\" + c.first);
     EXPECT_EQ(location.Locate(), std::nullopt);
-    EXPECT_EQ(location.state.NodelistPath, "nodes\\" + c.second);
+    EXPECT_EQ(location.state.nodelist_path, "nodes\\" + c.second);
     // Last week's Friday is worked out, not stored: the run's Friday stays.
-    EXPECT_EQ(location.state.FridayDay, friday_day);
+    EXPECT_EQ(location.state.friday_day, friday_day);
     EXPECT_EQ(location.terminal.Lines(),
               (Lines{"Nodelist defined in config " + c.name, "Found nodelist (autodedect)"}));
     EXPECT_EQ(location.disk.open_count(), 0u);
@@ -157,8 +157,8 @@ TEST(LocateNodelist, DirectModeOpensTheNameAsWritten) {
       location.disk.AddDirectory(directory);
     }
     EXPECT_EQ(location.Locate(), c.stop);
-    EXPECT_EQ(location.state.NodelistPath, c.node_path + c.name);
-    EXPECT_EQ(location.state.FridayDay, 99);
+    EXPECT_EQ(location.state.nodelist_path, c.node_path + c.name);
+    EXPECT_EQ(location.state.friday_day, 99);
     EXPECT_EQ(location.terminal.Lines(),
               (Lines{"Nodelist defined in config " + c.name,
                      "Direct mode was selected, trying to access " + c.node_path + c.name, c.last_line}));

@@ -16,18 +16,18 @@ namespace {
 // How the search for the operator's net ended, and what it met on its way:
 // what a hint needs when the net was not found.
 struct SearchEnd {
-  bool Found = false;
+  bool found = false;
   // The number (from 1) of the line that ended the search, and the line;
   // 0 when the list ended first. When the net was found, its Host line.
-  int LineNumber = 0;
-  std::string Line;
+  int line_number = 0;
+  std::string line;
   // The whole-net search: whether the list held a Zone line, and the number
   // of the own zone's Zone line (0 when there was none).
-  bool SawZone = false;
-  int OwnZoneLine = 0;
+  bool saw_zone = false;
+  int own_zone_line = 0;
 };
 
-// Reads up to the Host line of MyNet. Ends without it at the end of the
+// Reads up to the Host line of my_net. Ends without it at the end of the
 // nodelist, or at a Zone line of zone 1 that comes before it.
 SearchEnd FindHostLine(run::Console& console, platform::TextReader& reader, const run::FileAction& reading,
                        std::string_view my_net) {
@@ -39,20 +39,20 @@ SearchEnd FindHostLine(run::Console& console, platform::TextReader& reader, cons
     std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
     ++line_number;
     if (EndsSearch(line)) {
-      end.LineNumber = line_number;
-      end.Line = std::string(line);
+      end.line_number = line_number;
+      end.line = std::string(line);
       return end;
     }
     if (IsHostLineOf(line, my_net)) {
-      end.Found = true;
-      end.LineNumber = line_number;
+      end.found = true;
+      end.line_number = line_number;
       return end;
     }
   }
   return end;
 }
 
-// Reads up to the Host or Region line of net MyNet in zone MyZone. The own
+// Reads up to the Host or Region line of net my_net in zone my_zone. The own
 // zone begins at its Zone line; the lines before the first Zone line count
 // as the own zone too, so that a list without Zone lines is all one zone.
 // Ends without the net at the Zone line after the own zone, or at the end.
@@ -66,22 +66,22 @@ SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& reader, con
     ++line_number;
     switch (RoleOf(line)) {
       case LineRole::kZone:
-        end.SawZone = true;
+        end.saw_zone = true;
         if (zone == Zone::kOwn) {
-          end.LineNumber = line_number;
-          end.Line = std::string(line);
+          end.line_number = line_number;
+          end.line = std::string(line);
           return end;
         }
         zone = SameNumber(NumberFieldOf(line), my_zone) ? Zone::kOwn : Zone::kOther;
         if (zone == Zone::kOwn) {
-          end.OwnZoneLine = line_number;
+          end.own_zone_line = line_number;
         }
         break;
       case LineRole::kRegion:
       case LineRole::kHost:
         if (zone != Zone::kOther && SameNumber(NumberFieldOf(line), my_net)) {
-          end.Found = true;
-          end.LineNumber = line_number;
+          end.found = true;
+          end.line_number = line_number;
           return end;
         }
         break;
@@ -95,8 +95,8 @@ SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& reader, con
 
 // The node whose phone number, listed already, ended the weekly scan.
 struct ListedEnd {
-  int LineNumber = 0;
-  std::string PhoneNumber;
+  int line_number = 0;
+  std::string phone_number;
 };
 
 // Hands every node line after the Host line (line `line_number`) on, up to
@@ -116,9 +116,9 @@ std::optional<ListedEnd> ScanSection(run::Console& console, platform::TextReader
     }
     // The whole entry is taken at once: on a duplicate the scan ends, and
     // nothing reads the entry's other fields after that.
-    shared::NodeEntry node = ParseNodeLine(line, settings.MyZone, settings.MyNet);
+    shared::NodeEntry node = ParseNodeLine(line, settings.my_zone, settings.my_net);
     if (hand_on(node) == shared::NodeOutcome::kAlreadyListed) {
-      return ListedEnd{line_number, std::move(node.PhoneNumber)};
+      return ListedEnd{line_number, std::move(node.phone_number)};
     }
   }
   return std::nullopt;
@@ -138,7 +138,7 @@ void ScanWholeSection(run::Console& console, platform::TextReader& reader, const
     if (role == LineRole::kPassedOver) {
       continue;
     }
-    hand_on(ParseNodeLine(line, settings.MyZone, settings.MyNet));
+    hand_on(ParseNodeLine(line, settings.my_zone, settings.my_net));
   }
 }
 
@@ -166,28 +166,28 @@ std::string NodelistNamed(std::string_view path) {
 // Why the net was not found, in one line for the standard error.
 std::string MissingNetHint(const shared::Settings& settings, std::string_view path, const SearchEnd& end) {
   const std::string named = NodelistNamed(path);
-  const std::string net = Shown(settings.MyNet);
-  const std::string zone = Shown(settings.MyZone);
+  const std::string net = Shown(settings.my_net);
+  const std::string zone = Shown(settings.my_zone);
   constexpr std::string_view kSeeManual = " (see darudazo(1))";
-  if (settings.MyNet.empty()) {
+  if (settings.my_net.empty()) {
     return "darudazo: MYNET is not set in darudazo.cfg, so no net is searched for";
   }
-  if (!settings.WholeNet) {
-    if (settings.MyNet.find_first_of(" \t") != std::string::npos) {
+  if (!settings.whole_net) {
+    if (settings.my_net.find_first_of(" \t") != std::string::npos) {
       return "darudazo: MYNET \"" + net +
              "\" holds a blank, which becomes part of the net number: the one character after MYNET "
              "separates it from the value, everything after that is the value; write it as \"MYNET 512\" "
              "with nothing after the number (see darudazo.cfg(5))";
     }
-    if (settings.MyNet.size() != 3) {
-      return "darudazo: MYNET \"" + net + "\" has " + std::to_string(settings.MyNet.size()) +
+    if (settings.my_net.size() != 3) {
+      return "darudazo: MYNET \"" + net + "\" has " + std::to_string(settings.my_net.size()) +
              " characters, but a Host line is found only for a net number of three; WHOLENET in "
              "darudazo.cfg finds a net of any number" +
              std::string(kSeeManual);
     }
-    if (end.LineNumber > 0) {
-      return "darudazo: line " + std::to_string(end.LineNumber) + " of " + named + ", \"" +
-             Shown(end.Line, 30) + "\", ended the search for Host," + net +
+    if (end.line_number > 0) {
+      return "darudazo: line " + std::to_string(end.line_number) + " of " + named + ", \"" +
+             Shown(end.line, 30) + "\", ended the search for Host," + net +
              " before it was found; for a list with zone 1 first set "
              "WHOLENET in darudazo.cfg, which searches zone MYZONE" +
              std::string(kSeeManual);
@@ -197,22 +197,22 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
            "MYZONE" +
            std::string(kSeeManual);
   }
-  if (!IsDecimalNumber(settings.MyNet)) {
+  if (!IsDecimalNumber(settings.my_net)) {
     return "darudazo: MYNET \"" + net +
            "\" is not a net number (digits alone, no blanks), so no net is found";
   }
-  if (end.SawZone && end.OwnZoneLine == 0) {
-    if (!IsDecimalNumber(settings.MyZone)) {
+  if (end.saw_zone && end.own_zone_line == 0) {
+    if (!IsDecimalNumber(settings.my_zone)) {
       return "darudazo: MYZONE \"" + zone +
              "\" is not a zone number (digits alone, no blanks), so no zone is found";
     }
     return "darudazo: " + named + " has no Zone line of zone " + zone + " (MYZONE), so net " + net +
            " is not found";
   }
-  if (end.OwnZoneLine > 0) {
-    std::string last = end.LineNumber > 0 ? std::to_string(end.LineNumber - 1) : std::string("the end");
-    return "darudazo: zone " + zone + " of " + named + " (lines " + std::to_string(end.OwnZoneLine) + " to " +
-           last + ") has no Host or Region line of net " + net + " (MYNET)";
+  if (end.own_zone_line > 0) {
+    std::string last = end.line_number > 0 ? std::to_string(end.line_number - 1) : std::string("the end");
+    return "darudazo: zone " + zone + " of " + named + " (lines " + std::to_string(end.own_zone_line) +
+           " to " + last + ") has no Host or Region line of net " + net + " (MYNET)";
   }
   return "darudazo: " + named + " has no Host or Region line of net " + net + " (MYNET)";
 }
@@ -221,9 +221,9 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
 // number is none to call: a placeholder that two nodes of the net share.
 std::string ListedPlaceholderHint(const shared::Settings& settings, std::string_view path,
                                   const ListedEnd& end) {
-  return "darudazo: line " + std::to_string(end.LineNumber) + " of " + NodelistNamed(path) +
-         " ended the scan of net " + Shown(settings.MyNet) + ": its phone number \"" +
-         Shown(end.PhoneNumber) +
+  return "darudazo: line " + std::to_string(end.line_number) + " of " + NodelistNamed(path) +
+         " ended the scan of net " + Shown(settings.my_net) + ": its phone number \"" +
+         Shown(end.phone_number) +
          "\" is no number to call, but it is listed already, so the rest of the net was not read; WHOLENET "
          "in darudazo.cfg passes over nodes without a phone number and reads the whole net (see "
          "darudazo(1))";
@@ -250,23 +250,23 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
   const run::FileAction reading{disk, nodelist_path, "cannot read the nodelist"};
   SearchEnd search;
   std::optional<ListedEnd> listed_end;
-  if (settings.WholeNet) {
-    search = FindNetOfZone(console, reader, reading, settings.MyZone, settings.MyNet);
-    if (search.Found) {
+  if (settings.whole_net) {
+    search = FindNetOfZone(console, reader, reading, settings.my_zone, settings.my_net);
+    if (search.found) {
       ScanWholeSection(console, reader, reading, settings, hand_on);
     }
   } else {
-    search = FindHostLine(console, reader, reading, settings.MyNet);
-    if (search.Found) {
-      listed_end = ScanSection(console, reader, reading, settings, hand_on, search.LineNumber);
+    search = FindHostLine(console, reader, reading, settings.my_net);
+    if (search.found) {
+      listed_end = ScanSection(console, reader, reading, settings, hand_on, search.line_number);
     }
   }
   // The hints go to the standard error: the console of the run stays as it
   // is.
   platform::Terminal& terminal = console.terminal();
-  if (!search.Found) {
+  if (!search.found) {
     terminal.WriteNote(MissingNetHint(settings, nodelist_path, search));
-  } else if (listed_end && !shared::HasPhoneNumber(listed_end->PhoneNumber)) {
+  } else if (listed_end && !shared::HasPhoneNumber(listed_end->phone_number)) {
     terminal.WriteNote(ListedPlaceholderHint(settings, nodelist_path, *listed_end));
   }
   // The rest of the nodelist is never read.

@@ -20,10 +20,10 @@ inline constexpr std::size_t kNodelistBufferSize = 64 * 1024;
 // became of the node there.
 using NodeHandler = std::function<shared::NodeOutcome(const shared::NodeEntry& node)>;
 
-// Walks the nodelist at `nodelist_path` to the Host line of MyNet and hands
+// Walks the nodelist at `nodelist_path` to the Host line of my_net and hands
 // every following node line on, until a ";" alone, a node whose phone
-// number is listed already, or the end; with WholeNet, to the net's Host
-// or Region line in zone MyZone and every node of its section. When the
+// number is listed already, or the end; with whole_net, to the net's Host
+// or Region line in zone my_zone and every node of its section. When the
 // net is not found, or the list has Unix line ends that hide it, a hint on
 // the standard error says why. May end the run.
 void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,

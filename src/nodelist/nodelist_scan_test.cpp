@@ -33,14 +33,14 @@ std::string Node(int number) {
 class ScanTest : public ::testing::Test {
  protected:
   ScanTest() {
-    settings_.MyNet = "512";
+    settings_.my_net = "512";
     EmptyList();
   }
 
   std::optional<int> Scan() {
     try {
       ScanNodelist(disk_, console_, settings_, kNodelistPath, [&](const shared::NodeEntry& node) {
-        if (!listed_.insert(node.PhoneNumber).second) {
+        if (!listed_.insert(node.phone_number).second) {
           return shared::NodeOutcome::kAlreadyListed;
         }
         ++added_;

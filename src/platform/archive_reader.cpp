@@ -51,34 +51,34 @@ struct ArchiveSourceCalls {
 };
 
 std::string ArchiveOpening::Description() const {
-  switch (Outcome) {
+  switch (outcome) {
     case ArchiveOutcome::kMemberSelected:
       return "";
     case ArchiveOutcome::kNotAnArchive:
       return "not an archive";
     case ArchiveOutcome::kUnreadable:
-      return "an archive that cannot be read: " + Reason;
+      return "an archive that cannot be read: " + reason;
     case ArchiveOutcome::kDamaged:
-      return "damaged archive: " + Reason;
+      return "damaged archive: " + reason;
     case ArchiveOutcome::kDiskError:
-      return "error " + std::to_string(Error) + " (" + CauseText(Status(Error, ErrorCause)) + ")";
+      return "error " + std::to_string(error) + " (" + CauseText(Status(error, error_cause)) + ")";
     case ArchiveOutcome::kNoMember:
       break;
   }
-  if (OneMemberOfAStream && !MemberNames.empty()) {
-    return "its one member " + MemberNames.front() + " is not named " + WantedName +
+  if (one_member_of_a_stream && !member_names.empty()) {
+    return "its one member " + member_names.front() + " is not named " + wanted_name +
            ", and a stream cannot be read again to take it";
   }
-  std::string text = WantedName.empty() ? "more than one member" : "no member named " + WantedName;
-  if (MemberCount == 0) {
+  std::string text = wanted_name.empty() ? "more than one member" : "no member named " + wanted_name;
+  if (member_count == 0) {
     return text + " (it holds no file)";
   }
   text += " (it holds ";
-  for (std::size_t i = 0; i < MemberNames.size(); ++i) {
-    text += (i == 0 ? "" : ", ") + MemberNames[i];
+  for (std::size_t i = 0; i < member_names.size(); ++i) {
+    text += (i == 0 ? "" : ", ") + member_names[i];
   }
-  if (MemberCount > MemberNames.size()) {
-    text += " and " + std::to_string(MemberCount - MemberNames.size()) + " more";
+  if (member_count > member_names.size()) {
+    text += " and " + std::to_string(member_count - member_names.size()) + " more";
   }
   return text + ")";
 }
@@ -92,21 +92,21 @@ ArchiveReader::~ArchiveReader() { (void)Release(); }
 ArchiveOpening ArchiveReader::Open(std::string_view path, std::string_view wanted_member) {
   (void)Release();
   ArchiveOpening opening;
-  opening.WantedName = std::string(wanted_member);
+  opening.wanted_name = std::string(wanted_member);
   if (library_ == nullptr) {
     library_ = &TheUnpackLibrary();
   }
-  if (library_->Functions == nullptr) {
-    opening.Outcome = ArchiveOutcome::kUnreadable;
-    opening.Reason =
-        std::string(kUnpackLibraryName) + ", which reads archives, cannot be loaded: " + library_->Failure;
+  if (library_->functions == nullptr) {
+    opening.outcome = ArchiveOutcome::kUnreadable;
+    opening.reason =
+        std::string(kUnpackLibraryName) + ", which reads archives, cannot be loaded: " + library_->failure;
     return opening;
   }
   auto handle = disk_.Open(path, OpenMode::kRead);
   if (!handle.ok()) {
-    opening.Outcome = ArchiveOutcome::kDiskError;
-    opening.Error = handle.error();
-    opening.ErrorCause = handle.cause();
+    opening.outcome = ArchiveOutcome::kDiskError;
+    opening.error = handle.error();
+    opening.error_cause = handle.cause();
     return opening;
   }
   handle_ = *handle;
@@ -122,48 +122,48 @@ ArchiveOpening ArchiveReader::Open(std::string_view path, std::string_view wante
   }
   if (!disk_error_.ok()) {
     ArchiveOpening failed;
-    failed.Outcome = ArchiveOutcome::kDiskError;
-    failed.Error = disk_error_.error();
-    failed.ErrorCause = disk_error_.cause();
-    failed.WantedName = std::move(opening.WantedName);
+    failed.outcome = ArchiveOutcome::kDiskError;
+    failed.error = disk_error_.error();
+    failed.error_cause = disk_error_.cause();
+    failed.wanted_name = std::move(opening.wanted_name);
     opening = std::move(failed);
   }
-  if (opening.Outcome != ArchiveOutcome::kMemberSelected &&
-      opening.Outcome != ArchiveOutcome::kNotAnArchive) {
+  if (opening.outcome != ArchiveOutcome::kMemberSelected &&
+      opening.outcome != ArchiveOutcome::kNotAnArchive) {
     (void)Release();
   }
   return opening;
 }
 
 void ArchiveReader::OpenInLibrary(std::string_view wanted_member, ArchiveOpening& opening) {
-  const DarudazoUnpackFunctions& plugin = *library_->Functions;
+  const DarudazoUnpackFunctions& plugin = *library_->functions;
   source_ = {this, ArchiveSourceCalls::Size, ArchiveSourceCalls::Read, ArchiveSourceCalls::Skip,
              ArchiveSourceCalls::Seek};
-  std::int32_t code = plugin.Open(&source_, &archive_);
+  std::int32_t code = plugin.open(&source_, &archive_);
   if (code == kDarudazoUnpackOk) {
-    code = plugin.SelectMember(archive_, wanted_member.data(), wanted_member.size());
+    code = plugin.select_member(archive_, wanted_member.data(), wanted_member.size());
   }
   switch (code) {
     case kDarudazoUnpackOk:
-      opening.Outcome = ArchiveOutcome::kMemberSelected;
-      member_name_ = plugin.MemberName(archive_);
-      format_name_ = plugin.FormatName(archive_);
+      opening.outcome = ArchiveOutcome::kMemberSelected;
+      member_name_ = plugin.member_name(archive_);
+      format_name_ = plugin.format_name(archive_);
       return;
     case kDarudazoUnpackPlainBytes:
-      opening.Outcome = ArchiveOutcome::kNotAnArchive;
+      opening.outcome = ArchiveOutcome::kNotAnArchive;
       return;
     case kDarudazoUnpackNoMember:
     case kDarudazoUnpackOnlyMemberPassed:
-      opening.Outcome = ArchiveOutcome::kNoMember;
-      opening.MemberCount = plugin.MemberCount(archive_);
+      opening.outcome = ArchiveOutcome::kNoMember;
+      opening.member_count = plugin.member_count(archive_);
       for (std::size_t i = 0; i < kMemberNamesKept; ++i) {
-        const char* name = plugin.ListedName(archive_, i);
+        const char* name = plugin.listed_name(archive_, i);
         if (name == nullptr) {
           break;
         }
-        opening.MemberNames.emplace_back(name);
+        opening.member_names.emplace_back(name);
       }
-      opening.OneMemberOfAStream = code == kDarudazoUnpackOnlyMemberPassed;
+      opening.one_member_of_a_stream = code == kDarudazoUnpackOnlyMemberPassed;
       return;
     default:
       Fail(code, opening);
@@ -181,10 +181,10 @@ void ArchiveReader::Fail(std::int32_t code, ArchiveOpening& opening) {
   }
   // A failure of the disk is told by the opening itself; anything else the
   // plugin could not read is damaged.
-  opening.Outcome =
+  opening.outcome =
       code == kDarudazoUnpackUnreadable ? ArchiveOutcome::kUnreadable : ArchiveOutcome::kDamaged;
-  const char* reason = archive_ != nullptr ? library_->Functions->ErrorText(archive_) : nullptr;
-  opening.Reason = reason != nullptr && *reason != '\0' ? reason : "no reason given";
+  const char* reason = archive_ != nullptr ? library_->functions->error_text(archive_) : nullptr;
+  opening.reason = reason != nullptr && *reason != '\0' ? reason : "no reason given";
 }
 
 Result<std::size_t> ArchiveReader::Read(std::span<std::byte> buffer) {
@@ -195,7 +195,7 @@ Result<std::size_t> ArchiveReader::Read(std::span<std::byte> buffer) {
     return read_error_;
   }
   std::size_t n = 0;
-  std::int32_t code = library_->Functions->Read(archive_, buffer.data(), buffer.size(), &n);
+  std::int32_t code = library_->functions->read(archive_, buffer.data(), buffer.size(), &n);
   if (thrown_) {
     std::exception_ptr thrown = thrown_;
     thrown_ = nullptr;
@@ -226,7 +226,7 @@ Status ArchiveReader::Close() {
 
 Status ArchiveReader::Release() {
   if (archive_ != nullptr) {
-    library_->Functions->Close(archive_);
+    library_->functions->close(archive_);
     archive_ = nullptr;
   }
   Status closed;

@@ -37,22 +37,22 @@ enum class ArchiveOutcome {
 
 // The outcome of ArchiveReader::Open, with what a message about it needs.
 struct ArchiveOpening {
-  ArchiveOutcome Outcome = ArchiveOutcome::kMemberSelected;
+  ArchiveOutcome outcome = ArchiveOutcome::kMemberSelected;
   // kDiskError: the DOS error number (kInterrupted when a break ended a
   // wait for the standard input or a pipe) and its cause, as the disk gave
   // them.
-  ErrorNumber Error = kNoError;
-  Cause ErrorCause = Cause::kNone;
-  std::string Reason;      // kUnreadable, kDamaged: the library's words
-  std::string WantedName;  // the member asked for
+  ErrorNumber error = kNoError;
+  Cause error_cause = Cause::kNone;
+  std::string reason;       // kUnreadable, kDamaged: the library's words
+  std::string wanted_name;  // the member asked for
   // kNoMember: the names of the first members the archive holds, how many
   // it holds in all, and whether its one member could not be taken because
   // a stream cannot be read a second time.
-  std::vector<std::string> MemberNames;
-  std::size_t MemberCount = 0;
-  bool OneMemberOfAStream = false;
+  std::vector<std::string> member_names;
+  std::size_t member_count = 0;
+  bool one_member_of_a_stream = false;
 
-  bool ok() const { return Outcome == ArchiveOutcome::kMemberSelected; }
+  bool ok() const { return outcome == ArchiveOutcome::kMemberSelected; }
   // What became of the file, for a line about it: "not an archive",
   // "damaged archive: Truncated ZIP file header", "no member named
   // NODELIST.352 (it holds README.TXT, NODES.TXT)", "error 5 (Permission

@@ -389,8 +389,8 @@ TEST_P(ArchiveReaderTest, ChoosesTheMemberByNameElseTheOnlyOne) {
     Put("NODELIST.Z52", MakeArchive(test.kind, test.members));
     ArchiveReader reader(disk());
     ArchiveOpening opening = reader.Open("nodelist.z52", test.wanted);
-    ASSERT_EQ(opening.Outcome, ArchiveOutcome::kMemberSelected)
-        << opening.Description() << " (outcome " << static_cast<int>(opening.Outcome) << ")";
+    ASSERT_EQ(opening.outcome, ArchiveOutcome::kMemberSelected)
+        << opening.Description() << " (outcome " << static_cast<int>(opening.outcome) << ")";
     EXPECT_TRUE(reader.is_open());
     EXPECT_EQ(reader.member_name(), test.member_name);
     EXPECT_EQ(reader.format_name(), test.format_name);
@@ -445,7 +445,7 @@ TEST_P(ArchiveReaderTest, WhatIsNoMemberToReadIsToldApart) {
     Put("NODELIST.Z52", test.bytes);
     ArchiveReader reader(disk());
     ArchiveOpening opening = reader.Open("NODELIST.Z52", "NODELIST.352");
-    EXPECT_EQ(opening.Outcome, test.outcome) << opening.Description();
+    EXPECT_EQ(opening.outcome, test.outcome) << opening.Description();
     EXPECT_EQ(opening.Description().substr(0, test.description.size()), test.description)
         << opening.Description();
     EXPECT_GT(opening.Description().size(), test.description.size() - 1);
@@ -476,7 +476,7 @@ TEST_P(ArchiveReaderTest, PlainBytesAreNotAnArchiveAndReadAsTheyAre) {
     Put("NODELIST.352", test.bytes);
     ArchiveReader reader(disk());
     ArchiveOpening opening = reader.Open("nodelist.352", "NODELIST.352");
-    EXPECT_EQ(opening.Outcome, ArchiveOutcome::kNotAnArchive) << opening.Description();
+    EXPECT_EQ(opening.outcome, ArchiveOutcome::kNotAnArchive) << opening.Description();
     EXPECT_EQ(opening.Description(), "not an archive");
     EXPECT_EQ(reader.member_name(), "");
     EXPECT_EQ(reader.format_name(), "");
@@ -503,9 +503,9 @@ TEST_P(ArchiveReaderTest, AFileThatCannotBeOpenedIsADiskError) {
     SCOPED_TRACE(test.path);
     ArchiveReader reader(disk());
     ArchiveOpening opening = reader.Open(test.path, "NODELIST.352");
-    EXPECT_EQ(opening.Outcome, ArchiveOutcome::kDiskError);
-    EXPECT_EQ(opening.Error, test.error);
-    EXPECT_EQ(CauseText(Status(opening.Error, opening.ErrorCause)), test.cause);
+    EXPECT_EQ(opening.outcome, ArchiveOutcome::kDiskError);
+    EXPECT_EQ(opening.error, test.error);
+    EXPECT_EQ(CauseText(Status(opening.error, opening.error_cause)), test.cause);
     EXPECT_EQ(opening.Description(), "error " + std::to_string(test.error) + " (" + test.cause + ")");
     EXPECT_FALSE(reader.is_open());
   }
@@ -539,7 +539,7 @@ TEST_P(ArchiveReaderTest, DamagedMemberDataIsAReadError) {
     Put("NODELIST.Z52", test.bytes);
     ArchiveReader reader(disk());
     ArchiveOpening opening = reader.Open("NODELIST.Z52", "NODELIST.352");
-    ASSERT_EQ(opening.Outcome, ArchiveOutcome::kMemberSelected) << opening.Description();
+    ASSERT_EQ(opening.outcome, ArchiveOutcome::kMemberSelected) << opening.Description();
     Reading reading = ReadToEnd(reader);
     EXPECT_EQ(reading.error, kDiskReadError);
     EXPECT_EQ(reading.cause, Cause::kDamagedArchive);
@@ -578,9 +578,9 @@ TEST_P(ArchiveReaderTest, EveryFailingOperationOfAnOpeningIsADiskError) {
       ArchiveReader reader(faulty);
       ArchiveOpening opening = reader.Open("NODELIST.Z52", "NODELIST.352");
       SCOPED_TRACE("operation " + std::to_string(failing) + ", " + faulty.operations()[failing - 1].kind);
-      EXPECT_EQ(opening.Outcome, ArchiveOutcome::kDiskError) << opening.Description();
-      EXPECT_EQ(opening.Error, kInjected);
-      EXPECT_EQ(opening.ErrorCause, FaultInjectingDisk::InjectedCause(kInjected));
+      EXPECT_EQ(opening.outcome, ArchiveOutcome::kDiskError) << opening.Description();
+      EXPECT_EQ(opening.error, kInjected);
+      EXPECT_EQ(opening.error_cause, FaultInjectingDisk::InjectedCause(kInjected));
       EXPECT_FALSE(reader.is_open());
       ExpectNothingOpen();
     }
@@ -722,7 +722,7 @@ TEST(ArchiveReaderStream, TheStandardInputIsReadInOnePass) {
     FaultInjectingDisk watching(disk);
     ArchiveReader reader(watching);
     ArchiveOpening opening = reader.Open("", "NODELIST.352");
-    EXPECT_EQ(opening.Outcome, test.outcome) << opening.Description();
+    EXPECT_EQ(opening.outcome, test.outcome) << opening.Description();
     Reading reading = ReadToEnd(reader);
     EXPECT_EQ(reading.error, kNoError);
     EXPECT_EQ(reading.bytes, test.content);
@@ -741,8 +741,8 @@ TEST(ArchiveReaderStream, ASingleMemberNamedOtherwiseCannotBeTakenFromAStream) {
   disk.SetStandardInput(MakeArchive(kZip, {{"NODES.TXT", Nodelist()}}));
   ArchiveReader reader(disk);
   ArchiveOpening opening = reader.Open("", "NODELIST.352");
-  EXPECT_EQ(opening.Outcome, ArchiveOutcome::kNoMember);
-  EXPECT_TRUE(opening.OneMemberOfAStream);
+  EXPECT_EQ(opening.outcome, ArchiveOutcome::kNoMember);
+  EXPECT_TRUE(opening.one_member_of_a_stream);
   EXPECT_EQ(
       opening.Description(),
       "its one member NODES.TXT is not named NODELIST.352, and a stream cannot be read again to take it");
@@ -770,7 +770,7 @@ TEST(ArchiveReaderStream, AFifoOnTheHostIsReadInOnePass) {
   RealDisk disk(temp.path());
   ArchiveReader reader(disk);
   ArchiveOpening opening = reader.Open("nodelist.z52", "NODELIST.352");
-  EXPECT_EQ(opening.Outcome, ArchiveOutcome::kMemberSelected) << opening.Description();
+  EXPECT_EQ(opening.outcome, ArchiveOutcome::kMemberSelected) << opening.Description();
   EXPECT_EQ(ReadToEnd(reader).bytes, list);
   EXPECT_TRUE(reader.Close().ok());
   writer.join();

@@ -41,8 +41,8 @@ enum class FileType {
 // What a path or an open file is: the type of what it leads to, links
 // followed, and whether the name itself is a symbolic link.
 struct FileKind {
-  FileType Type = FileType::kMissing;
-  bool SymbolicLink = false;
+  FileType type = FileType::kMissing;
+  bool symbolic_link = false;
 
   friend bool operator==(const FileKind&, const FileKind&) = default;
 };

@@ -8,10 +8,10 @@ namespace platform {
 
 // Kinds of files as test failures show them: "link to FIFO".
 inline void PrintTo(const FileKind& kind, std::ostream* out) {
-  if (kind.SymbolicLink) {
+  if (kind.symbolic_link) {
     *out << "link to ";
   }
-  switch (kind.Type) {
+  switch (kind.type) {
     case FileType::kMissing:
       *out << "nothing";
       return;

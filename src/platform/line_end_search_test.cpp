@@ -13,7 +13,7 @@ using Search = const char* (*)(const char*, const char*);
 
 std::vector<std::pair<const char*, Search>> Searches() {
   std::vector<std::pair<const char*, Search>> searches = {{"portable", &FindCrOrLfPortable},
-                                                         {"chosen", &FindCrOrLf}};
+                                                          {"chosen", &FindCrOrLf}};
 #if defined(__SSE2__)
   searches.emplace_back("SSE2", &FindCrOrLfSse2);
 #endif

@@ -562,7 +562,7 @@ Result<FileKind> MemoryDisk::KindOfOpen(FileHandle file) {
   if (it->second.key.empty()) {
     return FileKind{FileType::kFifo, false};
   }
-  return FileKind{NodeOf(it->second)->kind.Type, false};
+  return FileKind{NodeOf(it->second)->kind.type, false};
 }
 
 Result<bool> MemoryDisk::MayCreateIn(std::string_view path) {
@@ -648,7 +648,7 @@ MemoryDisk MemoryDisk::Crash(const CrashPlan& plan) const {
   for (const auto& [id, node] : nodes_) {
     for (const Change& change : node.changes) {
       std::size_t count = change.kind == Change::Kind::kWrite
-                              ? PiecesOf(change.offset, change.bytes.size(), plan.PageSize).size()
+                              ? PiecesOf(change.offset, change.bytes.size(), plan.page_size).size()
                               : 1;
       for (std::size_t piece = 0; piece < count; ++piece) {
         pieces.push_back({change.sequence, piece});
@@ -659,10 +659,10 @@ MemoryDisk MemoryDisk::Crash(const CrashPlan& plan) const {
   std::set<ChangePiece> kept;
   // The raw bits of a generator the standard fixes exactly: the same seed
   // keeps the same changes with every library.
-  std::mt19937_64 bits(plan.Seed);
+  std::mt19937_64 bits(plan.seed);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     bool keep = false;
-    switch (plan.Kept) {
+    switch (plan.kept) {
       case CrashPlan::Keep::kNone:
         break;
       case CrashPlan::Keep::kAll:
@@ -672,7 +672,7 @@ MemoryDisk MemoryDisk::Crash(const CrashPlan& plan) const {
         keep = (bits() & 1) != 0;
         break;
       case CrashPlan::Keep::kPrefix:
-        keep = i < plan.Count;
+        keep = i < plan.count;
         break;
     }
     if (keep) {
@@ -682,7 +682,7 @@ MemoryDisk MemoryDisk::Crash(const CrashPlan& plan) const {
   auto is_kept = [&kept](std::uint64_t sequence, std::size_t piece) {
     return kept.count({sequence, piece}) != 0;
   };
-  const bool zero_filled = plan.Lengths == CrashPlan::Length::kZeroFilled;
+  const bool zero_filled = plan.lengths == CrashPlan::Length::kZeroFilled;
 
   std::map<std::string, NodeId> names = durable_names_;
   std::map<std::string, std::string> spellings = durable_spellings_;
@@ -720,7 +720,7 @@ MemoryDisk MemoryDisk::Crash(const CrashPlan& plan) const {
         }
         continue;
       }
-      auto change_pieces = PiecesOf(change.offset, change.bytes.size(), plan.PageSize);
+      auto change_pieces = PiecesOf(change.offset, change.bytes.size(), plan.page_size);
       for (std::size_t piece = 0; piece < change_pieces.size(); ++piece) {
         auto [offset, size] = change_pieces[piece];
         if (is_kept(change.sequence, piece)) {

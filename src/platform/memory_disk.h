@@ -14,7 +14,7 @@ namespace platform {
 
 // What a power loss keeps of the changes that had not reached stable storage
 // yet. A change is one write of a file's bytes (or one page of it, see
-// PageSize), one change of a file's length (an emptying create, a
+// page_size), one change of a file's length (an emptying create, a
 // truncation), or one directory entry that a creation, rename or removal
 // made: each kept whole or lost whole.
 struct CrashPlan {
@@ -33,14 +33,14 @@ struct CrashPlan {
     kZeroFilled,
   };
 
-  Keep Kept = Keep::kNone;
-  std::uint64_t Seed = 0;  // kSubset
-  std::size_t Count = 0;   // kPrefix
+  Keep kept = Keep::kNone;
+  std::uint64_t seed = 0;  // kSubset
+  std::size_t count = 0;   // kPrefix
   // When not 0, each write reaches the disk in pieces, one per page of this
   // many bytes of the file that it touches, each piece a change of its own,
   // as a file system writes its pages back.
-  std::size_t PageSize = 0;
-  Length Lengths = Length::kAsKept;
+  std::size_t page_size = 0;
+  Length lengths = Length::kAsKept;
 };
 
 // A file system held in memory, for tests and fuzzing. Paths are compared

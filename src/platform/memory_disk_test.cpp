@@ -540,15 +540,15 @@ TEST(MemoryDiskCrash, ChangesOfLength) {
   ASSERT_TRUE(list.ok());
   ASSERT_TRUE(disk.Truncate(*list, 4).ok());
   ASSERT_TRUE(disk.Append(*list, AsBytes("XY")).ok());
-  auto display = disk.Open("VARN.ASC", OpenMode::kCreateWrite);
-  ASSERT_TRUE(display.ok());
-  ASSERT_TRUE(disk.Write(*display, AsBytes("this")).ok());
+  auto display_text = disk.Open("VARN.ASC", OpenMode::kCreateWrite);
+  ASSERT_TRUE(display_text.ok());
+  ASSERT_TRUE(disk.Write(*display_text, AsBytes("this")).ok());
   EXPECT_EQ(disk.UnsyncedChanges(), 4u);  // truncation, append, emptying, write
   struct Expected {
     std::string name;
     CrashPlan plan;
     std::string list;
-    std::string display;
+    std::string display_text;
   };
   const std::vector<Expected> cases = {
       {"none", {Keep::kNone}, "0123456789", "last week"},
@@ -562,10 +562,10 @@ TEST(MemoryDiskCrash, ChangesOfLength) {
     SCOPED_TRACE(test.name);
     MemoryDisk image = disk.Crash(test.plan);
     EXPECT_EQ(image.Content("list.bbs"), test.list);
-    EXPECT_EQ(image.Content("varn.asc"), test.display);
+    EXPECT_EQ(image.Content("varn.asc"), test.display_text);
   }
   ASSERT_TRUE(disk.Sync(*list).ok());
-  ASSERT_TRUE(disk.Sync(*display).ok());
+  ASSERT_TRUE(disk.Sync(*display_text).ok());
   EXPECT_EQ(disk.UnsyncedChanges(), 0u);
   EXPECT_EQ(disk.Crash({Keep::kNone}).Content("list.bbs"), "0123XY");
   EXPECT_EQ(disk.Crash({Keep::kNone}).Content("varn.asc"), "this");

@@ -230,7 +230,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
     bool reads = mode == OpenMode::kRead;
     // A stream closed at the start has /dev/null in its place now, which
     // must not pass for it.
-    bool closed = reads ? closed_.Input : closed_.Output;
+    bool closed = reads ? closed_.input : closed_.output;
     file.fd = closed ? -1 : reads ? kStandardInput : kStandardOutput;
     file.standard = true;
     file.sequential = true;
@@ -922,7 +922,7 @@ Result<FileKind> RealDisk::KindOf(std::string_view path) {
   }
   FileKind kind;
   if (S_ISLNK(info.st_mode)) {
-    kind.SymbolicLink = true;
+    kind.symbolic_link = true;
     if (stat(host_path.c_str(), &info) != 0) {
       // A link to nothing, or to itself round a loop.
       if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
@@ -931,7 +931,7 @@ Result<FileKind> RealDisk::KindOf(std::string_view path) {
       return HostFailure(errno);
     }
   }
-  kind.Type = TypeOf(info.st_mode);
+  kind.type = TypeOf(info.st_mode);
   return kind;
 }
 

@@ -92,8 +92,8 @@ RealTerminal::RealTerminal(ClosedStandardStreams closed)
 RealTerminal::RealTerminal(ColourMode mode, ClosedStandardStreams closed)
     : mode_(mode),
       closed_(closed),
-      output_may_block_(!closed.Output && MayBlock(STDOUT_FILENO)),
-      error_may_block_(!closed.Error && MayBlock(STDERR_FILENO)) {
+      output_may_block_(!closed.output && MayBlock(STDOUT_FILENO)),
+      error_may_block_(!closed.error && MayBlock(STDERR_FILENO)) {
   CatchStopSignals();
 }
 
@@ -150,7 +150,7 @@ Status RealTerminal::WriteStandardOutput(std::string_view bytes) { return Emit(b
 void RealTerminal::WriteNote(std::string_view cp437_line) {
   // /dev/null stands in for a standard error that was closed: the note goes
   // nowhere, as it did on the closed descriptor.
-  if (closed_.Error) {
+  if (closed_.error) {
     return;
   }
   (void)WriteAll(STDERR_FILENO, Cp437ToUtf8(cp437_line) + "\n", error_may_block_);
@@ -163,7 +163,7 @@ Break RealTerminal::PendingBreak() const { return BreakFor(PendingStopSignal());
 Status RealTerminal::Emit(std::string_view bytes) {
   // The standard output's descriptor holds /dev/null now, which must not
   // swallow the console as if it were shown.
-  if (closed_.Output) {
+  if (closed_.output) {
     return Status(kFileNotOpen, Cause::kClosedAtStart);
   }
   // Nothing is held back: what the console shows is on the standard output

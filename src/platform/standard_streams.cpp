@@ -29,16 +29,16 @@ void ReserveWithNull(int fd, int flags) {
 
 ClosedStandardStreams GuardStandardDescriptors() {
   ClosedStandardStreams closed;
-  closed.Input = IsClosed(STDIN_FILENO);
-  closed.Output = IsClosed(STDOUT_FILENO);
-  closed.Error = IsClosed(STDERR_FILENO);
-  if (closed.Input) {
+  closed.input = IsClosed(STDIN_FILENO);
+  closed.output = IsClosed(STDOUT_FILENO);
+  closed.error = IsClosed(STDERR_FILENO);
+  if (closed.input) {
     ReserveWithNull(STDIN_FILENO, O_RDONLY);
   }
-  if (closed.Output) {
+  if (closed.output) {
     ReserveWithNull(STDOUT_FILENO, O_WRONLY);
   }
-  if (closed.Error) {
+  if (closed.error) {
     ReserveWithNull(STDERR_FILENO, O_WRONLY);
   }
   return closed;

@@ -5,9 +5,9 @@ namespace platform {
 // Which of the standard streams (descriptors 0, 1 and 2) were closed when the
 // program started.
 struct ClosedStandardStreams {
-  bool Input = false;
-  bool Output = false;
-  bool Error = false;
+  bool input = false;
+  bool output = false;
+  bool error = false;
 };
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so

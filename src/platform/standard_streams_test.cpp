@@ -61,7 +61,7 @@ Findings GuardInChild(const std::vector<int>& to_close, const std::string& some_
     found.next_file = open(some_file.c_str(), O_RDONLY);
     char byte;
     // /dev/null reads as empty; an inherited input might wait.
-    found.readable = !found.closed.Input || read(STDIN_FILENO, &byte, 1) == 0;
+    found.readable = !found.closed.input || read(STDIN_FILENO, &byte, 1) == 0;
     found.writable[1] = write(STDOUT_FILENO, "", 0) == 0;
     found.writable[2] = write(STDERR_FILENO, "", 0) == 0;
     (void)!write(report[1], &found, sizeof found);
@@ -90,7 +90,7 @@ TEST(GuardStandardDescriptors, PutsDevNullOnEachClosedOneAndSaysWhich) {
     }
     SCOPED_TRACE(name);
     const Findings found = GuardInChild(to_close, (temp / "bbslist.bbs").string());
-    const bool closed[3] = {found.closed.Input, found.closed.Output, found.closed.Error};
+    const bool closed[3] = {found.closed.input, found.closed.output, found.closed.error};
     for (int fd = 0; fd < 3; ++fd) {
       SCOPED_TRACE("descriptor " + std::to_string(fd));
       const bool was_closed = std::find(to_close.begin(), to_close.end(), fd) != to_close.end();

@@ -51,7 +51,7 @@ std::vector<std::string> UnpackLibraryPlaces(const std::string& executable) {
 UnpackLibrary LoadUnpackLibrary(const std::vector<std::string>& places) {
   UnpackLibrary library;
   auto pass_by = [&library](const std::string& reason) {
-    library.Failure += (library.Failure.empty() ? "" : "; ") + reason;
+    library.failure += (library.failure.empty() ? "" : "; ") + reason;
   };
   for (const std::string& place : places) {
     // A path with a slash is opened as it is, never searched for. The
@@ -71,20 +71,20 @@ UnpackLibrary LoadUnpackLibrary(const std::vector<std::string>& places) {
       continue;
     }
     const DarudazoUnpackFunctions* functions = entry(kDarudazoUnpackVersion);
-    if (functions == nullptr || functions->Version != kDarudazoUnpackVersion ||
-        functions->Size < sizeof(DarudazoUnpackFunctions)) {
+    if (functions == nullptr || functions->version != kDarudazoUnpackVersion ||
+        functions->size < sizeof(DarudazoUnpackFunctions)) {
       pass_by(place + ": a plugin of another version (this program needs version " +
               std::to_string(kDarudazoUnpackVersion) + ")");
       dlclose(handle);
       continue;
     }
-    library.Functions = functions;
-    library.Path = place;
-    library.Failure.clear();
+    library.functions = functions;
+    library.path = place;
+    library.failure.clear();
     return library;
   }
-  if (places.empty() && library.Failure.empty()) {
-    library.Failure = "no place to look for it";
+  if (places.empty() && library.failure.empty()) {
+    library.failure = "no place to look for it";
   }
   return library;
 }
@@ -95,7 +95,7 @@ const UnpackLibrary& TheUnpackLibrary() {
     std::string executable = OwnExecutable(failure);
     if (executable.empty()) {
       UnpackLibrary none;
-      none.Failure = failure;
+      none.failure = failure;
       return none;
     }
     return LoadUnpackLibrary(UnpackLibraryPlaces(executable));

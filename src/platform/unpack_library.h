@@ -11,12 +11,12 @@ namespace platform {
 // loaded into the process, or why it could not be.
 struct UnpackLibrary {
   // Null when no plugin could be loaded.
-  const DarudazoUnpackFunctions* Functions = nullptr;
+  const DarudazoUnpackFunctions* functions = nullptr;
   // Which file it was loaded from; or, when none could be, each place
   // looked in with the loader's reason ("...: cannot open shared object
   // file: No such file or directory").
-  std::string Path;
-  std::string Failure;
+  std::string path;
+  std::string failure;
 };
 
 // The file name of the plugin.

@@ -27,13 +27,13 @@ const fs::path kInstallLibdir = DARUDAZO_INSTALL_LIBDIR;
 std::string Normal(const std::string& path) { return fs::path(path).lexically_normal().string(); }
 
 // Reads a plain list through the plugin, `library` or the program's own:
-// Open, SelectMember and Read all go through it.
+// open, select_member and read all go through it.
 void ExpectItReads(const UnpackLibrary* library) {
   MemoryDisk disk;
   disk.AddFile("NODELIST.352", "Host,240\r\n");
   ArchiveReader reader = library != nullptr ? ArchiveReader(disk, *library) : ArchiveReader(disk);
   ArchiveOpening opening = reader.Open("NODELIST.352", "NODELIST.352");
-  ASSERT_EQ(opening.Outcome, ArchiveOutcome::kNotAnArchive) << opening.Description();
+  ASSERT_EQ(opening.outcome, ArchiveOutcome::kNotAnArchive) << opening.Description();
   char text[32];
   auto n = reader.Read(std::as_writable_bytes(std::span(text)));
   ASSERT_TRUE(n.ok());
@@ -47,8 +47,8 @@ TEST(UnpackLibrary, TheProgramsOwnIsTheOneBesideItsExecutable) {
   testing_support::TempDir temp;
   ExpectItReads(nullptr);
   const UnpackLibrary& own = TheUnpackLibrary();
-  ASSERT_NE(own.Functions, nullptr) << own.Failure;
-  EXPECT_TRUE(fs::equivalent(own.Path, kBuiltPlugin)) << own.Path;
+  ASSERT_NE(own.functions, nullptr) << own.failure;
+  EXPECT_TRUE(fs::equivalent(own.path, kBuiltPlugin)) << own.path;
   EXPECT_NE(testing_support::ReadFile("/proc/self/maps").find(fs::canonical(kBuiltPlugin).string()),
             std::string::npos);
 }
@@ -76,8 +76,8 @@ TEST(UnpackLibrary, FoundBesideTheProgramOrInTheLibraryDirectoryOfItsPrefix) {
     ASSERT_EQ(places.size(), 2u);
     EXPECT_EQ(Normal(places[0]), (temp.path() / layout.program).parent_path() / "darudazo-unpack.so");
     UnpackLibrary library = LoadUnpackLibrary(places);
-    ASSERT_NE(library.Functions, nullptr) << library.Failure;
-    EXPECT_EQ(Normal(library.Path), (temp.path() / layout.plugin).lexically_normal().string());
+    ASSERT_NE(library.functions, nullptr) << library.failure;
+    EXPECT_EQ(Normal(library.path), (temp.path() / layout.plugin).lexically_normal().string());
     ExpectItReads(&library);
   }
 }
@@ -116,11 +116,11 @@ TEST(UnpackLibrary, WhatCannotBeLoadedIsNamedWithItsReason) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     UnpackLibrary library = LoadUnpackLibrary(test.places);
-    EXPECT_EQ(library.Functions, nullptr);
+    EXPECT_EQ(library.functions, nullptr);
     std::size_t from = 0;
     for (const std::string& reason : test.reasons) {
-      std::size_t at = library.Failure.find(reason, from);
-      EXPECT_NE(at, std::string::npos) << "no \"" << reason << "\" in: " << library.Failure;
+      std::size_t at = library.failure.find(reason, from);
+      EXPECT_NE(at, std::string::npos) << "no \"" << reason << "\" in: " << library.failure;
       from = at == std::string::npos ? from : at + reason.size();
     }
 
@@ -128,11 +128,11 @@ TEST(UnpackLibrary, WhatCannotBeLoadedIsNamedWithItsReason) {
     disk.AddFile("NODELIST.Z52", "PK\x03\x04");
     ArchiveReader reader(disk, library);
     ArchiveOpening opening = reader.Open("NODELIST.Z52", "NODELIST.352");
-    EXPECT_EQ(opening.Outcome, ArchiveOutcome::kUnreadable);
+    EXPECT_EQ(opening.outcome, ArchiveOutcome::kUnreadable);
     EXPECT_EQ(opening.Description(),
               "an archive that cannot be read: darudazo-unpack.so, which reads "
               "archives, cannot be loaded: " +
-                  library.Failure);
+                  library.failure);
     EXPECT_FALSE(reader.is_open());
     EXPECT_TRUE(disk.files_read().empty());
   }
@@ -145,9 +145,9 @@ TEST(UnpackLibrary, TheFirstPlaceThatLoadsIsTaken) {
   fs::copy_file(kBuiltPlugin, temp / "second.so");
   UnpackLibrary library = LoadUnpackLibrary(
       {(temp / "none.so").string(), (temp / "first.so").string(), (temp / "second.so").string()});
-  ASSERT_NE(library.Functions, nullptr) << library.Failure;
-  EXPECT_EQ(library.Path, (temp / "first.so").string());
-  EXPECT_EQ(library.Failure, "");
+  ASSERT_NE(library.functions, nullptr) << library.failure;
+  EXPECT_EQ(library.path, (temp / "first.so").string());
+  EXPECT_EQ(library.failure, "");
 }
 
 }  // namespace

@@ -12,15 +12,15 @@ inline constexpr const char* kConfigFileName = "darudazo.cfg";
 // nodelist was found. The files themselves belong to their steps.
 struct RunState {
   // The data directory from VARN, ending in a backslash; empty when unset.
-  std::string DataDir;
-  std::string BbsConfigPath;
-  std::string ListPath;
+  std::string data_dir;
+  std::string bbs_config_path;
+  std::string list_path;
   // Day of the year of the most recent Friday; zero or less when that Friday
   // lies in the previous year.
-  int FridayDay = 0;
+  int friday_day = 0;
   // The year of the system date, which such a Friday's day number needs.
-  int DateYear = 0;
-  std::string NodelistPath;
+  int date_year = 0;
+  std::string nodelist_path;
 };
 
 }  // namespace run

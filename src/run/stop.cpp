@@ -84,8 +84,8 @@ std::string ShownFile(const platform::Disk& disk, std::string_view path, EmptyNa
 }
 
 std::string FileProblemLine(const FileAction& action, const platform::Status& status) {
-  return "darudazo: " + ShownFile(action.OnDisk, action.Path, action.EmptyName) + ": " +
-         std::string(action.Doing) + ": " + platform::CauseText(status);
+  return "darudazo: " + ShownFile(action.on_disk, action.path, action.empty_name) + ": " +
+         std::string(action.doing) + ": " + platform::CauseText(status);
 }
 
 void StopOnFailure(Console& console, platform::Status status, const FileAction& action, SourcePlace where) {

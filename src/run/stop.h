@@ -88,10 +88,10 @@ enum class EmptyNameIs {
 // A file operation as the line on the standard error names it when it
 // fails: the file, found on `on_disk`, and what was being done with it.
 struct FileAction {
-  const platform::Disk& OnDisk;
-  std::string_view Path;   // the DOS path as configured
-  std::string_view Doing;  // such as "cannot open for reading and writing"
-  EmptyNameIs EmptyName = EmptyNameIs::kStandardInput;
+  const platform::Disk& on_disk;
+  std::string_view path;   // the DOS path as configured
+  std::string_view doing;  // such as "cannot open for reading and writing"
+  EmptyNameIs empty_name = EmptyNameIs::kStandardInput;
 };
 
 // `text` as a line on the standard error shows it: a control character

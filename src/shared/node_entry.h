@@ -19,14 +19,14 @@ enum class NodeKind {
 // The fields of one node line of the operator's net, as the scan hands it
 // to the list. Texts are exactly as the line has them, underscores included.
 struct NodeEntry {
-  std::string NodeNumber;
-  std::string NodeAddress;  // zone:net/node
-  std::string SystemName;
-  std::string SysopName;
-  std::string PhoneNumber;
-  std::string FlagsText;  // the rest of the line after the baud field
-  std::uint16_t BaudRate = 0;
-  NodeKind Kind = NodeKind::kOrdinary;
+  std::string node_number;
+  std::string node_address;  // zone:net/node
+  std::string system_name;
+  std::string sysop_name;
+  std::string phone_number;
+  std::string flags_text;  // the rest of the line after the baud field
+  std::uint16_t baud_rate = 0;
+  NodeKind kind = NodeKind::kOrdinary;
 };
 
 // What became of a node that the scan handed on.

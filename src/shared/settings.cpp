@@ -4,22 +4,22 @@ namespace shared {
 
 Settings DefaultSettings() {
   Settings settings;
-  settings.AnsiListName = "varn.ans";
-  settings.AsciiListName = "varn.asc";
-  settings.ListsEnabled = true;
-  settings.ListNonCm = false;
-  settings.ListMailOnly = false;
-  settings.HeaderGiven = false;
-  settings.FooterGiven = false;
-  settings.HeaderLine = std::string(27, ' ') + "Nodes around here";
-  settings.FooterLine = std::string(22, ' ') + "Press enter to finish view" + '\x01';
-  settings.SeparatorLine = std::string(27, ' ') + std::string(17, '\xC4');
-  settings.MailOnlyText = "=NO= BBS";
-  settings.NoCmText = "=NOT= 24h.";
-  settings.CmText = "24 hrs.";
-  settings.FreqText = "offers Freq";
-  settings.MyZone = "2";
-  settings.WholeNet = false;
+  settings.ansi_list_name = "varn.ans";
+  settings.ascii_list_name = "varn.asc";
+  settings.lists_enabled = true;
+  settings.list_non_cm = false;
+  settings.list_mail_only = false;
+  settings.header_given = false;
+  settings.footer_given = false;
+  settings.header_line = std::string(27, ' ') + "Nodes around here";
+  settings.footer_line = std::string(22, ' ') + "Press enter to finish view" + '\x01';
+  settings.separator_line = std::string(27, ' ') + std::string(17, '\xC4');
+  settings.mail_only_text = "=NO= BBS";
+  settings.no_cm_text = "=NOT= 24h.";
+  settings.cm_text = "24 hrs.";
+  settings.freq_text = "offers Freq";
+  settings.my_zone = "2";
+  settings.whole_net = false;
   return settings;
 }
 

@@ -7,30 +7,30 @@ namespace shared {
 // The configurable values of a run. PrepareDataFiles gives them their start
 // values; the lines of "darudazo.cfg" change them.
 struct Settings {
-  std::string AnsiListName;
-  std::string AsciiListName;
-  bool ListsEnabled = true;
-  bool ListNonCm = false;
-  bool ListMailOnly = false;
-  std::string HeaderLine;
-  std::string HeaderText;
-  bool HeaderGiven = false;
-  std::string FooterLine;
-  bool FooterGiven = false;
-  std::string SeparatorLine;
-  std::string MailOnlyText;
-  std::string NoCmText;
-  std::string CmText;
-  std::string FreqText;
-  std::string MyNet;
-  std::string MyZip;
-  std::string MyZone;
-  std::string NodelistName;
-  std::string NodePath;
+  std::string ansi_list_name;
+  std::string ascii_list_name;
+  bool lists_enabled = true;
+  bool list_non_cm = false;
+  bool list_mail_only = false;
+  std::string header_line;
+  std::string header_text;
+  bool header_given = false;
+  std::string footer_line;
+  bool footer_given = false;
+  std::string separator_line;
+  std::string mail_only_text;
+  std::string no_cm_text;
+  std::string cm_text;
+  std::string freq_text;
+  std::string my_net;
+  std::string my_zip;
+  std::string my_zone;
+  std::string nodelist_name;
+  std::string node_path;
   // Every system of the net is looked for, in the lists of today: lines
   // end at LF too, zone and net are found by their numbers, and a node
   // without a phone number or already listed is passed over.
-  bool WholeNet = false;
+  bool whole_net = false;
 };
 
 // The start values of every setting.

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   const platform::ClosedStandardStreams closed = platform::GuardStandardDescriptors();
   // What goes to a standard output that was closed fails, as it did on the
   // closed descriptor, rather than vanish into /dev/null as if shown.
-  if (closed.Output) {
+  if (closed.output) {
     std::cout.setstate(std::ios::badbit);
   }
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

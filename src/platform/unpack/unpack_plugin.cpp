@@ -267,7 +267,7 @@ struct DarudazoUnpackArchive {
 
 la_ssize_t DarudazoUnpackArchive::ReadBlock(struct archive* library, void* client, const void** block) {
   auto* self = static_cast<DarudazoUnpackArchive*>(client);
-  std::int64_t n = self->source_.Read(self->source_.Context, block);
+  std::int64_t n = self->source_.read(self->source_.context, block);
   if (n < 0) {
     self->source_failed_ = true;
     archive_set_error(library, EIO, "the file could not be read");
@@ -278,7 +278,7 @@ la_ssize_t DarudazoUnpackArchive::ReadBlock(struct archive* library, void* clien
 
 la_int64_t DarudazoUnpackArchive::SkipBytes(struct archive* library, void* client, la_int64_t request) {
   auto* self = static_cast<DarudazoUnpackArchive*>(client);
-  std::int64_t skipped = self->source_.Skip(self->source_.Context, request);
+  std::int64_t skipped = self->source_.skip(self->source_.context, request);
   if (skipped < 0) {
     self->source_failed_ = true;
     archive_set_error(library, EIO, "the file could not be positioned");
@@ -298,7 +298,7 @@ la_int64_t DarudazoUnpackArchive::SeekTo(struct archive* library, void* client, 
   } else if (whence != SEEK_SET) {
     return ARCHIVE_FATAL;
   }
-  std::int64_t position = self->source_.Seek(self->source_.Context, offset, from);
+  std::int64_t position = self->source_.seek(self->source_.context, offset, from);
   if (position < 0) {
     self->source_failed_ = true;
     archive_set_error(library, EIO, "the file could not be positioned");
@@ -318,7 +318,7 @@ int32_t DarudazoUnpackArchive::Fail(int32_t outcome) {
 }
 
 int32_t DarudazoUnpackArchive::Open() {
-  std::int64_t size = source_.Size(source_.Context);
+  std::int64_t size = source_.size(source_.context);
   if (size == -2) {
     source_failed_ = true;
     error_text_ = "the length of the file could not be had";
@@ -334,7 +334,7 @@ int32_t DarudazoUnpackArchive::StartPass(bool again) {
     archive_read_free(archive_);
     archive_ = nullptr;
   }
-  if (again && source_.Seek(source_.Context, 0, kDarudazoUnpackFromStart) < 0) {
+  if (again && source_.seek(source_.context, 0, kDarudazoUnpackFromStart) < 0) {
     source_failed_ = true;
     error_text_ = "the file could not be positioned";
     return kDarudazoUnpackSourceFailed;
