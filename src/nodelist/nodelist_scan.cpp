@@ -229,6 +229,16 @@ std::string ListedPlaceholderHint(const shared::Settings& settings, std::string_
          "darudazo(1))";
 }
 
+// What a run that reads the nodelist from a terminal waits for.
+std::string TerminalInputHint(std::string_view path) {
+  const std::string from =
+      path.empty() ? std::string("the standard input, as darudazo.cfg names no file with NODELIST")
+                   : Shown(path, 255);
+  return "darudazo: reading the nodelist from the terminal (" + from +
+         "); type or paste its lines and end them with Ctrl-D at the start of a line, or stop the run with "
+         "Ctrl-C (see darudazo.cfg(5))";
+}
+
 }  // namespace
 
 void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
@@ -244,6 +254,12 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
             "removes it");
   }
   console.WriteLine("Adding systems, this may take a few seconds");
+  // Whoever sees the run wait at a terminal learns what it waits for. A
+  // question the disk cannot answer is no reason to say more or to stop.
+  platform::Result<bool> from_terminal = reader.ReadsTerminal();
+  if (from_terminal.ok() && *from_terminal) {
+    console.terminal().WriteNote(TerminalInputHint(nodelist_path));
+  }
   // The run never waits for more of the nodelist with systems it has not
   // written yet.
   reader.SetBeforeEachRead([&console] { console.CatchUp(); });

@@ -37,9 +37,9 @@ class ScanTest : public ::testing::Test {
     EmptyList();
   }
 
-  std::optional<int> Scan() {
+  std::optional<int> Scan(const std::string& path = kNodelistPath) {
     try {
-      ScanNodelist(disk_, console_, settings_, kNodelistPath, [&](const shared::NodeEntry& node) {
+      ScanNodelist(disk_, console_, settings_, path, [&](const shared::NodeEntry& node) {
         if (!listed_.insert(node.phone_number).second) {
           return shared::NodeOutcome::kAlreadyListed;
         }
@@ -87,6 +87,45 @@ TEST_F(ScanTest, ANodelistThatNoLongerOpensEndsTheRun) {
 
 // The nodelist is read only as far as the scan goes, whatever follows: a
 // large rest of the file costs nothing.
+// A nodelist typed at a terminal: one line on the standard error says what
+// the run waits for and how to end it. Piped or read from a file, the run
+// says nothing more.
+TEST_F(ScanTest, ANodelistReadFromATerminalIsNamedAndHowToEndIt) {
+  const std::string nodelist = Dos("Host,512,Net,Munich,Host,49-89-0,9600,CM\n" + Node(1) + ";\n");
+  const std::string hint =
+      "darudazo: reading the nodelist from the terminal (the standard input, as darudazo.cfg names no "
+      "file with NODELIST); type or paste its lines and end them with Ctrl-D at the start of a line, or "
+      "stop the run with Ctrl-C (see darudazo.cfg(5))\n";
+  const struct {
+    std::string what;
+    std::string path;
+    bool terminal;
+    std::string notes;
+  } cases[] = {
+      {"standard input, a terminal", "", true, hint},
+      {"standard input, a pipe", "", false, ""},
+      {"a file, while the standard input is a terminal", kNodelistPath, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::MemoryDisk memory;
+    memory.SetStandardInput(nodelist);
+    memory.AddFile(kNodelistPath, nodelist);
+    if (c.terminal) {
+      memory.MakeStandardInputATerminal();
+    }
+    platform::MemoryTerminal terminal;
+    run::Console console(terminal);
+    std::size_t added = 0;
+    ScanNodelist(memory, console, settings_, c.path, [&](const shared::NodeEntry&) {
+      ++added;
+      return shared::NodeOutcome::kAdded;
+    });
+    EXPECT_EQ(terminal.notes(), c.notes);
+    EXPECT_EQ(added, 1u);
+  }
+}
+
 TEST_F(ScanTest, ReadingStopsWhereTheScanEnds) {
   std::string rest;
   while (rest.size() < 3 * kNodelistBufferSize) {

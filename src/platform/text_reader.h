@@ -76,6 +76,15 @@ class TextReader {
   Status Close();
 
   bool is_open() const { return source_ != nullptr; }
+  // Whether the file the reader opened is a terminal, as the standard input
+  // is when nothing is piped to it: someone is to type the text. False for
+  // a source and when closed.
+  Result<bool> ReadsTerminal() {
+    if (!handle_ || source_ != &*file_source_) {
+      return false;
+    }
+    return disk_.IsTerminal(*handle_);
+  }
 
  private:
   // The line-end rule, in one place: a line ends at a CR or an LF, and a CR
