@@ -39,7 +39,7 @@ class ScanTest : public ::testing::Test {
 
   std::optional<int> Scan() {
     try {
-      ScanNodelist(disk_, console_, settings_, kNodelistPath, [&](const shared::NodeEntry& node) {
+      ScanNodelist(disk_, console_, settings_, kNodelistPath, std::nullopt, [&](const shared::NodeEntry& node) {
         if (!listed_.insert(node.phone_number).second) {
           return shared::NodeOutcome::kAlreadyListed;
         }
