@@ -26,8 +26,8 @@ PathParts SplitPath(std::string_view path) {
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 std::string DayNumberText(int day_number) {
@@ -41,7 +41,8 @@ bool IsArchiveNameOf(std::string_view name, std::string_view plain) {
     return false;
   }
   const std::size_t letter = plain.size() - 3;
-  return IsAsciiLetter(name[letter]) && SameNameIgnoringCase(name.substr(0, letter), plain.substr(0, letter)) &&
+  return IsAsciiLetter(name[letter]) &&
+         SameNameIgnoringCase(name.substr(0, letter), plain.substr(0, letter)) &&
          name.substr(letter + 1) == plain.substr(letter + 1);
 }
 
@@ -99,8 +100,8 @@ std::optional<DatedName> MatchDatedName(std::string_view name, std::string_view 
     return std::nullopt;
   }
   dated.days_ago = *age;
-  dated.plain_name = std::string(name.substr(0, at)) + DayNumberText(dated.day_number) +
-                     std::string(name.substr(after));
+  dated.plain_name =
+      std::string(name.substr(0, at)) + DayNumberText(dated.day_number) + std::string(name.substr(after));
   return dated;
 }
 

@@ -48,10 +48,10 @@ enum class ArchivedNames {
 
 // A name of the last kNewestDays days that a pattern with "???" matches.
 struct DatedName {
-  int day_number = 0;     // the day of the year it is of
-  int days_ago = 0;       // how old it is
-  bool archive = false;   // named as an archive: a letter and two digits
-  std::string plain_name; // the name of the list itself for that day
+  int day_number = 0;      // the day of the year it is of
+  int days_ago = 0;        // how old it is
+  bool archive = false;    // named as an archive: a letter and two digits
+  std::string plain_name;  // the name of the list itself for that day
 };
 
 // Matches `name` against `pattern`, whose first "???" stands for a day

@@ -159,8 +159,8 @@ class NodelistSearch {
     return std::nullopt;
   }
 
-  // A nodelist named outright that is an archive: its member named as the
-  // archive itself (any case), else its only member. Nothing, with nothing
+  // A nodelist named outright that is an archive: its only member, since
+  // the name tells no other. Nothing, with nothing
   // said, when the file is no archive (it is read as text) or cannot be
   // tested as one: only a plain file is, since a pipe cannot be read twice.
   // A file that is an archive but holds no nodelist that can be read ends
@@ -175,7 +175,7 @@ class NodelistSearch {
       return nullptr;
     }
     auto archive = std::make_unique<platform::ArchiveReader>(disk_);
-    platform::ArchiveOpening opening = archive->Open(path, SplitPath(path).name);
+    platform::ArchiveOpening opening = archive->Open(path, "");
     if (opening.ok()) {
       NoteReading(path, *archive);
       return archive;
@@ -241,8 +241,8 @@ class NodelistSearch {
 
   void Note(const std::string& line) { console_.terminal().WriteNote(line); }
   void NoteReading(const std::string& path, const platform::ArchiveReader& archive) {
-    Note("darudazo: reading " + run::Printable(archive.member_name()) + " from " + run::ShownFile(disk_, path) +
-         " (" + run::Printable(archive.format_name()) + ")");
+    Note("darudazo: reading " + run::Printable(archive.member_name()) + " from " +
+         run::ShownFile(disk_, path) + " (" + run::Printable(archive.format_name()) + ")");
   }
   void NoteNewest(const std::string& path, const DatedName& match) {
     Note("darudazo: neither this week's nor last week's nodelist is there: NEWEST takes " +
@@ -274,7 +274,8 @@ std::string AlsoLookedFor(const shared::Settings& settings, const std::string& t
   }
   if (settings.newest) {
     also += ", and no other file named like " + run::Printable(SplitPath(settings.nodelist_name).name) +
-            " (a day number for the ???" + (settings.unpack ? std::string(", or an archive's letter and two digits") : "") +
+            " (a day number for the ???" +
+            (settings.unpack ? std::string(", or an archive's letter and two digits") : "") +
             ") is of the last " + std::to_string(kNewestDays) + " days";
   }
   return also;
@@ -342,9 +343,8 @@ void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::S
       run::StopWithMessage(
           console, "No nodelist younger than 14 days found -- aborting",
           "darudazo: neither " + run::ShownFile(disk, this_week) + " (this week's) nor " +
-              run::ShownFile(disk, path) +
-              " (last week's) can be opened for reading: " + platform::CauseText(opened) +
-              AlsoLookedFor(settings, this_week, path) +
+              run::ShownFile(disk, path) + " (last week's) can be opened for reading: " +
+              platform::CauseText(opened) + AlsoLookedFor(settings, this_week, path) +
               "; fetch the week's nodelist into NODEPATH, or name the one to read outright in NODELIST" +
               std::string(kSeeConfigPage));
     }

@@ -39,13 +39,14 @@ class ScanTest : public ::testing::Test {
 
   std::optional<int> Scan() {
     try {
-      ScanNodelist(disk_, console_, settings_, kNodelistPath, std::nullopt, [&](const shared::NodeEntry& node) {
-        if (!listed_.insert(node.phone_number).second) {
-          return shared::NodeOutcome::kAlreadyListed;
-        }
-        ++added_;
-        return shared::NodeOutcome::kAdded;
-      });
+      ScanNodelist(disk_, console_, settings_, kNodelistPath, std::nullopt,
+                   [&](const shared::NodeEntry& node) {
+                     if (!listed_.insert(node.phone_number).second) {
+                       return shared::NodeOutcome::kAlreadyListed;
+                     }
+                     ++added_;
+                     return shared::NodeOutcome::kAdded;
+                   });
     } catch (const run::Stop& stop) {
       return stop.exit_code();
     }
