@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -136,7 +136,11 @@ TEST(ArchivedNodelistRun, ReadsTheWeeksArchiveAsTheListItself) {
        "NODELIST.Z99",
        {{"README.TXT", "Read me.\r\n"}, {"nodelist.099", list}, {"FILES.BBS", "x\r\n"}},
        "nodelist.099 from {nodes}/NODELIST.Z99 (ZIP)"},
-      {"last week's zip", kZip, "NODELIST.Z92", {{"NODELIST.092", list}}, "NODELIST.092 from {nodes}/NODELIST.Z92 (ZIP)"},
+      {"last week's zip",
+       kZip,
+       "NODELIST.Z92",
+       {{"NODELIST.092", list}},
+       "NODELIST.092 from {nodes}/NODELIST.Z92 (ZIP)"},
   };
   Board plain("NODELIST NODELIST.???\n", {{"NODELIST.099", list}});
   const Outcome unpacked = plain.Run();
@@ -227,7 +231,7 @@ TEST(ArchivedNodelistRun, TriesTheCandidatesOfEachWeekInTurn) {
         "opened for reading: No such file or directory; fetch the week's nodelist into NODEPATH, or name the "
         "one to read outright in NODELIST (see darudazo.cfg(5))"}},
   };
-  const std::vector<std::string> systems = {"Plain_099", "Zip_099", "Zip_b99",  "Zip_A99", "Zip_B99",
+  const std::vector<std::string> systems = {"Plain_099", "Zip_099",   "Zip_b99", "Zip_A99", "Zip_B99",
                                             "Zip_092",   "Plain_092", "Two_099", "Arc_099", "Cut_Short"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -269,8 +273,13 @@ TEST(ArchivedNodelistRun, ReadsAnArchiveNamedOutright) {
        "Found nodelist",
        {"darudazo: reading NODELIST.099 from {nodes}/NODELIST.Z99 (ZIP)"},
        {"Zip_099"}},
-      {"a 7z", "UNPACK\n", MakeArchive(kSevenZip, {{"nodes.txt", NetList("Seven_099")}}), 0, "Found nodelist",
-       {"darudazo: reading nodes.txt from {nodes}/NODELIST.Z99 (7Z)"}, {"Seven_099"}},
+      {"a 7z",
+       "UNPACK\n",
+       MakeArchive(kSevenZip, {{"nodes.txt", NetList("Seven_099")}}),
+       0,
+       "Found nodelist",
+       {"darudazo: reading nodes.txt from {nodes}/NODELIST.Z99 (7Z)"},
+       {"Seven_099"}},
       {"a text file", "UNPACK\n", NetList("Text_099"), 0, "Found nodelist", {}, {"Text_099"}},
       {"a damaged zip",
        "UNPACK\n",
@@ -294,7 +303,8 @@ TEST(ArchivedNodelistRun, ReadsAnArchiveNamedOutright) {
        Zip("NODELIST.099", "Zip_099"),
        0,
        "Found nodelist",
-       {"darudazo: no line of nodes\\NODELIST.Z99 begins with \"Host,512\", so nothing was added; WHOLENET in "
+       {"darudazo: no line of nodes\\NODELIST.Z99 begins with \"Host,512\", so nothing was added; WHOLENET "
+        "in "
         "darudazo.cfg finds a net or region by its number in zone MYZONE (see darudazo(1))"},
        {}},
   };
@@ -335,10 +345,11 @@ TEST(ArchivedNodelistRun, DamagedDataInsideTheMemberIsAReadError) {
   EXPECT_EQ(outcome.exit_code, 100);
   EXPECT_EQ(outcome.lines().back(), "Adding systems, this may take a few seconds");
   EXPECT_EQ(outcome.standard_output.rfind("Runtime error 100 at ", 0), 0u) << outcome.standard_output;
-  ExpectErrorLines(board, outcome,
-                   {"darudazo: reading NODELIST.099 from {nodes}/NODELIST.Z99 (ZIP)",
-                    "darudazo: {nodes}/NODELIST.Z99: cannot read the nodelist: the archive's data is damaged or "
-                    "cut short"});
+  ExpectErrorLines(
+      board, outcome,
+      {"darudazo: reading NODELIST.099 from {nodes}/NODELIST.Z99 (ZIP)",
+       "darudazo: {nodes}/NODELIST.Z99: cannot read the nodelist: the archive's data is damaged or "
+       "cut short"});
   EXPECT_EQ(Listed(board.dir, {"After_The_Damage"}), Lines{});
 }
 
@@ -347,10 +358,12 @@ TEST(ArchivedNodelistRun, DamagedDataInsideTheMemberIsAReadError) {
 // year's end; with UNPACK its archives too, a letter and the day's last two
 // digits in their names.
 TEST(ArchivedNodelistRun, NewestTakesTheYoungestListOfTheLast14Days) {
-  const platform::Date wednesday{1993, 4, 14, 3};  // day 104; Fridays 099, 092
-  const platform::Date new_year{1994, 1, 3, 1};    // day 3; Fridays 365, 358 of 1993
+  const platform::Date wednesday{1993, 4, 14, 3};       // day 104; Fridays 099, 092
+  const platform::Date new_year{1994, 1, 3, 1};         // day 3; Fridays 365, 358 of 1993
   const platform::Date after_leap_year{1993, 1, 4, 1};  // day 4; 1992 had 366 days
-  auto daily = [](const std::string& name) { return std::make_pair(name, NetList("Daily_" + name.substr(8))); };
+  auto daily = [](const std::string& name) {
+    return std::make_pair(name, NetList("Daily_" + name.substr(8)));
+  };
   auto zipped = [](const std::string& name, const std::string& day) {
     return std::make_pair(name, Zip("Z2DAILY." + day, "Zip_" + name.substr(8)));
   };
@@ -367,51 +380,104 @@ TEST(ArchivedNodelistRun, NewestTakesTheYoungestListOfTheLast14Days) {
        "NEWEST\n",
        {daily("Z2DAILY.101"), daily("Z2DAILY.103"), daily("Z2DAILY.095")},
        {"Daily_103"},
-       {"darudazo: neither this week's nor last week's nodelist is there: NEWEST takes {nodes}/Z2DAILY.103, of "
+       {"darudazo: neither this week's nor last week's nodelist is there: NEWEST takes {nodes}/Z2DAILY.103, "
+        "of "
         "day 103, the newest of the last 14 days"}},
-      {"today's", wednesday, "NEWEST\n", {daily("z2daily.104"), daily("Z2DAILY.103")}, {"Daily_104"},
+      {"today's",
+       wednesday,
+       "NEWEST\n",
+       {daily("z2daily.104"), daily("Z2DAILY.103")},
+       {"Daily_104"},
        {"darudazo: neither *"}},
-      {"one 13 days old", wednesday, "NEWEST\n", {daily("Z2DAILY.091")}, {"Daily_091"}, {"darudazo: neither *"}},
-      {"none younger than 14 days", wednesday, "NEWEST\n", {daily("Z2DAILY.090")}, {},
+      {"one 13 days old",
+       wednesday,
+       "NEWEST\n",
+       {daily("Z2DAILY.091")},
+       {"Daily_091"},
+       {"darudazo: neither *"}},
+      {"none younger than 14 days",
+       wednesday,
+       "NEWEST\n",
+       {daily("Z2DAILY.090")},
+       {},
        {"darudazo: neither {nodes}/Z2DAILY.099 (this week's) nor {nodes}/Z2DAILY.092 (last week's) can be "
         "opened for reading: No such file or directory, and no other file named like Z2DAILY.??? (a day "
-        "number for the ???" ") is of the last 14 days; fetch the week's nodelist into NODEPATH, or name the "
+        "number for the ???"
+        ") is of the last 14 days; fetch the week's nodelist into NODEPATH, or name the "
         "one to read outright in NODELIST (see darudazo.cfg(5))"}},
-      {"a day still to come is the year before's", wednesday, "NEWEST\n", {daily("Z2DAILY.105")}, {},
+      {"a day still to come is the year before's",
+       wednesday,
+       "NEWEST\n",
+       {daily("Z2DAILY.105")},
+       {},
        {"darudazo: neither *"}},
-      {"across the year's end", new_year, "NEWEST\n", {daily("Z2DAILY.360"), daily("Z2DAILY.350")},
-       {"Daily_360"}, {"darudazo: neither *"}},
-      {"the new year's before the old year's", new_year, "NEWEST\n",
-       {daily("Z2DAILY.364"), daily("Z2DAILY.002")}, {"Daily_002"}, {"darudazo: neither *"}},
-      {"13 days back into the old year", new_year, "NEWEST\n", {daily("Z2DAILY.355")}, {"Daily_355"},
+      {"across the year's end",
+       new_year,
+       "NEWEST\n",
+       {daily("Z2DAILY.360"), daily("Z2DAILY.350")},
+       {"Daily_360"},
        {"darudazo: neither *"}},
-      {"14 days back into the old year", new_year, "NEWEST\n", {daily("Z2DAILY.354")}, {},
+      {"the new year's before the old year's",
+       new_year,
+       "NEWEST\n",
+       {daily("Z2DAILY.364"), daily("Z2DAILY.002")},
+       {"Daily_002"},
        {"darudazo: neither *"}},
-      {"day 366 of a leap year", after_leap_year, "NEWEST\n", {daily("Z2DAILY.366")}, {"Daily_366"},
+      {"13 days back into the old year",
+       new_year,
+       "NEWEST\n",
+       {daily("Z2DAILY.355")},
+       {"Daily_355"},
+       {"darudazo: neither *"}},
+      {"14 days back into the old year",
+       new_year,
+       "NEWEST\n",
+       {daily("Z2DAILY.354")},
+       {},
+       {"darudazo: neither *"}},
+      {"day 366 of a leap year",
+       after_leap_year,
+       "NEWEST\n",
+       {daily("Z2DAILY.366")},
+       {"Daily_366"},
        {"darudazo: neither *"}},
       {"without NEWEST no daily list", wednesday, "", {daily("Z2DAILY.103")}, {}, {"darudazo: neither *"}},
-      {"without UNPACK no archive", wednesday, "NEWEST\n", {zipped("Z2DAILY.Z03", "103")}, {},
+      {"without UNPACK no archive",
+       wednesday,
+       "NEWEST\n",
+       {zipped("Z2DAILY.Z03", "103")},
+       {},
        {"darudazo: neither *"}},
       {"an archive younger than the list",
        wednesday,
        "NEWEST\nUNPACK\n",
        {daily("Z2DAILY.101"), zipped("Z2DAILY.Z03", "103")},
        {"Zip_Z03"},
-       {"darudazo: neither this week's nor last week's nodelist is there: NEWEST takes {nodes}/Z2DAILY.Z03, of "
+       {"darudazo: neither this week's nor last week's nodelist is there: NEWEST takes {nodes}/Z2DAILY.Z03, "
+        "of "
         "day 103, the newest of the last 14 days",
         "darudazo: reading Z2DAILY.103 from {nodes}/Z2DAILY.Z03 (ZIP)"}},
-      {"the list before an archive of its day", wednesday, "NEWEST\nUNPACK\n",
-       {zipped("Z2DAILY.A03", "103"), daily("Z2DAILY.103")}, {"Daily_103"}, {"darudazo: neither *"}},
+      {"the list before an archive of its day",
+       wednesday,
+       "NEWEST\nUNPACK\n",
+       {zipped("Z2DAILY.A03", "103"), daily("Z2DAILY.103")},
+       {"Daily_103"},
+       {"darudazo: neither *"}},
       {"an archive that cannot be read is passed over",
        wednesday,
        "NEWEST\nUNPACK\n",
        {{"Z2DAILY.A03", ArcArchive("Z2DAILY.103", NetList("Arc_103"))}, daily("Z2DAILY.102")},
        {"Daily_102"},
        {"darudazo: {nodes}/Z2DAILY.A03: cannot read a nodelist from it: an archive that cannot be read: *",
-        "darudazo: neither this week's nor last week's nodelist is there: NEWEST takes {nodes}/Z2DAILY.102, of "
+        "darudazo: neither this week's nor last week's nodelist is there: NEWEST takes {nodes}/Z2DAILY.102, "
+        "of "
         "day 102, the newest of the last 14 days"}},
-      {"an archive across the year's end", new_year, "NEWEST\nUNPACK\n", {zipped("Z2DAILY.Z60", "360")},
-       {"Zip_Z60"}, {"darudazo: neither *", "darudazo: reading Z2DAILY.360 from {nodes}/Z2DAILY.Z60 (ZIP)"}},
+      {"an archive across the year's end",
+       new_year,
+       "NEWEST\nUNPACK\n",
+       {zipped("Z2DAILY.Z60", "360")},
+       {"Zip_Z60"},
+       {"darudazo: neither *", "darudazo: reading Z2DAILY.360 from {nodes}/Z2DAILY.Z60 (ZIP)"}},
   };
   const std::vector<std::string> systems = {"Daily_101", "Daily_103", "Daily_104", "Daily_091", "Daily_360",
                                             "Daily_002", "Daily_355", "Daily_366", "Daily_102", "Zip_Z03",
@@ -432,9 +498,9 @@ TEST(ArchivedNodelistRun, NewestTakesTheYoungestListOfTheLast14Days) {
 // A weekly issue is found by the weekly rule before NEWEST looks at the
 // days after it.
 TEST(ArchivedNodelistRun, NewestComesOnlyAfterBothWeeklyIssues) {
-  Board board("NODELIST NODELIST.???\nNEWEST\nUNPACK\n",
-              {{"NODELIST.092", NetList("Weekly_092")}, {"NODELIST.103", NetList("Daily_103")},
-               {"NODELIST.Z03", Zip("NODELIST.103", "Zip_103")}});
+  Board board("NODELIST NODELIST.???\nNEWEST\nUNPACK\n", {{"NODELIST.092", NetList("Weekly_092")},
+                                                          {"NODELIST.103", NetList("Daily_103")},
+                                                          {"NODELIST.Z03", Zip("NODELIST.103", "Zip_103")}});
   const Outcome outcome = board.Run();
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(outcome.error_output, "");
@@ -449,9 +515,8 @@ TEST(ArchivedNodelistRun, WithoutTheKeywordsArchivesAndDailyListsChangeNothing) 
                             {"NODELIST.Z92", Zip("NODELIST.092", "Zip_092")},
                             {"NODELIST.103", NetList("Daily_103")},
                             {"NODELIST.A99", ArcArchive("NODELIST.099", NetList("Arc_099"))}};
-  for (const NodeFiles& weekly :
-       {NodeFiles{{"NODELIST.099", NetList("Weekly_099")}}, NodeFiles{{"NODELIST.092", NetList("Weekly_092")}},
-        NodeFiles{}}) {
+  for (const NodeFiles& weekly : {NodeFiles{{"NODELIST.099", NetList("Weekly_099")}},
+                                  NodeFiles{{"NODELIST.092", NetList("Weekly_092")}}, NodeFiles{}}) {
     SCOPED_TRACE(weekly.empty() ? "no weekly list" : weekly.front().first);
     NodeFiles with_archives = weekly;
     with_archives.insert(with_archives.end(), packed.begin(), packed.end());
@@ -511,11 +576,12 @@ TEST(ArchivedNodelistRun, ALargeMemberIsReadInLittleMemory) {
     std::string list;
     char line[128];
     for (int net = 60000; list.size() < bytes; ++net) {
-      int n = std::snprintf(line, sizeof line, "Host,%d,Net_%d,Town,Sysop,49-1-%d,9600,CM\r\n", net, net, net);
+      int n =
+          std::snprintf(line, sizeof line, "Host,%d,Net_%d,Town,Sysop,49-1-%d,9600,CM\r\n", net, net, net);
       list.append(line, static_cast<std::size_t>(n));
       for (int node = 1; node <= 20; ++node) {
-        n = std::snprintf(line, sizeof line, ",%d,Node_%d_%d,Town_%d,Sysop_%d,49-%d-%d,9600,CM,XA,V32B\r\n", node,
-                          net, node, net % 977, node, net, 100000 + node);
+        n = std::snprintf(line, sizeof line, ",%d,Node_%d_%d,Town_%d,Sysop_%d,49-%d-%d,9600,CM,XA,V32B\r\n",
+                          node, net, node, net % 977, node, net, 100000 + node);
         list.append(line, static_cast<std::size_t>(n));
       }
     }

@@ -48,7 +48,7 @@ TEST(IsArchiveNameOf, ALetterTakesThePlaceOfTheFirstDigitOfTheDay) {
       {"NODELIST.352", "NODELIST.352", false},
       {"NODELIST.252", "NODELIST.352", false},
       {"NODELIST._52", "NODELIST.352", false},
-      {"NODELIST.\xC4" "52", "NODELIST.352", false},
+      {std::string("NODELIST.") + '\xC4' + "52", "NODELIST.352", false},
       {"NODELIZT.Z52", "NODELIST.352", false},
       {"NODELIST.Z52.bak", "NODELIST.352", false},
       {"NODELIST.ZIP", "NODELIST.352", false},

@@ -38,14 +38,16 @@ inline const ArchiveKind kSevenZip{"7z", archive_write_set_format_7zip};
 inline const ArchiveKind kGzip{"gzip", archive_write_set_format_raw, archive_write_add_filter_gzip};
 inline const ArchiveKind kTarGzip{"tar.gz", archive_write_set_format_pax_restricted,
                                   archive_write_add_filter_gzip};
-inline const ArchiveKind kTarXz{"tar.xz", archive_write_set_format_pax_restricted, archive_write_add_filter_xz};
+inline const ArchiveKind kTarXz{"tar.xz", archive_write_set_format_pax_restricted,
+                                archive_write_add_filter_xz};
 inline const ArchiveKind kCpioBzip2{"cpio.bz2", archive_write_set_format_cpio_newc,
                                     archive_write_add_filter_bzip2};
 inline const ArchiveKind kEncryptedZip{"encrypted zip", archive_write_set_format_zip, nullptr,
                                        "zip:encryption=zipcrypt", "secret"};
 inline const ArchiveKind kMtree{"mtree", archive_write_set_format_mtree};
 // A zip written fast, for large members.
-inline const ArchiveKind kFastZip{"fast zip", archive_write_set_format_zip, nullptr, "zip:compression-level=1"};
+inline const ArchiveKind kFastZip{"fast zip", archive_write_set_format_zip, nullptr,
+                                  "zip:compression-level=1"};
 
 }  // namespace archive_kinds
 
