@@ -106,7 +106,7 @@ TEST(CommandLineRun, TheHelpTellsWhatARunReadsAndWrites) {
   Outcome outcome = RunProgramBinary(dir.path(), {}, {}, {"--help"});
   ASSERT_EQ(outcome.exit_code, 0);
   for (std::string_view part : {"darudazo.cfg", "VARN", "bbslist.bbs", "config.bbs", "varn.ans", "varn.asc",
-                                "WHOLENET", "man darudazo", "--version", "/?"}) {
+                                "WHOLENET", "UNPACK", "NEWEST", "man darudazo", "--version", "/?"}) {
     EXPECT_NE(outcome.console.find(part), std::string::npos) << part;
   }
   // Plain text, no control bytes: it is read on any terminal or in a pipe.

@@ -71,6 +71,8 @@ constexpr Keyword kKeywords[] = {
     {"NOCMSTRING", [](shared::Settings& s, std::string_view v) { s.no_cm_text = shared::Counted(v); }},
     {"MYZONE", [](shared::Settings& s, std::string_view v) { s.my_zone = shared::Counted(v); }},
     {"WHOLENET", [](shared::Settings& s, std::string_view) { s.whole_net = true; }},
+    {"UNPACK", [](shared::Settings& s, std::string_view) { s.unpack = true; }},
+    {"NEWEST", [](shared::Settings& s, std::string_view) { s.newest = true; }},
 };
 
 }  // namespace

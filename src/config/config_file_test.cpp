@@ -106,6 +106,15 @@ TEST(ApplyConfigLine, SwitchesIgnoreTheRestOfTheLine) {
       {{"wholenet=no"}, [](shared::Settings& s) { s.whole_net = true; }},
       {{"WholeNetwork"}, [](shared::Settings& s) { s.whole_net = true; }},
       {{"WHOLENET", "WHOLENET off"}, [](shared::Settings& s) { s.whole_net = true; }},
+      {{"UNPACK"}, [](shared::Settings& s) { s.unpack = true; }},
+      {{"unpack=no"}, [](shared::Settings& s) { s.unpack = true; }},
+      {{"NEWEST"}, [](shared::Settings& s) { s.newest = true; }},
+      {{"Newest off", "NEWEST"}, [](shared::Settings& s) { s.newest = true; }},
+      {{"UNPACK", "NEWEST"},
+       [](shared::Settings& s) {
+         s.unpack = true;
+         s.newest = true;
+       }},
   });
 }
 
@@ -136,6 +145,9 @@ TEST(ApplyConfigLine, LinesThatAreNotKeywordLinesChangeNothing) {
       {{"WHOLE NET"}, [](shared::Settings&) {}},
       {{"WHOLENE"}, [](shared::Settings&) {}},
       {{" WHOLENET"}, [](shared::Settings&) {}},
+      {{"UNPAC"}, [](shared::Settings&) {}},
+      {{"UN PACK"}, [](shared::Settings&) {}},
+      {{" NEWEST"}, [](shared::Settings&) {}},
   });
 }
 

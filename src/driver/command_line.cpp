@@ -59,7 +59,8 @@ once the week's nodelist has arrived; it asks no questions.
 A run reads
   darudazo.cfg        in the current directory: the nodelist (NODELIST,
                       NODEPATH), your net and zone (MYNET, MYZONE), WHOLENET
-                      for the lists of today, and the display lists
+                      for the lists of today, UNPACK and NEWEST (below),
+                      and the display lists
   $VARN/config.bbs    the package's configuration, read through
   $VARN/bbslist.bbs   the BBS list, counted and then appended to
   the nodelist        as named, or NODELIST.nnn of this or last Friday
@@ -69,6 +70,19 @@ and writes
   varn.ans, varn.asc  the display lists of the systems added (ANSIPATH,
                       ASCIIPATH)
 VARN is the Varnholt data directory; unset or empty, the current directory.
+
+Nodelists as they arrive, with a line of each in darudazo.cfg:
+  UNPACK              read the nodelist straight from its archive (zip, 7z,
+                      LHA, RAR, gzip and more): the week's NODELIST.Z52,
+                      .A52 ... for NODELIST.352, or the one named outright
+  NEWEST              when neither Friday's issue is there, the newest list
+                      of the last 14 days named like NODELIST, ??? the day
+                      (a daily list, a late issue)
+For a board that receives the weekly list zipped:
+  NODELIST NODELIST.???
+  NODEPATH /srv/fido/nodelist
+  MYNET 512
+  UNPACK
 
 Options (a run takes none; any other argument is refused):
   --help, -h, /?  show this help and exit

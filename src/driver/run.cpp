@@ -56,7 +56,7 @@ int RunProgram(platform::Host& host) {
       display_lists.WriteEntry(record, flags);
     });
     console.SetCatchUp([&] { list.WritePending(); });
-    nodelist::ScanNodelist(host.disk, console, settings, state.nodelist_path,
+    nodelist::ScanNodelist(host.disk, console, settings, state.nodelist_path, state.nodelist_member,
                            [&](const shared::NodeEntry& node) { return list.Offer(node); });
     list.WritePending();
 

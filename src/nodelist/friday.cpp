@@ -29,8 +29,8 @@ void LastFridayDay(platform::Clock& clock, run::RunState& state) {
   platform::Date today = clock.Today();
   // The count stays within this year; a result of zero or less is a Friday
   // of the year before, which the nodelist search works out from date_year.
-  state.friday_day = DayOfYear(today.year, today.month, today.day) -
-                     kDaysSinceFriday[today.weekday % kDaysSinceFriday.size()];
+  state.today_day = DayOfYear(today.year, today.month, today.day);
+  state.friday_day = state.today_day - kDaysSinceFriday[today.weekday % kDaysSinceFriday.size()];
   state.date_year = today.year;
 }
 

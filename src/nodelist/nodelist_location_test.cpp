@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "archive_maker.h"
 #include "memory_run.h"
 #include "nodelist/friday.h"
 
@@ -189,6 +191,79 @@ TEST(LocateNodelist, AFailingCloseEndsTheRun) {
     EXPECT_EQ(location.faults.operations()[1].kind, "close");
     EXPECT_EQ(location.terminal.standard_output().rfind("Runtime error 005 at ", 0), 0u);
   }
+}
+
+// With UNPACK the standard input is read as text, as without it: it is never
+// looked at to tell an archive, which would take its first bytes away.
+TEST(LocateNodelist, TheStandardInputIsTextAlsoWithUnpack) {
+  LocationRun location({1993, 4, 14, 3}, "", "");
+  location.settings.unpack = true;
+  EXPECT_EQ(location.Locate(), std::nullopt);
+  EXPECT_EQ(location.state.nodelist_member, std::nullopt);
+  EXPECT_EQ(location.terminal.Lines().back(), "Found nodelist");
+  for (const auto& operation : location.faults.operations()) {
+    EXPECT_TRUE(operation.kind == "open" || operation.kind == "close") << operation.kind;
+  }
+}
+
+// The search through this week's and last week's archives, failing at each
+// of its file operations in turn: a break there ends the run as a break; any
+// other failure passes the file over with a line that names it (and the
+// run stops when nothing else is left), or, at a close, is the file error it
+// is. Nothing is left open.
+TEST(LocateNodelist, EveryOperationOfTheArchiveSearchMayFail) {
+  using testing_support::MakeArchive;
+  const std::string zip =
+      MakeArchive(testing_support::archive_kinds::kZip, {{"NODELIST.092", std::string(200000, 'x')}});
+  auto prepare = [&zip](LocationRun& location) {
+    location.settings.unpack = true;
+    location.disk.AddFile("nodes\\NODELIST.A99", "not an archive\r\n");
+    location.disk.AddFile("nodes\\NODELIST.Z92", zip);
+  };
+  std::size_t operations = 0;
+  {
+    LocationRun location({1993, 4, 14, 3}, "nodes\\", "NODELIST.???");
+    prepare(location);
+    ASSERT_EQ(location.Locate(), std::nullopt);
+    EXPECT_EQ(location.state.nodelist_path, "nodes\\NODELIST.Z92");
+    EXPECT_EQ(location.state.nodelist_member, "NODELIST.092");
+    operations = location.faults.operations().size();
+  }
+  ASSERT_GT(operations, 6u);
+  std::set<std::string> kinds;
+  for (std::size_t failing = 1; failing <= operations; ++failing) {
+    for (platform::ErrorNumber error : {platform::kInterrupted, platform::ErrorNumber{29}}) {
+      LocationRun location({1993, 4, 14, 3}, "nodes\\", "NODELIST.???");
+      prepare(location);
+      location.faults.FailAt(failing, error);
+      std::optional<int> stop = location.Locate();
+      const auto& operation = location.faults.operations()[failing - 1];
+      kinds.insert(operation.kind);
+      SCOPED_TRACE("operation " + std::to_string(failing) + ", " + operation.kind + " " + operation.path +
+                   ", error " + std::to_string(error));
+      EXPECT_EQ(location.disk.open_count(), 0u);
+      if (error == platform::kInterrupted) {
+        EXPECT_EQ(stop, run::kBreakExitCode);
+        continue;
+      }
+      if (operation.kind == "close") {
+        EXPECT_EQ(stop, 29);
+        continue;
+      }
+      // The archive is never read otherwise than the file holds it.
+      if (operation.path == "nodes\\NODELIST.Z92") {
+        EXPECT_EQ(stop, 1);
+      }
+      if (stop) {
+        EXPECT_EQ(stop, 1);
+        EXPECT_NE(location.terminal.notes().find("Input/output error"), std::string::npos)
+            << location.terminal.notes();
+      } else {
+        EXPECT_EQ(location.state.nodelist_path, "nodes\\NODELIST.Z92");
+      }
+    }
+  }
+  EXPECT_EQ(kinds, (std::set<std::string>{"open", "list", "size", "read", "seek", "close"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "nodelist/node_line.h"
+#include "platform/archive_reader.h"
 #include "platform/text_reader.h"
 #include "run/stop.h"
 #include "shared/phone_number.h"
@@ -242,16 +243,36 @@ std::string TerminalInputHint(std::string_view path) {
 }  // namespace
 
 void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
-                  const std::string& nodelist_path, const NodeHandler& hand_on) {
+                  const std::string& nodelist_path, const std::optional<std::string>& archive_member,
+                  const NodeHandler& hand_on) {
+  // The archive, when the nodelist is a member of one, is read as the text
+  // reader asks for its bytes: the member is never unpacked anywhere.
+  std::optional<platform::ArchiveReader> archive;
   platform::TextReader reader(disk, kNodelistBufferSize);
-  platform::Status opened = reader.Open(nodelist_path);
-  run::StopIfInterrupted(console, opened);
-  if (!opened.ok()) {
-    run::AbortNotFound(
-        console, nodelist_path,
-        run::FileProblemLine({disk, nodelist_path, "cannot open the nodelist for reading"}, opened) +
-            "; it opened a moment before, when it was looked for: check what else moves or "
-            "removes it");
+  if (archive_member) {
+    platform::ArchiveOpening opening = archive.emplace(disk).Open(nodelist_path, *archive_member);
+    if (opening.outcome == platform::ArchiveOutcome::kDiskError) {
+      run::StopIfInterrupted(console, platform::Status(opening.error, opening.error_cause));
+    }
+    if (!opening.ok()) {
+      run::AbortNotFound(console, nodelist_path,
+                         "darudazo: " + run::ShownFile(disk, nodelist_path) + ": cannot read " +
+                             run::Printable(*archive_member) +
+                             " from it: " + run::Printable(opening.Description()) +
+                             "; it could be read a moment before, when it was looked for: check what "
+                             "else changes it");
+    }
+    reader.Open(*archive);
+  } else {
+    platform::Status opened = reader.Open(nodelist_path);
+    run::StopIfInterrupted(console, opened);
+    if (!opened.ok()) {
+      run::AbortNotFound(
+          console, nodelist_path,
+          run::FileProblemLine({disk, nodelist_path, "cannot open the nodelist for reading"}, opened) +
+              "; it opened a moment before, when it was looked for: check what else moves or "
+              "removes it");
+    }
   }
   console.WriteLine("Adding systems, this may take a few seconds");
   // Whoever sees the run wait at a terminal learns what it waits for. A
@@ -280,13 +301,18 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
   // The hints go to the standard error: the console of the run stays as it
   // is.
   platform::Terminal& terminal = console.terminal();
+  const std::string named_in_hints =
+      archive_member ? *archive_member + " in " + nodelist_path : nodelist_path;
   if (!search.found) {
-    terminal.WriteNote(MissingNetHint(settings, nodelist_path, search));
+    terminal.WriteNote(MissingNetHint(settings, named_in_hints, search));
   } else if (listed_end && !shared::HasPhoneNumber(listed_end->phone_number)) {
-    terminal.WriteNote(ListedPlaceholderHint(settings, nodelist_path, *listed_end));
+    terminal.WriteNote(ListedPlaceholderHint(settings, named_in_hints, *listed_end));
   }
   // The rest of the nodelist is never read.
   run::StopOnError(console, reader.Close(), run::FileAction{disk, nodelist_path, "cannot close"});
+  if (archive) {
+    run::StopOnError(console, archive->Close(), run::FileAction{disk, nodelist_path, "cannot close"});
+  }
 }
 
 }  // namespace nodelist

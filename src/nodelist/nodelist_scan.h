@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/disk.h"
@@ -20,13 +21,16 @@ inline constexpr std::size_t kNodelistBufferSize = 64 * 1024;
 // became of the node there.
 using NodeHandler = std::function<shared::NodeOutcome(const shared::NodeEntry& node)>;
 
-// Walks the nodelist at `nodelist_path` to the Host line of my_net and hands
+// Walks the nodelist at `nodelist_path` (or, when `archive_member` is given,
+// that member of the archive there, read straight from it) to the Host line
+// of my_net and hands
 // every following node line on, until a ";" alone, a node whose phone
 // number is listed already, or the end; with whole_net, to the net's Host
 // or Region line in zone my_zone and every node of its section. When the
 // net is not found, or the list has Unix line ends that hide it, a hint on
 // the standard error says why. May end the run.
 void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
-                  const std::string& nodelist_path, const NodeHandler& hand_on);
+                  const std::string& nodelist_path, const std::optional<std::string>& archive_member,
+                  const NodeHandler& hand_on);
 
 }  // namespace nodelist

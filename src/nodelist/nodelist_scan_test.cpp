@@ -39,13 +39,14 @@ class ScanTest : public ::testing::Test {
 
   std::optional<int> Scan(const std::string& path = kNodelistPath) {
     try {
-      ScanNodelist(disk_, console_, settings_, path, [&](const shared::NodeEntry& node) {
-        if (!listed_.insert(node.phone_number).second) {
-          return shared::NodeOutcome::kAlreadyListed;
-        }
-        ++added_;
-        return shared::NodeOutcome::kAdded;
-      });
+      ScanNodelist(disk_, console_, settings_, path, std::nullopt,
+                   [&](const shared::NodeEntry& node) {
+                     if (!listed_.insert(node.phone_number).second) {
+                       return shared::NodeOutcome::kAlreadyListed;
+                     }
+                     ++added_;
+                     return shared::NodeOutcome::kAdded;
+                   });
     } catch (const run::Stop& stop) {
       return stop.exit_code();
     }
@@ -117,7 +118,7 @@ TEST_F(ScanTest, ANodelistReadFromATerminalIsNamedAndHowToEndIt) {
     platform::MemoryTerminal terminal;
     run::Console console(terminal);
     std::size_t added = 0;
-    ScanNodelist(memory, console, settings_, c.path, [&](const shared::NodeEntry&) {
+    ScanNodelist(memory, console, settings_, c.path, std::nullopt, [&](const shared::NodeEntry&) {
       ++added;
       return shared::NodeOutcome::kAdded;
     });

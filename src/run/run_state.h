@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace run {
@@ -20,7 +21,13 @@ struct RunState {
   int friday_day = 0;
   // The year of the system date, which such a Friday's day number needs.
   int date_year = 0;
+  // Day of the year of the system date: where the last 14 days end.
+  int today_day = 0;
   std::string nodelist_path;
+  // When the nodelist is a member of the archive at nodelist_path: the
+  // member's name as the archive holds it. Nothing when the file itself is
+  // the nodelist, read as text.
+  std::optional<std::string> nodelist_member;
 };
 
 }  // namespace run

@@ -20,6 +20,8 @@ Settings DefaultSettings() {
   settings.freq_text = "offers Freq";
   settings.my_zone = "2";
   settings.whole_net = false;
+  settings.unpack = false;
+  settings.newest = false;
   return settings;
 }
 

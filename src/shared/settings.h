@@ -31,6 +31,14 @@ struct Settings {
   // end at LF too, zone and net are found by their numbers, and a node
   // without a phone number or already listed is passed over.
   bool whole_net = false;
+  // A nodelist inside an archive (zip, 7z, LHA, RAR, gzip and more) is read
+  // directly: named outright, and also found as the week's issue packed
+  // under a name of its own (NODELIST.Z52 for NODELIST.352).
+  bool unpack = false;
+  // When neither weekly issue is there, the newest nodelist of the last 14
+  // days named like NODELIST with a day number for its "???" is read, such
+  // as a daily list.
+  bool newest = false;
 };
 
 // The start values of every setting.
