@@ -39,14 +39,13 @@ class ScanTest : public ::testing::Test {
 
   std::optional<int> Scan(const std::string& path = kNodelistPath) {
     try {
-      ScanNodelist(disk_, console_, settings_, path, std::nullopt,
-                   [&](const shared::NodeEntry& node) {
-                     if (!listed_.insert(node.phone_number).second) {
-                       return shared::NodeOutcome::kAlreadyListed;
-                     }
-                     ++added_;
-                     return shared::NodeOutcome::kAdded;
-                   });
+      ScanNodelist(disk_, console_, settings_, path, std::nullopt, [&](const shared::NodeEntry& node) {
+        if (!listed_.insert(node.phone_number).second) {
+          return shared::NodeOutcome::kAlreadyListed;
+        }
+        ++added_;
+        return shared::NodeOutcome::kAdded;
+      });
     } catch (const run::Stop& stop) {
       return stop.exit_code();
     }
