@@ -33,7 +33,15 @@ SearchEnd FindHostLine(run::Console& console, platform::TextReader& reader, cons
                        std::string_view my_net) {
   SearchEnd end;
   int line_number = 0;
-  while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
+  // Only a line that begins with "H" or "Z" can be either: the others are
+  // passed over in one stretch, and counted.
+  constexpr platform::LineFirstBytes kFirsts = {'H', 'Z', 'Z'};
+  while (true) {
+    line_number +=
+        static_cast<int>(run::ValueOrStop(console, reader.SkipLinesNotBeginningWith(kFirsts), reading));
+    if (run::ValueOrStop(console, reader.AtEnd(), reading)) {
+      break;
+    }
     // Only the line's first characters are looked at: a view into the
     // reader's buffer, never a copy.
     std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
@@ -61,7 +69,15 @@ SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& reader, con
   enum class Zone { kNoneYet, kOther, kOwn } zone = Zone::kNoneYet;
   SearchEnd end;
   int line_number = 0;
-  while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
+  // Only a Zone, Region or Host line changes the search: the lines that
+  // cannot be one are passed over in one stretch, and counted.
+  constexpr platform::LineFirstBytes kFirsts = {'Z', 'R', 'H'};
+  while (true) {
+    line_number +=
+        static_cast<int>(run::ValueOrStop(console, reader.SkipLinesNotBeginningWith(kFirsts), reading));
+    if (run::ValueOrStop(console, reader.AtEnd(), reading)) {
+      break;
+    }
     std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
     ++line_number;
     switch (RoleOf(line)) {

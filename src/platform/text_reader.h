@@ -73,6 +73,12 @@ class TextReader {
   }
   // The same, as a string of its own.
   Result<std::string> ReadLine();
+  // Passes over the lines from the next one on up to the first that begins
+  // with one of `firsts`, which is then the next line read, or up to the end
+  // of the text; the number of lines passed over, each as ReadLineView would
+  // have returned it. Much faster than reading them: the lines in between
+  // are not split one by one.
+  Result<std::size_t> SkipLinesNotBeginningWith(const LineFirstBytes& firsts);
   Status Close();
 
   bool is_open() const { return source_ != nullptr; }
