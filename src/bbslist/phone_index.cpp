@@ -46,7 +46,10 @@ bool PhoneIndex::KeyOf(const unsigned char* field, Key& key) {
 PhoneIndex::Key PhoneIndex::KeyOfNumber(std::string_view phone) {
   unsigned char field[kFieldSize] = {};
   field[0] = static_cast<unsigned char>(phone.size());
-  std::memcpy(field + 1, phone.data(), phone.size());
+  // An empty view may point nowhere, which memcpy must not be given.
+  if (!phone.empty()) {
+    std::memcpy(field + 1, phone.data(), phone.size());
+  }
   Key key;
   (void)KeyOf(field, key);
   return key;

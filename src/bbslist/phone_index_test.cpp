@@ -234,6 +234,17 @@ TEST(PhoneIndex, TheNumbersToldFirstAreAnsweredAsBySet) {
   }
 }
 
+// An empty number told as a view of nothing (the field of a line without
+// it) is the empty number of a record.
+TEST(PhoneIndex, AnEmptyNumberToldIsTheEmptyField) {
+  ListedRecords index;
+  index.Add(WithPhone("49-89-1"));
+  index.Add(WithPhone(""));
+  index.index.ExpectQuestionsAbout({std::string_view(), std::string_view("49-89-2")});
+  EXPECT_TRUE(index.Contains(std::string_view()));
+  EXPECT_FALSE(index.Contains("49-89-2"));
+}
+
 // Told first, the questions about numbers that no record holds read hardly
 // any record: the table holds only the records that may hold one of them.
 TEST(PhoneIndex, TheNumbersToldFirstReadFewRecords) {
