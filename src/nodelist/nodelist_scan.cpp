@@ -367,7 +367,7 @@ std::string ListedPlaceholderHint(const shared::Settings& settings, std::string_
 
 void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
                   const std::string& nodelist_path, const NodeHandler& hand_on,
-                  const NumbersAhead& numbers_told) {
+                  const NumbersAhead& numbers_ahead) {
   platform::TextReader reader(disk, kNodelistBufferSize);
   platform::Status opened = reader.Open(nodelist_path);
   run::StopIfInterrupted(console, opened);
@@ -388,17 +388,16 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
   // The standard input may be a terminal or a pipe fed a line at a time by
   // someone who waits for each answer: it is never read ahead.
   static const NumbersAhead kNotAhead;
-  const NumbersAhead& numbers_ahead = nodelist_path.empty() ? kNotAhead : numbers_told;
+  const NumbersAhead& told = nodelist_path.empty() ? kNotAhead : numbers_ahead;
   if (settings.whole_net) {
     search = FindNetOfZone(console, reader, reading, settings.my_zone, settings.my_net);
     if (search.found) {
-      ScanWholeSection(console, reader, reading, settings, hand_on, numbers_ahead);
+      ScanWholeSection(console, reader, reading, settings, hand_on, told);
     }
   } else {
     search = FindHostLine(console, reader, reading, settings.my_net);
     if (search.found) {
-      listed_end =
-          ScanSection(console, reader, reading, settings, hand_on, numbers_ahead, search.line_number);
+      listed_end = ScanSection(console, reader, reading, settings, hand_on, told, search.line_number);
     }
   }
   // The hints go to the standard error: the console of the run stays as it

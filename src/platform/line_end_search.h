@@ -135,7 +135,11 @@ inline const char* FindLineBeginningWithSse2(const char* from, const char* to, c
       lines_passed += static_cast<std::size_t>(std::popcount(in_front));
       return p + at;
     }
-    begun = _mm_sub_epi8(begun, begins);
+    // Each place that begins a line is all ones, -1: subtracted, it counts.
+    // As sixteen bytes (what _mm_sub_epi8 does, in the compiler's vector
+    // type).
+    using Lanes = unsigned char __attribute__((vector_size(16)));
+    begun = reinterpret_cast<__m128i>(reinterpret_cast<Lanes>(begun) - reinterpret_cast<Lanes>(begins));
     if (++steps == 255) {
       add_begun();
     }
