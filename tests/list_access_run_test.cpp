@@ -186,9 +186,9 @@ TEST(OutOfMemory, IsRunTimeError203AndTheListIsUntouched) {
     (exit_code_under_limit(probe, middle) == std::optional<int>(0) ? finishes : fails) = middle;
   }
   // Room for the small run's own variation, and less than any index of the
-  // large list's 200000 numbers takes: a hash of 8 bytes each alone is
-  // 1.6 MB.
-  const std::uint64_t limit = finishes + 1024 * 1024;
+  // large list's 200000 numbers takes: a hash of 4 bytes each alone is
+  // 800 KB.
+  const std::uint64_t limit = finishes + 512 * 1024;
 
   // Under the limit a run on a small list finishes: what runs out below is
   // the room for the large list.

@@ -293,6 +293,31 @@ TEST(NodelistFromAFifo, IsReadThroughLikeAFile) {
   EXPECT_EQ(ReadFile(dir / "varn.asc"), ReadFile(file_dir / "varn.asc"));
 }
 
+// A nodelist that comes through a FIFO may be written a line at a time by
+// a program that waits for the run's answer: each node is taken as it
+// arrives, never held back until the rest of the net's section is there.
+TEST(NodelistFromAFifo, EachNodeIsTakenAsItArrives) {
+  TempDir dir;
+  PrepareRun(dir, OriginalList(2), "NODES.FIF");
+  ASSERT_EQ(mkfifo((dir / "NODES.FIF").c_str(), 0644), 0);
+  const int writer = open((dir / "NODES.FIF").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string start =
+      NetNodelist(0, true) + Dos("Hub,100,Hub_Of_512,Munich,Hub_Sysop,49-89-100,9600,CM\n");
+  ASSERT_EQ(write(writer, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+  RunningProgram program{ProgramStart(dir.path())};
+  program.CloseInput();
+  // The hub's line, with the section's end not yet written.
+  EXPECT_TRUE(program.WaitForConsole("Administrative node (Hub), skipping", 10s)) << program.Console();
+  const std::string end = Dos(",1,System_1,Munich,Sysop_1,49-89-100001,9600,CM\n;\n") + "\x1A";
+  ASSERT_EQ(write(writer, end.data(), end.size()), static_cast<ssize_t>(end.size()));
+  const std::optional<int> exit_code = program.WaitForExit(10s);
+  close(writer);
+  ASSERT_EQ(exit_code, std::optional<int>(0)) << program.Console();
+  EXPECT_NE(program.Console().find("3 different systems listed now."), std::string::npos)
+      << program.Console();
+}
+
 // A stop signal during a long run of appends, which writes no console line
 // until its end, stops it after the record being written instead of at the
 // end of the run.

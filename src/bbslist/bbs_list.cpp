@@ -273,6 +273,19 @@ bool BbsList::IsListed(std::string_view phone) {
       });
 }
 
+void BbsList::ExpectPhoneNumbers(const std::vector<std::string_view>& phones) {
+  if (!listed_phones_) {
+    return;
+  }
+  // Each as IsListed asks about it.
+  std::vector<std::string_view> as_asked;
+  as_asked.reserve(phones.size());
+  for (std::string_view phone : phones) {
+    as_asked.push_back(phone.substr(0, shared::kPhone.capacity));
+  }
+  listed_phones_->ExpectQuestionsAbout(as_asked);
+}
+
 shared::NodeOutcome BbsList::Offer(const shared::NodeEntry& node) {
   // A stop signal takes effect before the next record, once the one before
   // is in the list and in the display lists.

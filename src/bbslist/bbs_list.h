@@ -69,6 +69,10 @@ class BbsList {
   // True when a record of the list holds `phone`, compared as a record
   // would store it.
   bool IsListed(std::string_view phone);
+  // Tells the phone numbers of the nodes that will be offered, before the
+  // first of them, so that the duplicate test looks only at the records that
+  // may hold one of them. Any other number is still answered rightly.
+  void ExpectPhoneNumbers(const std::vector<std::string_view>& phones);
 
   // Adds `node` as a new record at the end of the list, or shows the line
   // that says why it is not added. A node of the net's weekly scan is first

@@ -1,6 +1,8 @@
 #include "driver/run.h"
 
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "bbslist/bbs_list.h"
 #include "config/config_file.h"
@@ -56,8 +58,10 @@ int RunProgram(platform::Host& host) {
       display_lists.WriteEntry(record, flags);
     });
     console.SetCatchUp([&] { list.WritePending(); });
-    nodelist::ScanNodelist(host.disk, console, settings, state.nodelist_path, state.nodelist_member,
-                           [&](const shared::NodeEntry& node) { return list.Offer(node); });
+    nodelist::ScanNodelist(
+        host.disk, console, settings, state.nodelist_path, state.nodelist_member,
+        [&](const shared::NodeEntry& node) { return list.Offer(node); },
+        [&](const std::vector<std::string_view>& phones) { list.ExpectPhoneNumbers(phones); });
     list.WritePending();
 
     display_lists.Finish();

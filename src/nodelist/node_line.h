@@ -90,6 +90,9 @@ bool IsDecimalNumber(std::string_view text);
 // ("0512" is 512; 512 is not 5120).
 bool SameNumber(std::string_view number, std::string_view other);
 
+// The phone number field of a node line, as ParseNodeLine takes it.
+std::string_view PhoneFieldOf(std::string_view line);
+
 // Splits a node line into the fields of a node entry; `my_zone` and
 // `my_net` make up the node's address together with its number.
 shared::NodeEntry ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net);

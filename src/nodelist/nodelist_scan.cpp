@@ -1,8 +1,10 @@
 #include "nodelist/nodelist_scan.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "nodelist/node_line.h"
 #include "platform/archive_reader.h"
@@ -34,7 +36,15 @@ SearchEnd FindHostLine(run::Console& console, platform::TextReader& reader, cons
                        std::string_view my_net) {
   SearchEnd end;
   int line_number = 0;
-  while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
+  // Only a line that begins with "H" or "Z" can be either: the others are
+  // passed over in one stretch, and counted.
+  constexpr platform::LineFirstBytes kFirsts = {'H', 'Z', 'Z'};
+  while (true) {
+    line_number +=
+        static_cast<int>(run::ValueOrStop(console, reader.SkipLinesNotBeginningWith(kFirsts), reading));
+    if (run::ValueOrStop(console, reader.AtEnd(), reading)) {
+      break;
+    }
     // Only the line's first characters are looked at: a view into the
     // reader's buffer, never a copy.
     std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
@@ -62,7 +72,15 @@ SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& reader, con
   enum class Zone { kNoneYet, kOther, kOwn } zone = Zone::kNoneYet;
   SearchEnd end;
   int line_number = 0;
-  while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
+  // Only a Zone, Region or Host line changes the search: the lines that
+  // cannot be one are passed over in one stretch, and counted.
+  constexpr platform::LineFirstBytes kFirsts = {'Z', 'R', 'H'};
+  while (true) {
+    line_number +=
+        static_cast<int>(run::ValueOrStop(console, reader.SkipLinesNotBeginningWith(kFirsts), reading));
+    if (run::ValueOrStop(console, reader.AtEnd(), reading)) {
+      break;
+    }
     std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
     ++line_number;
     switch (RoleOf(line)) {
@@ -94,6 +112,109 @@ SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& reader, con
   return end;
 }
 
+// The lines of the net's section, read ahead of the nodes (up to
+// kSectionAheadBytes), and then handed out to the scan in their order as
+// the reader would hand them out, the reader's own lines after them. A read
+// that fails during the reading ahead fails again where the scan reaches
+// it, so that the nodes in front of it are handed on first, as they would
+// be without the reading ahead.
+class SectionAhead {
+ public:
+  explicit SectionAhead(platform::TextReader& reader) : reader_(reader) {}
+
+  // Reads lines up to the first for which `is_last` is true (kept too), the
+  // end of the text, a failure, or kSectionAheadBytes.
+  template <typename IsLast>
+  void ReadAhead(const IsLast& is_last) {
+    while (true) {
+      auto at_end = reader_.AtEnd();
+      if (!at_end.ok()) {
+        failure_ = at_end.status();
+        return;
+      }
+      if (*at_end) {
+        return;
+      }
+      if (text_.size() >= kSectionAheadBytes) {
+        whole_ = false;
+        return;
+      }
+      auto line = reader_.ReadLineView();
+      if (!line.ok()) {
+        failure_ = line.status();
+        return;
+      }
+      text_.append(*line);
+      ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+      if (is_last(*line)) {
+        return;
+      }
+    }
+  }
+  // True when the section lies here whole: the lines read ahead end where
+  // the scan of the section ends at the latest.
+  bool whole() const { return whole_; }
+  // Every line read ahead, in turn.
+  template <typename Each>
+  void ForEachLine(const Each& each) const {
+    std::size_t begin = 0;
+    for (std::uint32_t end : ends_) {
+      each(std::string_view(text_).substr(begin, end - begin));
+      begin = end;
+    }
+  }
+
+  // As the reader's AtEnd and ReadLineView.
+  platform::Result<bool> AtEnd() {
+    if (next_ < ends_.size()) {
+      return false;
+    }
+    if (!failure_.ok()) {
+      return failure_;
+    }
+    return reader_.AtEnd();
+  }
+  platform::Result<std::string_view> ReadLineView() {
+    if (next_ < ends_.size()) {
+      const std::size_t begin = next_ == 0 ? 0 : ends_[next_ - 1];
+      return std::string_view(text_).substr(begin, ends_[next_++] - begin);
+    }
+    if (!failure_.ok()) {
+      return failure_;
+    }
+    return reader_.ReadLineView();
+  }
+
+ private:
+  platform::TextReader& reader_;
+  std::string text_;
+  std::vector<std::uint32_t> ends_;  // where each line ends in text_
+  std::size_t next_ = 0;
+  platform::Status failure_;
+  bool whole_ = true;
+};
+
+// Reads the section ahead and, when it is all read, tells the phone number
+// of each of its node lines (those for which `is_node` is true).
+template <typename IsLast, typename IsNode>
+void ReadSectionAhead(SectionAhead& ahead, const NumbersAhead& numbers_ahead, const IsLast& is_last,
+                      const IsNode& is_node) {
+  if (!numbers_ahead) {
+    return;
+  }
+  ahead.ReadAhead(is_last);
+  if (!ahead.whole()) {
+    return;
+  }
+  std::vector<std::string_view> numbers;
+  ahead.ForEachLine([&](std::string_view line) {
+    if (is_node(line)) {
+      numbers.push_back(PhoneFieldOf(line));
+    }
+  });
+  numbers_ahead(numbers);
+}
+
 // The node whose phone number, listed already, ended the weekly scan.
 struct ListedEnd {
   int line_number = 0;
@@ -103,9 +224,14 @@ struct ListedEnd {
 // Hands every node line after the Host line (line `line_number`) on, up to
 // a ";" alone, a phone number already listed or the end of the list;
 // comments and empty lines are passed over.
-std::optional<ListedEnd> ScanSection(run::Console& console, platform::TextReader& reader,
+std::optional<ListedEnd> ScanSection(run::Console& console, platform::TextReader& text,
                                      const run::FileAction& reading, const shared::Settings& settings,
-                                     const NodeHandler& hand_on, int line_number) {
+                                     const NodeHandler& hand_on, const NumbersAhead& numbers_ahead,
+                                     int line_number) {
+  SectionAhead reader(text);
+  ReadSectionAhead(
+      reader, numbers_ahead, [](std::string_view line) { return EndsSection(line); },
+      [](std::string_view line) { return !EndsSection(line) && !IsPassedOverInSection(line); });
   while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
     std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
     ++line_number;
@@ -128,12 +254,20 @@ std::optional<ListedEnd> ScanSection(run::Console& console, platform::TextReader
 // Every node of the net's section, up to the next Zone, Region or Host line
 // or the end of the list. A node that is not added does not end the scan,
 // so that a later run adds whatever an earlier one did not.
-void ScanWholeSection(run::Console& console, platform::TextReader& reader, const run::FileAction& reading,
-                      const shared::Settings& settings, const NodeHandler& hand_on) {
+void ScanWholeSection(run::Console& console, platform::TextReader& text, const run::FileAction& reading,
+                      const shared::Settings& settings, const NodeHandler& hand_on,
+                      const NumbersAhead& numbers_ahead) {
+  auto ends_section = [](LineRole role) {
+    return role == LineRole::kZone || role == LineRole::kRegion || role == LineRole::kHost;
+  };
+  SectionAhead reader(text);
+  ReadSectionAhead(
+      reader, numbers_ahead, [&](std::string_view line) { return ends_section(RoleOf(line)); },
+      [](std::string_view line) { return RoleOf(line) == LineRole::kNode; });
   while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
     std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
     LineRole role = RoleOf(line);
-    if (role == LineRole::kZone || role == LineRole::kRegion || role == LineRole::kHost) {
+    if (ends_section(role)) {
       return;
     }
     if (role == LineRole::kPassedOver) {
@@ -244,7 +378,7 @@ std::string TerminalInputHint(std::string_view path) {
 
 void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
                   const std::string& nodelist_path, const std::optional<std::string>& archive_member,
-                  const NodeHandler& hand_on) {
+                  const NodeHandler& hand_on, const NumbersAhead& numbers_ahead) {
   // The archive, when the nodelist is a member of one, is read as the text
   // reader asks for its bytes: the member is never unpacked anywhere.
   std::optional<platform::ArchiveReader> archive;
@@ -287,15 +421,24 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
   const run::FileAction reading{disk, nodelist_path, "cannot read the nodelist"};
   SearchEnd search;
   std::optional<ListedEnd> listed_end;
+  // The standard input, a pipe or a device may be fed a line at a time by
+  // someone who waits for each answer: only a plain file, or a member of
+  // an archive, is read ahead.
+  static const NumbersAhead kNotAhead;
+  const bool read_ahead =
+      archive_member.has_value() ||
+      run::ValueOrStop(console, reader.ReadsPlainFile(),
+                       run::FileAction{disk, nodelist_path, "cannot tell what kind of file the nodelist is"});
+  const NumbersAhead& told = read_ahead ? numbers_ahead : kNotAhead;
   if (settings.whole_net) {
     search = FindNetOfZone(console, reader, reading, settings.my_zone, settings.my_net);
     if (search.found) {
-      ScanWholeSection(console, reader, reading, settings, hand_on);
+      ScanWholeSection(console, reader, reading, settings, hand_on, told);
     }
   } else {
     search = FindHostLine(console, reader, reading, settings.my_net);
     if (search.found) {
-      listed_end = ScanSection(console, reader, reading, settings, hand_on, search.line_number);
+      listed_end = ScanSection(console, reader, reading, settings, hand_on, told, search.line_number);
     }
   }
   // The hints go to the standard error: the console of the run stays as it

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/disk.h"
 #include "run/console.h"
@@ -21,16 +23,28 @@ inline constexpr std::size_t kNodelistBufferSize = 64 * 1024;
 // became of the node there.
 using NodeHandler = std::function<shared::NodeOutcome(const shared::NodeEntry& node)>;
 
+// The net's section is read ahead of its nodes, up to this many bytes of
+// lines, so that the numbers its nodes will be asked about are known before
+// the first: a larger section is handed on as it is read, without them.
+inline constexpr std::size_t kSectionAheadBytes = 1024 * 1024;
+
+// What the scan tells before it hands on the first node of the net, when it
+// has read the whole section ahead (never the standard input, which may be
+// fed a line at a time): the phone number of every node line in
+// it, as the nodes will carry them. Views that hold only during the call.
+using NumbersAhead = std::function<void(const std::vector<std::string_view>& phone_numbers)>;
+
 // Walks the nodelist at `nodelist_path` (or, when `archive_member` is given,
 // that member of the archive there, read straight from it) to the Host line
 // of my_net and hands
 // every following node line on, until a ";" alone, a node whose phone
 // number is listed already, or the end; with whole_net, to the net's Host
 // or Region line in zone my_zone and every node of its section. When the
-// net is not found, or the list has Unix line ends that hide it, a hint on
-// the standard error says why. May end the run.
+// net is not found, a hint on the standard error says why. A failure to read the section ends the run
+// where the scan reaches it, after the nodes in front of it are handed on.
+// May end the run.
 void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
                   const std::string& nodelist_path, const std::optional<std::string>& archive_member,
-                  const NodeHandler& hand_on);
+                  const NodeHandler& hand_on, const NumbersAhead& numbers_ahead = {});
 
 }  // namespace nodelist

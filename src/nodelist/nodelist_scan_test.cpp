@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/fault_injecting_disk.h"
 #include "platform/memory_disk.h"
@@ -38,14 +40,22 @@ class ScanTest : public ::testing::Test {
   }
 
   std::optional<int> Scan(const std::string& path = kNodelistPath) {
+    told_.reset();
     try {
-      ScanNodelist(disk_, console_, settings_, path, std::nullopt, [&](const shared::NodeEntry& node) {
-        if (!listed_.insert(node.phone_number).second) {
-          return shared::NodeOutcome::kAlreadyListed;
-        }
-        ++added_;
-        return shared::NodeOutcome::kAdded;
-      });
+      ScanNodelist(
+          disk_, console_, settings_, path, std::nullopt,
+          [&](const shared::NodeEntry& node) {
+            if (!listed_.insert(node.phone_number).second) {
+              return shared::NodeOutcome::kAlreadyListed;
+            }
+            ++added_;
+            return shared::NodeOutcome::kAdded;
+          },
+          [&](const std::vector<std::string_view>& phones) {
+            EXPECT_EQ(added_, 0u) << "numbers told after a node was handed on";
+            EXPECT_FALSE(told_.has_value()) << "numbers told twice";
+            told_.emplace(phones.begin(), phones.end());
+          });
     } catch (const run::Stop& stop) {
       return stop.exit_code();
     }
@@ -76,6 +86,8 @@ class ScanTest : public ::testing::Test {
   shared::Settings settings_ = shared::DefaultSettings();
   std::set<std::string> listed_;
   std::size_t added_ = 0;
+  // The numbers the scan told before the first node, if it told any.
+  std::optional<std::vector<std::string>> told_;
 };
 
 TEST_F(ScanTest, ANodelistThatNoLongerOpensEndsTheRun) {
@@ -85,8 +97,6 @@ TEST_F(ScanTest, ANodelistThatNoLongerOpensEndsTheRun) {
   EXPECT_EQ(ListRecords(), 0u);
 }
 
-// The nodelist is read only as far as the scan goes, whatever follows: a
-// large rest of the file costs nothing.
 // A nodelist typed at a terminal: one line on the standard error says what
 // the run waits for and how to end it. Piped or read from a file, the run
 // says nothing more.
@@ -126,6 +136,10 @@ TEST_F(ScanTest, ANodelistReadFromATerminalIsNamedAndHowToEndIt) {
   }
 }
 
+// The nodelist is read only as far as the scan goes, whatever follows: a
+// large rest of the file costs nothing. The net's section is read ahead to
+// its end (see NumbersAreToldBeforeTheFirstNode), so a duplicate that ends
+// the scan early does not end the reading before the section's ";".
 TEST_F(ScanTest, ReadingStopsWhereTheScanEnds) {
   std::string rest;
   while (rest.size() < 3 * kNodelistBufferSize) {
@@ -139,7 +153,7 @@ TEST_F(ScanTest, ReadingStopsWhereTheScanEnds) {
   const std::vector<Case> cases = {
       {"semicolon line", "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n" + Node(1) + ";\n", 1},
       {"zone 1 line", "Zone,1,North_America,Somewhere,Coordinator,1-555-1000,9600,CM\n", 0},
-      {"duplicate", "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n" + Node(1) + Node(1), 1},
+      {"duplicate", "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n" + Node(1) + Node(1) + ";\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -191,6 +205,54 @@ TEST_F(ScanTest, AReadErrorInTheSectionEndsTheRunAndKeepsWhatWasAdded) {
   std::size_t added = ListRecords();
   EXPECT_GT(added, 0u);
   EXPECT_LT(added, static_cast<std::size_t>(nodes));
+}
+
+// Before the first node the scan tells the phone number of every node line
+// of the section, read ahead to its end: comments, empty lines and the line
+// that ends the section are no nodes. A section larger than the reading
+// ahead takes is handed on as it is read, with nothing told.
+TEST_F(ScanTest, NumbersAreToldBeforeTheFirstNode) {
+  const std::string host = "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
+  std::string over_the_limit;
+  int over_nodes = 0;
+  // The lines themselves, without their line ends, go beyond the limit.
+  while (over_the_limit.size() <= kSectionAheadBytes + 64 * 1024) {
+    over_the_limit += Node(++over_nodes);
+  }
+  struct Case {
+    std::string what;
+    bool whole_net;
+    std::string nodelist;
+    std::optional<std::vector<std::string>> told;
+    std::size_t added;
+  };
+  const std::vector<Case> cases = {
+      {"weekly", false,
+       host + Node(1) + ";comment\n\n" + Node(2) + "Hub,3,Hub,Munich,Hub,49-89-3,9600\n;\n" + Node(4),
+       // As the hub's node carries it: a keyword shifts the fields.
+       std::vector<std::string>{"49-89-1", "49-89-2", "Hub"}, 3},
+      {"weekly, to the end of the list", false, host + Node(1) + Node(1) + Node(2),
+       std::vector<std::string>{"49-89-1", "49-89-1", "49-89-2"}, 1},
+      {"weekly, no nodes", false, host + ";\n", std::vector<std::string>{}, 0},
+      {"whole net", true,
+       "Zone,2,Europe,Here,Zc,49-1,9600\n" + host + Node(1) + ";c\n" + Node(2) +
+           "Host,513,N,M,S,49-2,9600\n" + Node(3),
+       std::vector<std::string>{"49-89-1", "49-89-2"}, 2},
+      {"weekly, over the limit", false, host + over_the_limit + ";\n", std::nullopt,
+       static_cast<std::size_t>(over_nodes)},
+      {"whole net, over the limit", true, host + over_the_limit, std::nullopt,
+       static_cast<std::size_t>(over_nodes)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyList();
+    settings_.whole_net = c.whole_net;
+    settings_.my_zone = "2";
+    memory_disk_.AddFile(kNodelistPath, Dos(c.nodelist) + '\x1A');
+    EXPECT_EQ(Scan(), std::nullopt);
+    EXPECT_EQ(told_, c.told);
+    EXPECT_EQ(ListRecords(), c.added);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -48,6 +50,112 @@ inline const char* FindCrOrLf(const char* from, const char* to) {
   return FindCrOrLfSse2(from, to);
 #else
   return FindCrOrLfPortable(from, to);
+#endif
+}
+
+// The search for the next line that begins with one of a few bytes, over
+// the lines in between without looking at each of them: a nodelist holds
+// tens of thousands of lines in front of the few that a search for a net
+// stops at, and each of those begins with a keyword's letter.
+//
+// A line begins after an LF, and after a CR that no LF follows (that LF is
+// the CR's own and belongs to its line end), as the text reader splits
+// lines.
+
+// The bytes a wanted line may begin with: up to three (repeat one to want
+// fewer).
+using LineFirstBytes = std::array<char, 3>;
+
+inline bool IsLineFirstByte(char byte, const LineFirstBytes& firsts) {
+  return byte == firsts[0] || byte == firsts[1] || byte == firsts[2];
+}
+
+// True when a line begins at the byte `here`, which follows `before`.
+inline bool BeginsLine(char before, char here) { return before == '\n' || (before == '\r' && here != '\n'); }
+
+// Looks at every place p with from < p < to (the byte before each lies in
+// the stretch too): the first place where a line begins with one of
+// `firsts`, or `to` when there is none. Adds the number of lines that begin
+// in front of it to `lines_passed`.
+inline const char* FindLineBeginningWithPortable(const char* from, const char* to,
+                                                 const LineFirstBytes& firsts, std::size_t& lines_passed) {
+  if (from >= to) {
+    return to;
+  }
+  for (const char* p = from + 1; p < to; ++p) {
+    if (BeginsLine(p[-1], *p)) {
+      if (IsLineFirstByte(*p, firsts)) {
+        return p;
+      }
+      ++lines_passed;
+    }
+  }
+  return to;
+}
+
+#if defined(__SSE2__)
+// The same, sixteen places at a time, each compared with the byte before
+// it; the lines begun are summed in bytes and added up every 255 steps, so
+// that a step has no branch but the one for a wanted line.
+inline const char* FindLineBeginningWithSse2(const char* from, const char* to, const LineFirstBytes& firsts,
+                                             std::size_t& lines_passed) {
+  if (from >= to) {
+    return to;
+  }
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i first0 = _mm_set1_epi8(firsts[0]);
+  const __m128i first1 = _mm_set1_epi8(firsts[1]);
+  const __m128i first2 = _mm_set1_epi8(firsts[2]);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i begun = zero;  // per byte lane, the lines begun there (mod 256)
+  int steps = 0;
+  auto add_begun = [&] {
+    const __m128i sums = _mm_sad_epu8(begun, zero);
+    // Each half's sum is at most 8 x 255: it fits the low 32 bits.
+    lines_passed += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                    static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    begun = zero;
+    steps = 0;
+  };
+  const char* p = from + 1;
+  while (to - p >= 16) {
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i begins = _mm_or_si128(
+        _mm_cmpeq_epi8(before, lf), _mm_andnot_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, cr)));
+    const __m128i first =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(here, first0), _mm_cmpeq_epi8(here, first1)),
+                     _mm_cmpeq_epi8(here, first2));
+    const int wanted = _mm_movemask_epi8(_mm_and_si128(begins, first));
+    if (wanted != 0) {
+      add_begun();
+      const int at = __builtin_ctz(static_cast<unsigned>(wanted));
+      const auto in_front = static_cast<unsigned>(_mm_movemask_epi8(begins)) & ((1u << at) - 1u);
+      lines_passed += static_cast<std::size_t>(std::popcount(in_front));
+      return p + at;
+    }
+    // Each place that begins a line is all ones, -1: subtracted, it counts.
+    // As sixteen bytes (what _mm_sub_epi8 does, in the compiler's vector
+    // type).
+    using Lanes = unsigned char __attribute__((vector_size(16)));
+    begun = reinterpret_cast<__m128i>(reinterpret_cast<Lanes>(begun) - reinterpret_cast<Lanes>(begins));
+    if (++steps == 255) {
+      add_begun();
+    }
+    p += 16;
+  }
+  add_begun();
+  return FindLineBeginningWithPortable(p - 1, to, firsts, lines_passed);
+}
+#endif
+
+inline const char* FindLineBeginningWith(const char* from, const char* to, const LineFirstBytes& firsts,
+                                         std::size_t& lines_passed) {
+#if defined(__SSE2__)
+  return FindLineBeginningWithSse2(from, to, firsts, lines_passed);
+#else
+  return FindLineBeginningWithPortable(from, to, firsts, lines_passed);
 #endif
 }
 

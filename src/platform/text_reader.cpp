@@ -143,6 +143,48 @@ Result<std::string_view> TextReader::ReadLineViewFromBlocks() {
   return std::string_view(piece_.data(), piece_length_);
 }
 
+Result<std::size_t> TextReader::SkipLinesNotBeginningWith(const LineFirstBytes& firsts) {
+  if (!source_) {
+    return Result<std::size_t>::Error(kFileNotOpen, Cause::kNotOpen);
+  }
+  Status status = Fill();
+  if (!status.ok()) {
+    return status;
+  }
+  // The reader stands at the beginning of a line (or at the end of the
+  // text): every line read took its line end along.
+  std::size_t passed = 0;
+  if (begin_ == end_ || IsLineFirstByte(buffer_[begin_], firsts)) {
+    return passed;
+  }
+  ++passed;
+  while (true) {
+    const char* end = buffer_.data() + end_;
+    const char* found = FindLineBeginningWith(buffer_.data() + begin_, end, firsts, passed);
+    if (found < end) {
+      begin_ = static_cast<std::size_t>(found - buffer_.data());
+      return passed;
+    }
+    // Whether the next block's first byte begins a line depends on the
+    // last byte of this one.
+    const char last = buffer_[end_ - 1];
+    begin_ = end_;
+    status = Fill();
+    if (!status.ok()) {
+      return status;
+    }
+    if (begin_ == end_) {
+      return passed;
+    }
+    if (BeginsLine(last, buffer_[begin_])) {
+      if (IsLineFirstByte(buffer_[begin_], firsts)) {
+        return passed;
+      }
+      ++passed;
+    }
+  }
+}
+
 Result<std::string> TextReader::ReadLine() {
   auto line = ReadLineView();
   if (!line.ok()) {

@@ -73,6 +73,12 @@ class TextReader {
   }
   // The same, as a string of its own.
   Result<std::string> ReadLine();
+  // Passes over the lines from the next one on up to the first that begins
+  // with one of `firsts`, which is then the next line read, or up to the end
+  // of the text; the number of lines passed over, each as ReadLineView would
+  // have returned it. Much faster than reading them: the lines in between
+  // are not split one by one.
+  Result<std::size_t> SkipLinesNotBeginningWith(const LineFirstBytes& firsts);
   Status Close();
 
   bool is_open() const { return source_ != nullptr; }
@@ -84,6 +90,19 @@ class TextReader {
       return false;
     }
     return disk_.IsTerminal(*handle_);
+  }
+  // Whether the file the reader opened is a plain file, which holds all of
+  // its bytes already: a pipe, a device or the standard input may be fed
+  // a line at a time. False for a source and when closed.
+  Result<bool> ReadsPlainFile() {
+    if (!handle_ || source_ != &*file_source_) {
+      return false;
+    }
+    Result<FileKind> kind = disk_.KindOfOpen(*handle_);
+    if (!kind.ok()) {
+      return kind.status();
+    }
+    return kind.value().type == FileType::kRegular;
   }
 
  private:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,107 @@ TEST(TextReaderLines, LineConventionForEveryBufferSize) {
       EXPECT_EQ(LinesOf(test.content, buffer_size, Taking::kViews), test.lines);
     }
   }
+}
+
+// The lines that a search for lines beginning with one of `firsts` meets:
+// each as "NUMBER:LINE", the number counted from 1 over every line of the
+// text. `skip` passes over the others with SkipLinesNotBeginningWith; without
+// it, every line is read and tested, as the search did before.
+enum class Passing { kReadEachLine, kSkip };
+std::vector<std::string> LinesBeginningWith(const std::string& content, std::size_t buffer_size,
+                                            const LineFirstBytes& firsts, Passing passing) {
+  MemoryDisk disk;
+  disk.AddFile("text.txt", content);
+  TextReader reader(disk, buffer_size);
+  EXPECT_TRUE(reader.Open("text.txt").ok());
+  std::vector<std::string> met;
+  std::size_t number = 0;
+  while (met.size() < 10000) {
+    if (passing == Passing::kSkip) {
+      auto passed = reader.SkipLinesNotBeginningWith(firsts);
+      EXPECT_TRUE(passed.ok()) << "error " << passed.error();
+      if (!passed.ok()) {
+        break;
+      }
+      number += *passed;
+    }
+    auto at_end = reader.AtEnd();
+    EXPECT_TRUE(at_end.ok());
+    if (!at_end.ok() || *at_end) {
+      break;
+    }
+    auto line = reader.ReadLineView();
+    EXPECT_TRUE(line.ok());
+    if (!line.ok()) {
+      break;
+    }
+    ++number;
+    if (!line.value().empty() && IsLineFirstByte(line.value().front(), firsts)) {
+      met.push_back(std::to_string(number) + ":" + std::string(*line));
+    }
+  }
+  return met;
+}
+
+// Passing over lines finds the same lines with the same numbers as reading
+// each: for every line rule of the reader (long lines, Ctrl-Z, CR LF split
+// by the buffer's end), and for random texts, through buffers from one byte
+// on.
+TEST(TextReaderLines, SkippingFindsTheLinesThatReadingEachFinds) {
+  testing_support::TempDir temp;
+  std::vector<std::string> contents;
+  for (const LineCase& test : LineCases()) {
+    contents.push_back(test.content);
+    contents.push_back("Host,1\r\n" + test.content + "\rHost,2\nZone,3");
+  }
+  std::mt19937 random(1224);
+  const std::string alphabet = "\r\n\r\nHZHz,x \x1A";
+  for (int round = 0; round < 200; ++round) {
+    std::string text(random() % 400, 'x');
+    for (char& c : text) {
+      c = random() % 9 == 0 ? alphabet[random() % 4] : alphabet[4 + random() % (alphabet.size() - 5)];
+    }
+    if (round % 10 == 0) {
+      text[random() % std::max<std::size_t>(text.size(), 1)] = '\x1A';
+    }
+    contents.push_back(text);
+  }
+  contents.push_back(kLong300 + "H\r\nZ" + kLong300 + "\n" + std::string(5000, '\n') + "Hx");
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    for (std::size_t buffer_size : {1u, 2u, 3u, 16u, 17u, 64u, 4096u}) {
+      SCOPED_TRACE("text " + std::to_string(i) + ", buffer of " + std::to_string(buffer_size));
+      const LineFirstBytes firsts = {'H', 'Z', 'Z'};
+      ASSERT_EQ(LinesBeginningWith(contents[i], buffer_size, firsts, Passing::kSkip),
+                LinesBeginningWith(contents[i], buffer_size, firsts, Passing::kReadEachLine));
+    }
+  }
+}
+
+// A read that fails while lines are passed over comes out of the skip, not
+// as an early end; and a closed reader answers as for every other read.
+TEST(TextReaderErrors, AFailingReadSurfacesFromTheSkip) {
+  testing_support::TempDir temp;
+  constexpr ErrorNumber kReadFault = 30;
+  std::string content;
+  for (int i = 0; i < 40; ++i) {
+    content += ",node,line\r\n";
+  }
+  content += "Host,512\r\n";
+  for (std::uint64_t failing = 1; failing <= 6; ++failing) {
+    SCOPED_TRACE("read operation " + std::to_string(failing));
+    MemoryDisk disk;
+    disk.AddFile("text.txt", content);
+    FaultInjectingDisk faulty(disk);
+    faulty.FailAt(failing + 1, kReadFault);  // the open is the first operation
+    TextReader reader(faulty, 64);
+    ASSERT_TRUE(reader.Open("text.txt").ok());
+    auto passed = reader.SkipLinesNotBeginningWith({'H', 'H', 'H'});
+    ASSERT_FALSE(passed.ok());
+    EXPECT_EQ(passed.error(), kReadFault);
+  }
+  MemoryDisk disk;
+  TextReader closed(disk, 16);
+  EXPECT_EQ(closed.SkipLinesNotBeginningWith({'H', 'H', 'H'}).error(), kFileNotOpen);
 }
 
 TEST(TextReaderLines, EndOfTextStaysEnded) {
