@@ -1,6 +1,6 @@
 // The hints on the standard error when a run adds nothing because the net
-// was not found, or a file's Unix line ends hide its lines. The console of
-// the run stays exactly as it is without them.
+// was not found, or stops reading it early. The console of the run stays
+// exactly as it is without them.
 
 #include <gtest/gtest.h>
 
