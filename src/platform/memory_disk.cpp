@@ -116,7 +116,7 @@ std::string MemoryDisk::Content(const std::string& path) const {
 }
 
 Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
-  bool writable = mode != OpenMode::kRead;
+  bool writable = mode != OpenMode::kRead && mode != OpenMode::kReadPlain;
   FileHandle handle = next_handle_;
   if (path.empty()) {
     ++next_handle_;
@@ -135,10 +135,19 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
     return Result<FileHandle>::Error(kPathNotFound, MissingDirectoryCause(key));
   }
   auto it = names_.find(key);
-  bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadWrite;
+  bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadPlain && mode != OpenMode::kReadWrite;
   bool creates_new = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite;
   if (it == names_.end() && !creates) {
     return Result<FileHandle>::Error(kFileNotFound, HostCause(ENOENT));
+  }
+  if (it != names_.end() && mode == OpenMode::kReadPlain) {
+    const FileKind& kind = nodes_[it->second].kind;
+    if (kind.symbolic_link) {
+      return Result<FileHandle>::Error(kAccessDenied, HostCause(ELOOP));
+    }
+    if (kind.type != FileType::kRegular) {
+      return Result<FileHandle>::Error(kAccessDenied, Cause::kNotPlainFile);
+    }
   }
   if (it != names_.end() && writable && (nodes_[it->second].mode & 0222) == 0) {
     return Result<FileHandle>::Error(kAccessDenied, Cause::kReadOnlyAttribute);
@@ -562,7 +571,9 @@ Result<FileKind> MemoryDisk::KindOfOpen(FileHandle file) {
   if (it->second.key.empty()) {
     return FileKind{FileType::kFifo, false};
   }
-  return FileKind{NodeOf(it->second)->kind.type, false};
+  const NodeId node = it->second.node;
+  const bool named = std::any_of(names_.begin(), names_.end(), [node](const auto& name) { return name.second == node; });
+  return FileKind{NodeOf(it->second)->kind.type, false, !named};
 }
 
 Result<bool> MemoryDisk::MayCreateIn(std::string_view path) {

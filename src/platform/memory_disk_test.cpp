@@ -853,6 +853,33 @@ TEST(MemoryDiskNames, KindsPermissionsAndDirectoriesWithoutNewNames) {
   EXPECT_TRUE(disk.Close(*existing).ok());
 }
 
+// As on the host: a plain file is read through its own name only, and an
+// open file tells when its last name is gone.
+TEST(MemoryDiskNames, PlainFilesAndRemovedNames) {
+  MemoryDisk disk;
+  disk.AddFile("data/bbslist.jnl", "journal");
+  for (const auto& [name, kind] : std::vector<std::pair<std::string, FileKind>>{
+           {"data/link.jnl", {FileType::kRegular, true}},
+           {"data/pipe.jnl", {FileType::kFifo, false}},
+           {"data/null.jnl", {FileType::kCharacterDevice, true}},
+           {"data/dangling.jnl", {FileType::kMissing, true}}}) {
+    disk.AddFile(name, "");
+    disk.SetKind(name, kind);
+    EXPECT_EQ(disk.Open(name, OpenMode::kReadPlain).error(), kAccessDenied) << name;
+  }
+  disk.AddDirectory("data/dir.jnl");
+  EXPECT_EQ(disk.Open("data\\dir.jnl", OpenMode::kReadPlain).error(), kAccessDenied);
+  EXPECT_EQ(disk.Open("data\\missing.jnl", OpenMode::kReadPlain).error(), kFileNotFound);
+  auto journal = disk.Open("DATA\\BBSLIST.JNL", OpenMode::kReadPlain);
+  ASSERT_TRUE(journal.ok());
+  EXPECT_FALSE(disk.KindOfOpen(*journal).value().removed);
+  ASSERT_TRUE(disk.Rename("data\\bbslist.jnl", "data\\badjourn.jnl").ok());
+  EXPECT_FALSE(disk.KindOfOpen(*journal).value().removed);
+  ASSERT_TRUE(disk.Remove("data\\badjourn.jnl").ok());
+  EXPECT_TRUE(disk.KindOfOpen(*journal).value().removed);
+  EXPECT_TRUE(disk.Close(*journal).ok());
+}
+
 TEST(MemoryDiskRecords, FilesReadAndWrittenAsGivenToOpen) {
   testing_support::TempDir temp;
   MemoryDisk disk;

@@ -57,6 +57,8 @@ std::string CauseText(const Status& status) {
       return "closed when the program started";
     case Cause::kDamagedArchive:
       return "the archive's data is damaged or cut short";
+    case Cause::kNotPlainFile:
+      return "not a plain file";
     case Cause::kNone:
       break;
   }
