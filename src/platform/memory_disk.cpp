@@ -311,6 +311,13 @@ Status MemoryDisk::Sync(FileHandle file) {
   }
   ++syncs_[open_file.key];
   Node& node = *NodeOf(open_file);
+  if (failing_syncs_.count(open_file.key) != 0) {
+    // As a disk that failed to write the file back: what was written since
+    // the last sync is gone, and the file reads as it is on the disk.
+    node.content = node.durable;
+    node.changes.clear();
+    return Status(kDiskWriteError, HostCause(EIO));
+  }
   node.durable = node.content;
   node.changes.clear();
   // As RealDisk does: the first sync of a file created here syncs its
@@ -321,6 +328,8 @@ Status MemoryDisk::Sync(FileHandle file) {
   }
   return {};
 }
+
+void MemoryDisk::FailSyncsOf(const std::string& path) { failing_syncs_.insert(Key(path)); }
 
 int MemoryDisk::sync_count(const std::string& path) const {
   auto it = syncs_.find(Key(path));

@@ -596,6 +596,32 @@ TEST(MemoryDiskDurability, ContentAsOfTheLastSync) {
   EXPECT_EQ(image.Crash({Keep::kNone}).Content("data/bbslist.bbs"), "old+first");
 }
 
+// A sync that fails loses what it was to put on the disk, and every later
+// one fails too.
+TEST(MemoryDiskDurability, AFailingSyncLosesTheUnsyncedWrites) {
+  MemoryDisk disk;
+  disk.AddFile("data/bbslist.bbs", "old");
+  disk.AddFile("data/other.txt", "other");
+  disk.FailSyncsOf("DATA\\BBSLIST.BBS");
+  auto handle = disk.Open("data\\bbslist.bbs", OpenMode::kReadWrite);
+  ASSERT_TRUE(handle.ok());
+  ASSERT_TRUE(disk.Append(*handle, AsBytes("+new")).ok());
+  EXPECT_EQ(disk.Content("data/bbslist.bbs"), "old+new");
+  const Status synced = disk.Sync(*handle);
+  EXPECT_EQ(synced.error(), kDiskWriteError);
+  EXPECT_EQ(CauseText(synced), "Input/output error");
+  EXPECT_EQ(disk.Content("data/bbslist.bbs"), "old");
+  EXPECT_EQ(disk.UnsyncedChanges(), 0u);
+  ASSERT_TRUE(disk.Truncate(*handle, 1).ok());
+  EXPECT_EQ(disk.Sync(*handle).error(), kDiskWriteError);
+  EXPECT_EQ(disk.Crash({Keep::kAll}).Content("data/bbslist.bbs"), "old");
+  EXPECT_TRUE(disk.Close(*handle).ok());
+  auto other = disk.Open("data\\other.txt", OpenMode::kReadWrite);
+  ASSERT_TRUE(other.ok());
+  EXPECT_TRUE(disk.Sync(*other).ok()) << "another file's sync failed";
+  EXPECT_TRUE(disk.Close(*other).ok());
+}
+
 // A file created here has a name after a crash only once its directory is
 // synced: by SyncDirectoryOf, or, as on the host, by the file's first sync,
 // which syncs every other change of names in that directory with it.
