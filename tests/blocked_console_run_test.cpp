@@ -71,7 +71,8 @@ TEST(BlockedConsole, AStopSignalOrABreakEndsTheRunWithinASecond) {
   // The three systems before the held nodes were appended before the
   // console filled, and are taken back.
   const std::string taken_back =
-      "darudazo: bbslist.bbs: the run did not finish, so the 3 systems it found are not added: the list is as "
+      "darudazo: bbslist.bbs: the run did not finish, so the 3 systems it found are not added: the list is "
+      "as "
       "it was before the run\n";
   const std::vector<StopCase> cases = {
       {SIGTERM, 128 + SIGTERM, "darudazo: stopped by SIGTERM\n" + taken_back},

@@ -65,9 +65,10 @@ TEST(BreakDuringRun, EndsAtTheNextConsoleLineAndTakesBackWhatItAdded) {
   // adds them.
   EXPECT_TRUE(ReadFile(dir / "bbslist.bbs") == original) << "the list is not as the run found it";
   EXPECT_FALSE(std::filesystem::exists(dir / "bbslist.jnl"));
-  EXPECT_EQ(program.ErrorOutput(),
-            "darudazo: bbslist.bbs: the run did not finish, so the 3 systems it found are not added: the list "
-            "is as it was before the run\n");
+  EXPECT_EQ(
+      program.ErrorOutput(),
+      "darudazo: bbslist.bbs: the run did not finish, so the 3 systems it found are not added: the list "
+      "is as it was before the run\n");
   EXPECT_EQ(ReadFile(dir / "varn.asc").find("Press enter to finish view"), std::string::npos);
 }
 

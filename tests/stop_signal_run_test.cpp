@@ -81,7 +81,8 @@ std::string TakenBack(long systems) {
 
 // The number of systems a take-back line names; 0 without one.
 long SystemsTakenBack(const std::string& error_output) {
-  static const std::regex kLine("the run did not finish, so the (?:(\\d+) systems it found are|system it found is)");
+  static const std::regex kLine(
+      "the run did not finish, so the (?:(\\d+) systems it found are|system it found is)");
   std::smatch match;
   if (!std::regex_search(error_output, match, kLine)) {
     return 0;
@@ -161,7 +162,8 @@ TEST(StopSignalAtAnyMoment, LeavesWholeRecordsAndEndsWith128PlusTheSignal) {
       // Run again, the run adds the whole net.
       const testing_support::Outcome again = RunProgramBinary(dir.path(), {}, nodelist_text);
       EXPECT_EQ(again.exit_code, 0) << again.console;
-      EXPECT_TRUE(ReadFile(dir / "bbslist.bbs") == clean_list) << "the next run did not add what a clean run adds";
+      EXPECT_TRUE(ReadFile(dir / "bbslist.bbs") == clean_list)
+          << "the next run did not add what a clean run adds";
     }
   }
   std::cout << "[ signals  ] " << taken_back << " of 24 runs stopped after they had found systems\n";

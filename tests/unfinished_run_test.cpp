@@ -43,15 +43,15 @@ std::string NetNodelist(int systems) {
   std::string text = "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
   for (int i = 1; i <= systems; ++i) {
     const std::string node = std::to_string(i);
-    text += "," + node + ",System_" + node + ",Munich,Sysop_" + node + ",49-89-" + std::to_string(100000 + i) +
-            ",9600,CM\n";
+    text += "," + node + ",System_" + node + ",Munich,Sysop_" + node + ",49-89-" +
+            std::to_string(100000 + i) + ",9600,CM\n";
   }
   return Dos(text + ";\n") + "\x1A";
 }
 
 // A board in `dir`: data files in DATA, a nodelist named outright.
 std::string PrepareBoard(const TempDir& dir) {
-  const std::string list = ListRecordBytes("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11);
+  std::string list = ListRecordBytes("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11);
   WriteFile(dir / "DATA" / "bbslist.bbs", list);
   WriteFile(dir / "DATA" / "config.bbs", BbsConfigBytes());
   WriteFile(dir / "darudazo.cfg", Dos("MYNET 512\nNODELIST NODELIST.099\n"));
@@ -92,10 +92,10 @@ TEST(JournalName, TakenByAnythingButAPlainFileStopsTheRunAtOnce) {
     RunningProgram program(start);
     program.CloseInput();
     ASSERT_EQ(program.WaitForExit(10s), std::optional<int>(5)) << "the run waited on the journal's name";
-    EXPECT_EQ(program.ErrorOutput(), "darudazo: DATA/bbslist.jnl: the name of the list's journal is taken by " +
-                                         c.is +
-                                         ", which the run neither reads nor replaces; nothing is changed until "
-                                         "it is removed\n");
+    EXPECT_EQ(program.ErrorOutput(),
+              "darudazo: DATA/bbslist.jnl: the name of the list's journal is taken by " + c.is +
+                  ", which the run neither reads nor replaces; nothing is changed until "
+                  "it is removed\n");
     EXPECT_NE(program.Console().find("\nRuntime error 005 at "), std::string::npos) << program.Console();
     EXPECT_TRUE(ReadFile(dir / "DATA" / "bbslist.bbs") == list);
     EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "DATA" / "bbslist.jnl")));
@@ -116,9 +116,10 @@ TEST(JournalName, AJournalKeptAsideNeverReplacesAnother) {
   WriteFile(dir / "DATA" / "bbslist.jnl", damaged);
   const testing_support::Outcome outcome = RunProgramBinary(dir.path(), kData);
   EXPECT_EQ(outcome.exit_code, 0) << outcome.console;
-  EXPECT_EQ(outcome.error_output,
-            "darudazo: DATA/bbslist.jnl: a journal that is damaged was left by a run that did not finish; the "
-            "list is left as it is, and the journal moved to DATA/badjou02.jnl\n");
+  EXPECT_EQ(
+      outcome.error_output,
+      "darudazo: DATA/bbslist.jnl: a journal that is damaged was left by a run that did not finish; the "
+      "list is left as it is, and the journal moved to DATA/badjou02.jnl\n");
   EXPECT_EQ(ReadFile(dir / "DATA" / "badjourn.jnl"), "kept from last month");
   EXPECT_TRUE(fs::is_directory(dir / "DATA" / "badjou01.jnl"));
   EXPECT_EQ(ReadFile(dir / "DATA" / "badjou02.jnl"), damaged);
@@ -133,8 +134,9 @@ TEST(CreatedList, IsRemovedAgainWhenTheRunStops) {
   PrepareBoard(dir);
   const testing_support::Outcome outcome = RunProgramBinary(dir.path());
   EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_TRUE(outcome.console.ends_with("Creating new BBSLIST.BBS\nNo systems are listed in BBSLIST.BBS\n"
-                                        "Not found or unable to open: config.bbs, aborting\n"))
+  EXPECT_TRUE(
+      outcome.console.ends_with("Creating new BBSLIST.BBS\nNo systems are listed in BBSLIST.BBS\n"
+                                "Not found or unable to open: config.bbs, aborting\n"))
       << outcome.console;
   EXPECT_FALSE(fs::exists(dir / "bbslist.bbs")) << "an empty list is left in the board's directory";
   EXPECT_FALSE(fs::exists(dir / "bbslist.jnl"));
@@ -163,10 +165,11 @@ TEST(UnmadeJournal, StopsTheRunWithOneReport) {
   const std::string& output = terminal.standard_output();
   EXPECT_TRUE(output.starts_with("Runtime error 005 at ")) << output;
   EXPECT_EQ(output.find("Runtime error", 1), std::string::npos) << "the report came twice: " << output;
-  EXPECT_EQ(terminal.notes(),
-            "darudazo: DATA/bbslist.jnl: cannot write the journal: Permission denied\n"
-            "darudazo: DATA/bbslist.bbs: the run did not finish, so the 3 systems it found are not added: the list "
-            "is as it was before the run\n");
+  EXPECT_EQ(
+      terminal.notes(),
+      "darudazo: DATA/bbslist.jnl: cannot write the journal: Permission denied\n"
+      "darudazo: DATA/bbslist.bbs: the run did not finish, so the 3 systems it found are not added: the list "
+      "is as it was before the run\n");
   EXPECT_TRUE(disk.Content("DATA\\bbslist.bbs") == files.at("DATA\\bbslist.bbs"));
 }
 

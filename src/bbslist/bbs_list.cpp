@@ -201,8 +201,8 @@ void BbsList::TakeBackUnfinishedRun() {
       ReadRecordBefore(entry->list_length, record_before);
       before = record_before;
     }
-    const auto tail_size = static_cast<std::size_t>(
-        std::min<std::uint64_t>(length - entry->list_length, shared::kRecordSize));
+    const auto tail_size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - entry->list_length, shared::kRecordSize));
     if (tail_size > 0) {
       const std::uint64_t record = entry->list_length / shared::kRecordSize;
       run::StopOnError(console_,
@@ -227,10 +227,11 @@ void BbsList::TakeBackUnfinishedRun() {
                                     "left as it is, and nothing is changed until the journal is removed");
       run::FileErrorStop(console_.terminal(), platform::kAccessDenied);
     }
-    console_.terminal().WriteNote("darudazo: " + journal + ": a journal that " + why +
-                                  " was left by a run that did not finish; the list is left as it is, and the "
-                                  "journal moved to " +
-                                  run::ShownFile(disk_, *aside));
+    console_.terminal().WriteNote(
+        "darudazo: " + journal + ": a journal that " + why +
+        " was left by a run that did not finish; the list is left as it is, and the "
+        "journal moved to " +
+        run::ShownFile(disk_, *aside));
     return;
   }
   const std::uint64_t taken_back = length - entry->list_length;

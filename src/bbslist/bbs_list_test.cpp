@@ -454,9 +454,10 @@ TEST_F(ListTest, AStopRemovesTheListTheRunCreated) {
     EXPECT_FALSE(after_crash.Exists(kListPath));
     EXPECT_FALSE(after_crash.Exists(kJournalPath));
     EXPECT_EQ(terminal_.notes().substr(notes_before),
-              added == 0 ? ""
-                         : "darudazo: C:/BBS/bbslist.bbs: the run did not finish, so the 2 systems it found are "
-                           "not added: the list it created is removed again\n");
+              added == 0
+                  ? ""
+                  : "darudazo: C:/BBS/bbslist.bbs: the run did not finish, so the 2 systems it found are "
+                    "not added: the list it created is removed again\n");
   }
 }
 
@@ -481,9 +482,10 @@ TEST_F(ListTest, AListThatGrowsPastTheBbsPackagesCountSaysSo) {
   ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
   list().Finish();
   EXPECT_EQ(list().RecordCount(), BbsList::kLargestCount + 1);
-  EXPECT_EQ(terminal_.notes(),
-            "darudazo: C:/BBS/bbslist.bbs: the list holds 32768 records now, more than the 32767 that the BBS "
-            "package counts; the records are kept, but the BBS may not show those beyond that number\n");
+  EXPECT_EQ(
+      terminal_.notes(),
+      "darudazo: C:/BBS/bbslist.bbs: the list holds 32768 records now, more than the 32767 that the BBS "
+      "package counts; the records are kept, but the BBS may not show those beyond that number\n");
 }
 
 // A journal found at the start, whole and written for this list: what came
@@ -576,8 +578,8 @@ TEST_F(ListTest, AJournalThatIsDamagedOrForAnotherListIsMovedAside) {
        "does not match C:/BBS/bbslist.bbs (the list was changed or put back since)"},
       // Last week's list put back from a backup beside the journal of a run
       // that was killed on a new list: its records are no run's.
-      {"for a list put back", before + Record("C", "3", 0x33),
-       JournalFor("", first), "does not match C:/BBS/bbslist.bbs (the list was changed or put back since)"},
+      {"for a list put back", before + Record("C", "3", 0x33), JournalFor("", first),
+       "does not match C:/BBS/bbslist.bbs (the list was changed or put back since)"},
       {"for records added by hand since", before + Record("C", "3", 0x33), journal,
        "does not match C:/BBS/bbslist.bbs (the list was changed or put back since)"},
   };
@@ -617,9 +619,10 @@ TEST_F(ListTest, JournalsMovedAsideAreKept) {
   counted.OpenAndCount(kListPath, "C:\\BBS\\");
   EXPECT_EQ(memory_disk_.Content(kMovedJournalPath), "the first one");
   EXPECT_EQ(memory_disk_.Content("C:\\BBS\\badjou03.jnl"), std::string(kJournalSize, 'x'));
-  EXPECT_EQ(terminal.notes(),
-            "darudazo: C:/BBS/bbslist.jnl: a journal that is damaged was left by a run that did not finish; the "
-            "list is left as it is, and the journal moved to C:/BBS/badjou03.jnl\n");
+  EXPECT_EQ(
+      terminal.notes(),
+      "darudazo: C:/BBS/bbslist.jnl: a journal that is damaged was left by a run that did not finish; the "
+      "list is left as it is, and the journal moved to C:/BBS/badjou03.jnl\n");
 }
 
 // Anything but a plain file at the journal's name is neither read nor
@@ -648,10 +651,10 @@ TEST_F(ListTest, AJournalNameTakenByAnythingButAPlainFileStopsTheRun) {
     EXPECT_EQ(StopCode([&] { counted.OpenAndCount(kListPath, "C:\\BBS\\"); }), 5);
     EXPECT_TRUE(memory_disk_.Content(kListPath) == list);
     EXPECT_TRUE(memory_disk_.Exists(kJournalPath));
-    EXPECT_EQ(terminal.notes(), "darudazo: C:/BBS/bbslist.jnl: the name of the list's journal is taken by " +
-                                    c.is +
-                                    ", which the run neither reads nor replaces; nothing is changed until it is "
-                                    "removed\n");
+    EXPECT_EQ(terminal.notes(),
+              "darudazo: C:/BBS/bbslist.jnl: the name of the list's journal is taken by " + c.is +
+                  ", which the run neither reads nor replaces; nothing is changed until it is "
+                  "removed\n");
     EXPECT_TRUE(terminal.standard_output().starts_with("Runtime error 005 at "));
   }
   memory_disk_.AddFile(kListPath, list);
@@ -868,12 +871,14 @@ TEST_F(FailingListTest, AFailedSyncAtTheCommitLeavesTheJournalToTheNextRun) {
   list().TakeBack();
   EXPECT_TRUE(List() == before) << "the run's records are still in the list";
   EXPECT_TRUE(memory_disk_.Exists(kJournalPath)) << "the journal went on the word of a retried sync";
-  EXPECT_EQ(static_cast<std::size_t>(memory_disk_.sync_count(kListPath)), syncs_before) << "the sync was retried";
-  EXPECT_EQ(terminal_.notes().substr(notes_before),
-            "darudazo: C:/BBS/bbslist.bbs: cannot put the records on the disk (sync): No space left on device\n"
-            "darudazo: C:/BBS/bbslist.bbs: the run did not finish, and the 2 systems it found could not be "
-            "taken back for good (the disk failed to keep what it was given); the journal C:/BBS/bbslist.jnl "
-            "stays, and the next run takes them back\n");
+  EXPECT_EQ(static_cast<std::size_t>(memory_disk_.sync_count(kListPath)), syncs_before)
+      << "the sync was retried";
+  EXPECT_EQ(
+      terminal_.notes().substr(notes_before),
+      "darudazo: C:/BBS/bbslist.bbs: cannot put the records on the disk (sync): No space left on device\n"
+      "darudazo: C:/BBS/bbslist.bbs: the run did not finish, and the 2 systems it found could not be "
+      "taken back for good (the disk failed to keep what it was given); the journal C:/BBS/bbslist.jnl "
+      "stays, and the next run takes them back\n");
   // The next run does.
   platform::MemoryTerminal terminal;
   run::Console console(terminal);

@@ -113,9 +113,9 @@ bool JournalMatches(const JournalEntry& entry, std::uint64_t list_length,
   if (list_length < entry.list_length || at_length.size() > shared::kRecordSize) {
     return false;
   }
-  if (entry.list_length == 0 ? !record_before.empty() || entry.last_record_crc != 0
-                             : record_before.size() != shared::kRecordSize ||
-                                   Crc32(record_before) != entry.last_record_crc) {
+  if (entry.list_length == 0
+          ? !record_before.empty() || entry.last_record_crc != 0
+          : record_before.size() != shared::kRecordSize || Crc32(record_before) != entry.last_record_crc) {
     return false;
   }
   // The run's first record as far as it reached the disk, and zeros where a

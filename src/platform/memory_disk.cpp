@@ -581,7 +581,8 @@ Result<FileKind> MemoryDisk::KindOfOpen(FileHandle file) {
     return FileKind{FileType::kFifo, false};
   }
   const NodeId node = it->second.node;
-  const bool named = std::any_of(names_.begin(), names_.end(), [node](const auto& name) { return name.second == node; });
+  const bool named =
+      std::any_of(names_.begin(), names_.end(), [node](const auto& name) { return name.second == node; });
   return FileKind{NodeOf(it->second)->kind.type, false, !named};
 }
 

@@ -225,7 +225,7 @@ class MemoryDisk : public Disk {
   std::vector<std::string> files_read_;
   std::vector<std::string> files_written_;
   std::map<std::string, int> syncs_;                     // by key
-  std::set<std::string> failing_syncs_;  // keys
+  std::set<std::string> failing_syncs_;                  // keys
   std::map<NodeId, FileHandle> locks_;                   // the handle holding the file's lock
   std::map<NodeId, std::optional<int>> held_elsewhere_;  // the file's lock: the holder's process id
   // By key: the last name of the path as it was spelled when the name came

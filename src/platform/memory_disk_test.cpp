@@ -884,11 +884,11 @@ TEST(MemoryDiskNames, KindsPermissionsAndDirectoriesWithoutNewNames) {
 TEST(MemoryDiskNames, PlainFilesAndRemovedNames) {
   MemoryDisk disk;
   disk.AddFile("data/bbslist.jnl", "journal");
-  for (const auto& [name, kind] : std::vector<std::pair<std::string, FileKind>>{
-           {"data/link.jnl", {FileType::kRegular, true}},
-           {"data/pipe.jnl", {FileType::kFifo, false}},
-           {"data/null.jnl", {FileType::kCharacterDevice, true}},
-           {"data/dangling.jnl", {FileType::kMissing, true}}}) {
+  for (const auto& [name, kind] :
+       std::vector<std::pair<std::string, FileKind>>{{"data/link.jnl", {FileType::kRegular, true}},
+                                                     {"data/pipe.jnl", {FileType::kFifo, false}},
+                                                     {"data/null.jnl", {FileType::kCharacterDevice, true}},
+                                                     {"data/dangling.jnl", {FileType::kMissing, true}}}) {
     disk.AddFile(name, "");
     disk.SetKind(name, kind);
     EXPECT_EQ(disk.Open(name, OpenMode::kReadPlain).error(), kAccessDenied) << name;
