@@ -76,8 +76,9 @@ TEST(DamagedMemberRun, AMemberWhoseCheckFailsStopsTheRunWithTheReadError) {
        "NODELIST.099 from nodes/NODELIST.Z99 (ZIP)", "NODELIST.099 from it (ZIP bad CRC: "},
       {"a gzip file, its CRC changed", "", gzip, ByteFromEndChanged(gzip, 8),
        "data from nodes/NODELIST.Z99 (GZIP)", "data from it (gzip stream: incorrect data check"},
-      {"a 7z, one byte behind the net changed", "", seven_zip, StoredByteChanged(seven_zip, text, in_the_rest),
-       "NODELIST.099 from nodes/NODELIST.Z99 (7Z)", "NODELIST.099 from it (7-Zip bad CRC: "},
+      {"a 7z, one byte behind the net changed", "", seven_zip,
+       StoredByteChanged(seven_zip, text, in_the_rest), "NODELIST.099 from nodes/NODELIST.Z99 (7Z)",
+       "NODELIST.099 from it (7-Zip bad CRC: "},
       {"a zip read for the whole net, one byte behind it changed", "WHOLENET\n", zip,
        StoredByteChanged(zip, text, in_the_rest), "NODELIST.099 from nodes/NODELIST.Z99 (ZIP)",
        "NODELIST.099 from it (ZIP bad CRC: "},
@@ -112,7 +113,8 @@ TEST(DamagedMemberRun, AMemberWhoseCheckFailsStopsTheRunWithTheReadError) {
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines.back().starts_with("Runtime error 100 at ")) << lines.back();
     lines.pop_back();
-    const auto scan = std::find(sound_lines.begin(), sound_lines.end(), "Adding systems, this may take a few seconds");
+    const auto scan =
+        std::find(sound_lines.begin(), sound_lines.end(), "Adding systems, this may take a few seconds");
     ASSERT_NE(scan, sound_lines.end());
     EXPECT_EQ(lines, std::vector<std::string>(sound_lines.begin(), scan + 1));
     const std::string line = "darudazo: nodes/NODELIST.Z99: cannot read " + c.reason;

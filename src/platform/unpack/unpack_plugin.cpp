@@ -295,7 +295,8 @@ class GzipCheck {
   int streams_ = 0;  // streams that ended with their checks right
   bool out_of_memory_ = false;
   std::string failure_;
-  // Where the inflated bytes go: they are the library's to hand out.
+  // Where the check's own inflated bytes go, to be thrown away: the
+  // member's bytes are the library's to hand out.
   std::vector<unsigned char> scratch_;
 };
 
