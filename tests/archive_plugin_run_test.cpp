@@ -157,7 +157,7 @@ TEST(MissingPlugin, ARunThatMustLookIntoAnArchiveStops) {
   };
   const std::string zip = testing_support::MakeArchive(testing_support::archive_kinds::kZip,
                                                        {{"NODELIST." + this_week, net_list("Zipped_BBS")}});
-  const std::string old_record = testing_support::ListRecordBytes("Old Board", "Old Sysop", "49-30-999");
+  const std::string old_record = ListRecordBytes("Old Board", "Old Sysop", "49-30-999");
   enum class Plugin { kNowhere, kNoPluginInItsPlace, kInstalled };
   const struct {
     std::string name;
