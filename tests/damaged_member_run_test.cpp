@@ -123,15 +123,12 @@ TEST(DamagedMemberRun, AMemberWhoseCheckFailsStopsTheRunWithTheReadError) {
     const std::string the_line = damaged.error_output.substr(at, damaged.error_output.find('\n', at) - at);
     EXPECT_TRUE(the_line.ends_with("): the archive's data is damaged or cut short")) << the_line;
     EXPECT_NE(damaged.error_output.find("darudazo: reading " + c.read + "\n"), std::string::npos);
-    // The records appended before the stop stay in the list today (in the
-    // last case the damaged system's too); once a stopped run is taken back
-    // through the list's journal, the list is the one before. What holds
-    // either way: the list before, then at most the sound run's records.
-    const std::string list = ReadFile(dir / "bbslist.bbs");
-    EXPECT_TRUE(list.starts_with(old_record));
-    if (c.name.find("of a system of the net") == std::string::npos) {
-      EXPECT_TRUE(sound_list.starts_with(list)) << list.size() << " bytes";
-    }
+    // No record of a damaged member stays: what the run appended, the
+    // damaged system's too, is taken back, and the list is the one before.
+    EXPECT_TRUE(ReadFile(dir / "bbslist.bbs") == old_record) << "the list is not as the run found it";
+    EXPECT_NE(damaged.error_output.find(": the run did not finish, so the 3 systems it found are not added"),
+              std::string::npos)
+        << damaged.error_output;
   }
 }
 
