@@ -301,11 +301,12 @@ TEST(ArchivedNodelistRun, ReadsAnArchiveNamedOutright) {
       {"a zip without UNPACK",
        "",
        Zip("NODELIST.099", "Zip_099"),
-       0,
+       kNetNotFoundExitCode,
        "Found nodelist",
-       {"darudazo: no line of nodes\\NODELIST.Z99 begins with \"Host,512\", so nothing was added; WHOLENET "
-        "in "
-        "darudazo.cfg finds a net or region by its number in zone MYZONE (see darudazo(1))"},
+       {"darudazo: no line of {nodes}/NODELIST.Z99 begins with \"Host,512\", so nothing was added; WHOLENET "
+        "in darudazo.cfg finds a net or region by its number in zone MYZONE (see darudazo(1))",
+        "darudazo: net 512 of zone 2 was not found in {nodes}/NODELIST.Z99; nothing was added, so the run "
+        "ends with exit code 1"},
        {}},
   };
   const std::vector<std::string> systems = {"Zip_099", "Seven_099", "Text_099"};
