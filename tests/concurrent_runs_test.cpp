@@ -199,7 +199,7 @@ void RunSideBySideAndCompare(const std::vector<RunPlan>& plans, const Files& sta
     // and for which process when the host can tell.
     static const std::regex kWaited(
         "darudazo: waiting for another run( \\(process [0-9]+\\))? to finish with "
-        "\\.\\.\\\\DATA\\\\bbslist\\.bbs\n");
+        "\\.\\./DATA/bbslist\\.bbs\n");
     EXPECT_TRUE(ended_run.error_output.empty() || std::regex_match(ended_run.error_output, kWaited))
         << ended_run.error_output;
   }
@@ -303,7 +303,7 @@ class ListHeldByAnotherRun : public ::testing::Test {
   // the host names it by its process id.
   std::string WaitingLine() const {
     return "darudazo: waiting for another run (process " + std::to_string(first_->pid()) +
-           ") to finish with ..\\DATA\\bbslist.bbs\n";
+           ") to finish with ../DATA/bbslist.bbs\n";
   }
 
   void TearDown() override {

@@ -57,9 +57,16 @@ const std::vector<FailureCase>& FailureCases() {
       {"a read-only list", [](const TempDir& dir) { chmod((dir / "data/bbslist.bbs").c_str(), 0444); },
        "data", 103, "Runtime error 103",
        "darudazo: data/bbslist.bbs: cannot open for reading and writing: read-only (no write permission "
-       "bit)\n"},
+       "bit); the file is there but may not be written: make it writable (chmod u+w data/bbslist.bbs)\n"},
       {"no data directory", [](const TempDir&) {}, "nodata", 103, "Runtime error 103",
-       "darudazo: nodata/bbslist.bbs: cannot create it: No such file or directory\n"},
+       "darudazo: nodata/bbslist.bbs: cannot create it: No such file or directory; VARN names nodata as the "
+       "data directory: make that directory, or set VARN to the Varnholt data directory, the one that holds "
+       "config.bbs and bbslist.bbs\n"},
+      {"a data directory that is a file", [](const TempDir& dir) { WriteFile(dir / "notadir", "text"); },
+       "notadir\\", 103, "Runtime error 103",
+       "darudazo: notadir/bbslist.bbs: cannot create it: Not a directory; VARN names notadir as the data "
+       "directory: make that directory, or set VARN to the Varnholt data directory, the one that holds "
+       "config.bbs and bbslist.bbs\n"},
       {"a damaged list",
        [](const TempDir& dir) { WriteFile(dir / "data/bbslist.bbs", std::string(400, 'x')); }, "data", 100,
        "Runtime error 100",

@@ -33,10 +33,12 @@ void BbsList::OpenAndCount(const std::string& path, std::string_view data_dir) {
   journal_path_ = std::string(data_dir) + std::string(kJournalName);
   platform::Status opened = file_.Open(path);
   run::StopIfInterrupted(console_, opened);
+  bool created_here = false;
   // Only a list that is missing is created: one that is there but will not
   // open (too many open files, a failing disk) is the user's only copy and
   // stays as it is.
   if (IsMissing(opened)) {
+    created_here = true;
     platform::Status created = file_.Create(path);
     run::StopIfInterrupted(console_, created);
     if (created.ok()) {
@@ -44,6 +46,7 @@ void BbsList::OpenAndCount(const std::string& path, std::string_view data_dir) {
       console_.WriteLine("Creating new BBSLIST.BBS");
     } else if (created.error() == platform::kFileExists) {
       // Another run created it in the meantime: it is counted as found.
+      created_here = false;
       opened = file_.Open(path);
       run::StopIfInterrupted(console_, opened);
     } else {
@@ -54,9 +57,21 @@ void BbsList::OpenAndCount(const std::string& path, std::string_view data_dir) {
   // count begins, as a file that is not open; the line on the standard
   // error says why it did not open.
   if (!file_.is_open()) {
-    const bool missing = IsMissing(opened) || opened.error() == platform::kFileExists;
-    console_.terminal().WriteNote(run::FileProblemLine(
-        Doing(missing ? "cannot create it" : "cannot open for reading and writing"), opened));
+    const bool missing = created_here || IsMissing(opened) || opened.error() == platform::kFileExists;
+    std::string advice;
+    if (created_here && opened.error() == platform::kPathNotFound && !data_dir.empty()) {
+      std::string_view directory = data_dir.substr(0, data_dir.size() - 1);  // without the backslash added
+      advice = "; VARN names " + run::ShownFile(disk_, directory) +
+               " as the data directory: make that directory, or set VARN to the Varnholt data directory, the "
+               "one that holds config.bbs and bbslist.bbs";
+    } else if (!created_here && platform::IsPermissionDenied(opened)) {
+      advice = "; the file is there but may not be written: make it writable (chmod u+w " +
+               run::ShownFile(disk_, path) + ")";
+    }
+    console_.terminal().WriteNote(
+        run::FileProblemLine(Doing(missing ? "cannot create it" : "cannot open for reading and writing"),
+                             opened) +
+        advice);
     run::FileErrorStop(console_.terminal(), platform::kFileNotOpen);
   }
   RefuseUnlessRegular();
@@ -217,7 +232,8 @@ void BbsList::Lock(const std::string& path) {
   // without it.
   auto holder = file_.LockHolder();
   const std::string by = holder.ok() && *holder ? " (process " + std::to_string(**holder) + ")" : "";
-  console_.terminal().WriteNote("darudazo: waiting for another run" + by + " to finish with " + path);
+  console_.terminal().WriteNote("darudazo: waiting for another run" + by + " to finish with " +
+                                run::ShownFile(disk_, path));
   (void)run::ValueOrStop(console_, file_.Lock(platform::LockWait::kWait), Doing("cannot lock"));
 }
 
