@@ -68,15 +68,16 @@ TEST(KeywordSlipsRun, EverySlipOfTheFileInItsOrder) {
             "NODELIST NODELIST.TST\rMYNTE 512\nMYNET 512\r\n; comment\r\n UNPACK\rNEWSET\r\n");
   const Outcome outcome = board.Run();
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(SplitLines(outcome.error_output),
-            (std::vector<std::string>{
-                "darudazo: darudazo.cfg, line 2: \"MYNTE\" is no keyword, but one letter off MYNET; the line "
-                "was ignored (see darudazo.cfg(5))",
-                "darudazo: darudazo.cfg, line 5: UNPACK stands after 1 blank, but a keyword counts only at the "
-                "start of its line; the line was ignored (see darudazo.cfg(5))",
-                "darudazo: darudazo.cfg, line 6: \"NEWSET\" is no keyword, but one letter off NEWEST; the line "
-                "was ignored (see darudazo.cfg(5))",
-            }));
+  EXPECT_EQ(
+      SplitLines(outcome.error_output),
+      (std::vector<std::string>{
+          "darudazo: darudazo.cfg, line 2: \"MYNTE\" is no keyword, but one letter off MYNET; the line "
+          "was ignored (see darudazo.cfg(5))",
+          "darudazo: darudazo.cfg, line 5: UNPACK stands after 1 blank, but a keyword counts only at the "
+          "start of its line; the line was ignored (see darudazo.cfg(5))",
+          "darudazo: darudazo.cfg, line 6: \"NEWSET\" is no keyword, but one letter off NEWEST; the line "
+          "was ignored (see darudazo.cfg(5))",
+      }));
   EXPECT_EQ(Names(board), (std::vector<std::string>{"First BBS", "Mail Only"}));
 }
 

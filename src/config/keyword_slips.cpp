@@ -46,7 +46,8 @@ bool OneLetterOff(std::string_view a, std::string_view b) {
   if (a.substr(at + 1) == b.substr(at + 1)) {
     return true;  // one letter changed
   }
-  return at + 1 < a.size() && a[at] == b[at + 1] && a[at + 1] == b[at] && a.substr(at + 2) == b.substr(at + 2);
+  return at + 1 < a.size() && a[at] == b[at + 1] && a[at + 1] == b[at] &&
+         a.substr(at + 2) == b.substr(at + 2);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -98,11 +99,13 @@ std::string KeywordSlipNote(std::string_view file, int line_number, const Keywor
   std::string note = "darudazo: " + std::string(file) + ", line " + std::to_string(line_number) + ": ";
   if (slip.keyword_itself) {
     note += slip.meant + " stands after " + std::to_string(slip.blanks) +
-            (slip.blanks == 1 ? " blank" : " blanks") + ", but a keyword counts only at the start of its line";
+            (slip.blanks == 1 ? " blank" : " blanks") +
+            ", but a keyword counts only at the start of its line";
   } else {
     note += "\"" + slip.word + "\" is no keyword, but one letter off " + slip.meant;
     if (slip.blanks > 0) {
-      note += ", and it stands after " + std::to_string(slip.blanks) + (slip.blanks == 1 ? " blank" : " blanks");
+      note +=
+          ", and it stands after " + std::to_string(slip.blanks) + (slip.blanks == 1 ? " blank" : " blanks");
     }
   }
   return note + "; the line was ignored (see darudazo.cfg(5))";

@@ -13,9 +13,9 @@ namespace config {
 // swapped, in any letter case), or a keyword with blanks before it. The
 // line is ignored all the same; this only tells why.
 struct KeywordSlip {
-  std::string word;          // the line's first word, as written
-  std::string meant;         // the keyword meant; "MYNET or MYZIP" for two
-  std::size_t blanks = 0;    // blanks and tabs in front of the word
+  std::string word;             // the line's first word, as written
+  std::string meant;            // the keyword meant; "MYNET or MYZIP" for two
+  std::size_t blanks = 0;       // blanks and tabs in front of the word
   bool keyword_itself = false;  // the word is a keyword, only not in column 1
 };
 

@@ -51,8 +51,8 @@ TEST(KeywordSlip, AWordOneLetterOffAKeywordOrAKeywordAfterBlanks) {
       {";UNPAK", "", "", 0, false},
       {"", "", "", 0, false},
       {"   ", "", "", 0, false},
-      {"UNBAKK", "", "", 0, false},    // two letters off
-      {"NODE", "", "", 0, false},      // four letters off NODELIST
+      {"UNBAKK", "", "", 0, false},  // two letters off
+      {"NODE", "", "", 0, false},    // four letters off NODELIST
       {"MYNE", "MYNE", "MYNET", 0, false},
       {"Remember the weekly run", "", "", 0, false},
       {"2 MYNET 512", "", "", 0, false},
@@ -91,12 +91,14 @@ TEST(KeywordSlip, EveryKeywordWithALetterMissing) {
 }
 
 TEST(KeywordSlip, TheNoteNamesTheFileTheLineTheWordAndTheKeyword) {
-  EXPECT_EQ(KeywordSlipNote("darudazo.cfg", 4, {"UNPAK", "UNPACK", 0, false}),
-            "darudazo: darudazo.cfg, line 4: \"UNPAK\" is no keyword, but one letter off UNPACK; the line was "
-            "ignored (see darudazo.cfg(5))");
-  EXPECT_EQ(KeywordSlipNote("darudazo.cfg", 1, {"UNPAK", "UNPACK", 1, false}),
-            "darudazo: darudazo.cfg, line 1: \"UNPAK\" is no keyword, but one letter off UNPACK, and it stands "
-            "after 1 blank; the line was ignored (see darudazo.cfg(5))");
+  EXPECT_EQ(
+      KeywordSlipNote("darudazo.cfg", 4, {"UNPAK", "UNPACK", 0, false}),
+      "darudazo: darudazo.cfg, line 4: \"UNPAK\" is no keyword, but one letter off UNPACK; the line was "
+      "ignored (see darudazo.cfg(5))");
+  EXPECT_EQ(
+      KeywordSlipNote("darudazo.cfg", 1, {"UNPAK", "UNPACK", 1, false}),
+      "darudazo: darudazo.cfg, line 1: \"UNPAK\" is no keyword, but one letter off UNPACK, and it stands "
+      "after 1 blank; the line was ignored (see darudazo.cfg(5))");
   EXPECT_EQ(KeywordSlipNote("darudazo.cfg", 2, {"MYNET", "MYNET", 2, true}),
             "darudazo: darudazo.cfg, line 2: MYNET stands after 2 blanks, but a keyword counts only at the "
             "start of its line; the line was ignored (see darudazo.cfg(5))");
