@@ -73,8 +73,8 @@ TEST(BlockedConsole, AStopSignalOrABreakEndsTheRunWithinASecond) {
       {SIGHUP, 128 + SIGHUP, "darudazo: stopped by SIGHUP\n"},
       {SIGQUIT, 128 + SIGQUIT, "darudazo: stopped by SIGQUIT\n"},
       // The "^C" of a break is shown if the pipe has room left for it, else
-      // given up.
-      {SIGINT, 255, ""},
+      // given up; the standard error says it all the same.
+      {SIGINT, 255, "darudazo: stopped by a break (SIGINT, Ctrl-C)\n"},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.signal);

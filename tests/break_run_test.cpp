@@ -1,6 +1,7 @@
 // A break (SIGINT) sent to the running program while it adds systems read
 // from its standard input: the run must end at its next console line with
-// "^C" and exit code 255, and the BBS list must hold whole records only.
+// "^C" and exit code 255, with a line on the standard error, and the BBS
+// list must hold whole records only.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -60,6 +61,8 @@ TEST(BreakDuringRun, EndsAtTheNextConsoleLineWithTheListWhole) {
   EXPECT_EQ(*exit_code, 255) << program.Console();
   const std::string& console = program.Console();
   EXPECT_TRUE(console.ends_with("\n^C\n")) << console;
+  // The standard error says it too, as it says a stop signal.
+  EXPECT_EQ(program.ErrorOutput(), "darudazo: stopped by a break (SIGINT, Ctrl-C)\n");
   EXPECT_EQ(console.find("Administrative node"), std::string::npos) << console;
   const std::string list = ReadFile(dir / "bbslist.bbs");
   EXPECT_EQ(list.size(), original.size() + 3 * kRecordSize);

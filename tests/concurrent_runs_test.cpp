@@ -370,7 +370,7 @@ TEST_F(ListHeldByAnotherRun, WaitEndsOnABreakOrAStopSignal) {
   ASSERT_EQ(third.WaitForExit(1s), std::optional<int>(255))
       << "the wait did not end within a second on a break";
   EXPECT_TRUE(third.Console().ends_with("\n^C\n")) << third.Console();
-  EXPECT_EQ(third.ErrorOutput(), WaitingLine());
+  EXPECT_EQ(third.ErrorOutput(), WaitingLine() + "darudazo: stopped by a break (SIGINT, Ctrl-C)\n");
 
   EXPECT_TRUE(ReadFile(tree_ / kListPath) == list_while_held);
   EXPECT_FALSE(std::filesystem::exists(tree_ / "second/varn.ans")) << "a run that never had the list went on";

@@ -71,6 +71,7 @@ TEST(ConsoleRun, BreakEndsTheRunAtTheNextConsoleOperation) {
     EXPECT_EQ(memory.terminal.text().back(), '\n');
     EXPECT_EQ(memory.terminal.text().find("Finished."), std::string::npos);
     EXPECT_EQ(memory.terminal.standard_output(), "") << "a break writes no error report";
+    EXPECT_EQ(memory.terminal.notes(), "darudazo: stopped by a break (SIGINT, Ctrl-C)\n");
   }
 }
 
