@@ -14,8 +14,11 @@ include(GNUInstallDirs)
 install(TARGETS darudazo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The plugin that reads archives, private to the program, which finds it
 # from its own place (see CMakeLists.txt); a shared object is not executable.
-install(TARGETS darudazo_unpack LIBRARY DESTINATION ${darudazo_unpack_installed_dir}
-        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# A build without libarchive has none.
+if(TARGET darudazo_unpack)
+  install(TARGETS darudazo_unpack LIBRARY DESTINATION ${darudazo_unpack_installed_dir}
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 if(TARGET bbslist)
   install(TARGETS bbslist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -127,7 +130,10 @@ find_program(DARUDAZO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DARUDAZO_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
-include(CPack)
+# The package reads archives: a build without libarchive makes none.
+if(TARGET darudazo_unpack)
+  include(CPack)
+endif()
 
 if(DARUDAZO_TESTS)
   # Exit code 77 marks a test that cannot run here (a tool is missing).
@@ -142,12 +148,17 @@ if(DARUDAZO_TESTS)
   add_test(NAME weekly_units
            COMMAND sh ${PROJECT_SOURCE_DIR}/tests/weekly_units.sh
                    ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  # A build without libarchive and without the test framework, in a build
+  # directory of its own.
+  add_test(NAME build_prerequisites
+           COMMAND sh ${PROJECT_SOURCE_DIR}/tests/build_prerequisites.sh
+                   ${PROJECT_BINARY_DIR}/no-archives ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND})
   # Lints the package a user builds: from a Release build of its own.
   add_test(NAME lintian_package
            COMMAND sh ${PROJECT_SOURCE_DIR}/tests/lintian_package.sh
                    ${PROJECT_BINARY_DIR}/lintian-release ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND})
   # The label lets the quick run leave them out: ctest -LE package.
-  set_tests_properties(install_layout man_pages deb_package weekly_units lintian_package PROPERTIES
+  set_tests_properties(install_layout man_pages deb_package weekly_units lintian_package build_prerequisites PROPERTIES
                        SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS package)
   set_tests_properties(lintian_package PROPERTIES TIMEOUT 900)
 endif()

@@ -10,6 +10,7 @@
 
 #include "nodelist/issue_names.h"
 #include "platform/archive_reader.h"
+#include "platform/archive_support.h"
 #include "platform/text_reader.h"
 #include "run/stop.h"
 #include "shared/counted_string.h"
@@ -179,7 +180,7 @@ class NodelistSearch {
     }
     const std::string directory = SplitPath(issues.front()).directory;
     const std::vector<std::string> names = Listing(directory);
-    if (named == NodelistNamed::kOutright || !settings_.unpack) {
+    if ((named == NodelistNamed::kOutright || !settings_.unpack) && platform::BuildReadsArchives()) {
       const char* const kWeeks[] = {"this week's nodelist", "last week's nodelist"};
       for (std::size_t week = 0; week < issues.size() && lines.empty(); ++week) {
         const std::string plain = SplitPath(issues[week]).name;
@@ -416,13 +417,22 @@ std::string NamedNodelistMissing(const platform::Disk& disk, const shared::Setti
 
 }  // namespace
 
-void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
+void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& configured,
                     run::RunState& state) {
   std::string& path = state.nodelist_path;
-  const std::string& name = settings.nodelist_name;
-  path = NodelistPathOf(settings, name);
+  const std::string& name = configured.nodelist_name;
+  path = NodelistPathOf(configured, name);
   state.nodelist_member.reset();
   console.WriteLine({"Nodelist defined in config ", name});
+  // A build without libarchive looks for plain nodelists only, as without
+  // UNPACK, and says so.
+  shared::Settings settings = configured;
+  if (settings.unpack && !platform::BuildReadsArchives()) {
+    console.terminal().WriteNote(
+        "darudazo: UNPACK in darudazo.cfg: this build of darudazo reads no archives (it was built without "
+        "libarchive), so only plain nodelists are looked for");
+    settings.unpack = false;
+  }
   NodelistSearch search(disk, console, settings, state);
 
   if (name.find("???") == std::string::npos) {

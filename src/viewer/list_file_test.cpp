@@ -13,8 +13,10 @@ TEST(LooksLikeDisplayList, TextWithCrLfLinesAndNoNul) {
     std::string bytes;
     bool display_list;
   } cases[] = {
-      {"an ASCII list", "\r\n   Alpha Point BBS        John Doe   5550123\r\n\r\n      Press enter\x01", true},
-      {"an ANSI list", "\r\n\x1B[1;36;40m   Alpha Point BBS\x1B[0;0;36m\r\n\r\n\x1B[1;36;40m  Press enter", true},
+      {"an ASCII list", "\r\n   Alpha Point BBS        John Doe   5550123\r\n\r\n      Press enter\x01",
+       true},
+      {"an ANSI list", "\r\n\x1B[1;36;40m   Alpha Point BBS\x1B[0;0;36m\r\n\r\n\x1B[1;36;40m  Press enter",
+       true},
       {"a footer alone", "\r\n  Press enter to finish view\x01", true},
       // A list's records hold NUL bytes where their texts are short.
       {"a record and a piece", std::string("\x0D\r\n") + std::string(340, '\0'), false},
