@@ -63,19 +63,37 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/sample/
 
 # The weekly run names the installed program by its full path, which is
 # known only when installing: cmake --install --prefix and cpack choose it
-# then, so the two templates are filled in straight into the destination.
+# then, so the templates are filled in straight into the destination. The
+# template units, one instance per board, go where the user manager and the
+# system manager look for the units of packages; the examples for a unit of
+# one's own and for cron go with the documentation.
 set(darudazo_weekly_source ${PROJECT_SOURCE_DIR}/packaging/weekly)
 set(darudazo_weekly_destination ${CMAKE_INSTALL_DOCDIR}/examples/weekly)
-install(FILES ${darudazo_weekly_source}/darudazo.timer DESTINATION ${darudazo_weekly_destination})
+set(DARUDAZO_SYSTEMD_UNIT_DIR "lib/systemd" CACHE PATH
+    "Where the user/ and system/ directories of the weekly template units go, under the prefix")
+install(FILES ${darudazo_weekly_source}/darudazo.timer ${darudazo_weekly_source}/darudazo.env
+        DESTINATION ${darudazo_weekly_destination})
+install(FILES ${darudazo_weekly_source}/darudazo@.timer DESTINATION ${DARUDAZO_SYSTEMD_UNIT_DIR}/user)
+install(FILES ${darudazo_weekly_source}/darudazo@.timer DESTINATION ${DARUDAZO_SYSTEMD_UNIT_DIR}/system)
 install(CODE "
   set(DARUDAZO_BINARY \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/darudazo\")
   if(IS_ABSOLUTE \"${CMAKE_INSTALL_BINDIR}\")
     set(DARUDAZO_BINARY \"${CMAKE_INSTALL_BINDIR}/darudazo\")
   endif()
-  foreach(darudazo_unit darudazo.service darudazo.crontab)
-    set(darudazo_target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${darudazo_weekly_destination}/\${darudazo_unit}\")
+  set(darudazo_unit_root \"${DARUDAZO_SYSTEMD_UNIT_DIR}\")
+  if(NOT IS_ABSOLUTE \"\${darudazo_unit_root}\")
+    set(darudazo_unit_root \"\${CMAKE_INSTALL_PREFIX}/\${darudazo_unit_root}\")
+  endif()
+  foreach(darudazo_unit
+          \"darudazo.service;\${CMAKE_INSTALL_PREFIX}/${darudazo_weekly_destination}/darudazo.service\"
+          \"darudazo.crontab;\${CMAKE_INSTALL_PREFIX}/${darudazo_weekly_destination}/darudazo.crontab\"
+          \"user/darudazo@.service;\${darudazo_unit_root}/user/darudazo@.service\"
+          \"system/darudazo@.service;\${darudazo_unit_root}/system/darudazo@.service\")
+    list(GET darudazo_unit 0 darudazo_source)
+    list(GET darudazo_unit 1 darudazo_target)
+    set(darudazo_target \"\$ENV{DESTDIR}\${darudazo_target}\")
     message(STATUS \"Installing: \${darudazo_target}\")
-    configure_file(\"${darudazo_weekly_source}/\${darudazo_unit}.in\" \"\${darudazo_target}\" @ONLY)
+    configure_file(\"${darudazo_weekly_source}/\${darudazo_source}.in\" \"\${darudazo_target}\" @ONLY)
   endforeach()
 ")
 
