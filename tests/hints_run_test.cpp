@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,42 @@ TEST(HintsRun, OneLineOnTheStandardErrorAndTheConsoleAsAlways) {
     if (c.added == 0) {
       EXPECT_EQ(ScanLines(outcome), ScanOutput({}, 0));
     }
+  }
+}
+
+// The hints name the nodelist as the host does, whatever separators NODEPATH
+// was written with: slashes only, one between two names. The console keeps
+// the path as configured.
+TEST(HintsRun, TheNodelistIsNamedByItsHostPath) {
+  const struct {
+    std::string node_path;  // as configured
+    std::string console;    // the location line of the console
+  } cases[] = {
+      {"nodes", "Direct mode was selected, trying to access nodes\\NODELIST.TST"},
+      {"nodes\\", "Direct mode was selected, trying to access nodes\\NODELIST.TST"},
+      {"nodes/", "Direct mode was selected, trying to access nodes/\\NODELIST.TST"},
+      {"nodes//", "Direct mode was selected, trying to access nodes//\\NODELIST.TST"},
+      {".\\NODES", "Direct mode was selected, trying to access .\\NODES\\NODELIST.TST"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node_path);
+    TempDir dir;
+    WriteFile(dir / "darudazo.cfg", Dos("NODEPATH " + c.node_path + "\nNODELIST NODELIST.TST\nMYNET 999\n"));
+    WriteFile(dir / "config.bbs", BbsConfigBytes());
+    WriteFile(dir / "nodes" / "nodelist.tst", Dos("Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"));
+    const Outcome outcome = RunProgramBinary(dir.path());
+    EXPECT_EQ(outcome.exit_code, kNetNotFoundExitCode);
+    const std::vector<std::string> lines = outcome.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.console), lines.end()) << outcome.console;
+    // The file as found, in its own letter case.
+    const std::string shown = c.node_path.starts_with(".") ? "./nodes/nodelist.tst" : "nodes/nodelist.tst";
+    EXPECT_EQ(
+        outcome.error_output,
+        "darudazo: no line of " + shown +
+            " begins with \"Host,999\", so nothing was added; WHOLENET in darudazo.cfg finds a net or "
+            "region by its number in zone MYZONE" +
+            kSeeManual + "\n" + "darudazo: net 999 of zone 2 was not found in " + shown +
+            " (the nets of zone 2 next to it: 512); nothing was added, so the run ends with exit code 1\n");
   }
 }
 

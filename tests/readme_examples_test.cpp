@@ -26,9 +26,10 @@ TEST(ReadmeExamples, TheDemosConsole) {
   const Outcome first_run = RunProgramBinary(board.path(), {{"VARN", "data"}});
   ASSERT_EQ(first_run.exit_code, 0) << first_run.error_output;
   EXPECT_EQ(first_run.error_output, "");
-  EXPECT_EQ(BlockDifference(BlockAfter(ReadFile(kSource / "README.md"), "The console of the demo's first run:"),
-                            first_run.lines()),
-            "");
+  EXPECT_EQ(
+      BlockDifference(BlockAfter(ReadFile(kSource / "README.md"), "The console of the demo's first run:"),
+                      first_run.lines()),
+      "");
 }
 
 // What the comparison takes for a match, and what not.
