@@ -175,12 +175,16 @@ class NodelistSearch {
   // NODELIST serves with NEWEST, when it is not given.
   std::vector<std::string> WouldServe(const std::vector<std::string>& issues, NodelistNamed named) {
     std::vector<std::string> lines;
-    if (issues.empty()) {
+    const bool archives_would_serve =
+        (named == NodelistNamed::kOutright || !settings_.unpack) && platform::BuildReadsArchives();
+    const std::string pattern = SplitPath(NodelistPathOf(settings_, settings_.nodelist_name)).name;
+    const bool newest_would_serve = !settings_.newest && pattern.find("???") != std::string::npos;
+    if (issues.empty() || (!archives_would_serve && !newest_would_serve)) {
       return lines;
     }
     const std::string directory = SplitPath(issues.front()).directory;
     const std::vector<std::string> names = Listing(directory);
-    if ((named == NodelistNamed::kOutright || !settings_.unpack) && platform::BuildReadsArchives()) {
+    if (archives_would_serve) {
       const char* const kWeeks[] = {"this week's nodelist", "last week's nodelist"};
       for (std::size_t week = 0; week < issues.size() && lines.empty(); ++week) {
         const std::string plain = SplitPath(issues[week]).name;
@@ -212,8 +216,7 @@ class NodelistSearch {
         lines.push_back(line + std::string(kSeeConfigPage));
       }
     }
-    const std::string pattern = SplitPath(NodelistPathOf(settings_, settings_.nodelist_name)).name;
-    if (!settings_.newest && pattern.find("???") != std::string::npos) {
+    if (newest_would_serve) {
       const ArchivedNames archived = settings_.unpack ? ArchivedNames::kIncluded : ArchivedNames::kLeftOut;
       std::optional<std::pair<DatedName, std::string>> newest;
       for (const std::string& listed : names) {
