@@ -14,8 +14,11 @@ include(GNUInstallDirs)
 install(TARGETS darudazo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The plugin that reads archives, private to the program, which finds it
 # from its own place (see CMakeLists.txt); a shared object is not executable.
-install(TARGETS darudazo_unpack LIBRARY DESTINATION ${darudazo_unpack_installed_dir}
-        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# A build without libarchive has none.
+if(TARGET darudazo_unpack)
+  install(TARGETS darudazo_unpack LIBRARY DESTINATION ${darudazo_unpack_installed_dir}
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 if(TARGET bbslist)
   install(TARGETS bbslist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -60,19 +63,37 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/sample/
 
 # The weekly run names the installed program by its full path, which is
 # known only when installing: cmake --install --prefix and cpack choose it
-# then, so the two templates are filled in straight into the destination.
+# then, so the templates are filled in straight into the destination. The
+# template units, one instance per board, go where the user manager and the
+# system manager look for the units of packages; the examples for a unit of
+# one's own and for cron go with the documentation.
 set(darudazo_weekly_source ${PROJECT_SOURCE_DIR}/packaging/weekly)
 set(darudazo_weekly_destination ${CMAKE_INSTALL_DOCDIR}/examples/weekly)
-install(FILES ${darudazo_weekly_source}/darudazo.timer DESTINATION ${darudazo_weekly_destination})
+set(DARUDAZO_SYSTEMD_UNIT_DIR "lib/systemd" CACHE PATH
+    "Where the user/ and system/ directories of the weekly template units go, under the prefix")
+install(FILES ${darudazo_weekly_source}/darudazo.timer ${darudazo_weekly_source}/darudazo.env
+        DESTINATION ${darudazo_weekly_destination})
+install(FILES ${darudazo_weekly_source}/darudazo@.timer DESTINATION ${DARUDAZO_SYSTEMD_UNIT_DIR}/user)
+install(FILES ${darudazo_weekly_source}/darudazo@.timer DESTINATION ${DARUDAZO_SYSTEMD_UNIT_DIR}/system)
 install(CODE "
   set(DARUDAZO_BINARY \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/darudazo\")
   if(IS_ABSOLUTE \"${CMAKE_INSTALL_BINDIR}\")
     set(DARUDAZO_BINARY \"${CMAKE_INSTALL_BINDIR}/darudazo\")
   endif()
-  foreach(darudazo_unit darudazo.service darudazo.crontab)
-    set(darudazo_target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${darudazo_weekly_destination}/\${darudazo_unit}\")
+  set(darudazo_unit_root \"${DARUDAZO_SYSTEMD_UNIT_DIR}\")
+  if(NOT IS_ABSOLUTE \"\${darudazo_unit_root}\")
+    set(darudazo_unit_root \"\${CMAKE_INSTALL_PREFIX}/\${darudazo_unit_root}\")
+  endif()
+  foreach(darudazo_unit
+          \"darudazo.service;\${CMAKE_INSTALL_PREFIX}/${darudazo_weekly_destination}/darudazo.service\"
+          \"darudazo.crontab;\${CMAKE_INSTALL_PREFIX}/${darudazo_weekly_destination}/darudazo.crontab\"
+          \"user/darudazo@.service;\${darudazo_unit_root}/user/darudazo@.service\"
+          \"system/darudazo@.service;\${darudazo_unit_root}/system/darudazo@.service\")
+    list(GET darudazo_unit 0 darudazo_source)
+    list(GET darudazo_unit 1 darudazo_target)
+    set(darudazo_target \"\$ENV{DESTDIR}\${darudazo_target}\")
     message(STATUS \"Installing: \${darudazo_target}\")
-    configure_file(\"${darudazo_weekly_source}/\${darudazo_unit}.in\" \"\${darudazo_target}\" @ONLY)
+    configure_file(\"${darudazo_weekly_source}/\${darudazo_source}.in\" \"\${darudazo_target}\" @ONLY)
   endforeach()
 ")
 
@@ -127,7 +148,10 @@ find_program(DARUDAZO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DARUDAZO_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
-include(CPack)
+# The package reads archives: a build without libarchive makes none.
+if(TARGET darudazo_unpack)
+  include(CPack)
+endif()
 
 if(DARUDAZO_TESTS)
   # Exit code 77 marks a test that cannot run here (a tool is missing).
@@ -142,12 +166,17 @@ if(DARUDAZO_TESTS)
   add_test(NAME weekly_units
            COMMAND sh ${PROJECT_SOURCE_DIR}/tests/weekly_units.sh
                    ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  # A build without libarchive and without the test framework, in a build
+  # directory of its own.
+  add_test(NAME build_prerequisites
+           COMMAND sh ${PROJECT_SOURCE_DIR}/tests/build_prerequisites.sh
+                   ${PROJECT_BINARY_DIR}/no-archives ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND})
   # Lints the package a user builds: from a Release build of its own.
   add_test(NAME lintian_package
            COMMAND sh ${PROJECT_SOURCE_DIR}/tests/lintian_package.sh
                    ${PROJECT_BINARY_DIR}/lintian-release ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND})
   # The label lets the quick run leave them out: ctest -LE package.
-  set_tests_properties(install_layout man_pages deb_package weekly_units lintian_package PROPERTIES
+  set_tests_properties(install_layout man_pages deb_package weekly_units lintian_package build_prerequisites PROPERTIES
                        SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS package)
   set_tests_properties(lintian_package PROPERTIES TIMEOUT 900)
 endif()

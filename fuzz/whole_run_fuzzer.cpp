@@ -199,8 +199,11 @@ void CheckRun(const Input& input, const shared::Settings& settings, int exit_cod
     if (!report.empty()) {
       Violation("error report on a run that stopped itself", report);
     }
-    if (!EndsWith(console, "aborting\n")) {
-      Violation("exit code 1 without a stop line", console);
+    // A stop, or a run that finished without finding its net and says so.
+    const bool net_not_found = EndsWith(console, "\nFinished.\n") &&
+                               terminal.notes().find("the run ends with exit code 1\n") != std::string::npos;
+    if (!EndsWith(console, "aborting\n") && !net_not_found) {
+      Violation("exit code 1 without a stop line or a net not found", console);
     }
   } else if (exit_code == 255) {
     if (!report.empty()) {

@@ -132,7 +132,7 @@ TEST(AddSystemRun, ANetThatNoHostLineCanMatchAddsNothing) {
                     "Host,,Net,There,Sam,49-3,9600,CM\n" + NodeLine(3),
                 existing);
     Outcome outcome = board.Run();
-    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.exit_code, kNetNotFoundExitCode);
     EXPECT_EQ(ScanLines(outcome), ScanOutput({}, 2));
     EXPECT_EQ(board.ListBytes(), existing[0] + existing[1]);
   }
@@ -205,7 +205,8 @@ TEST(AddSystemRun, KeywordLinesAsReadShapeTheRecords) {
     SCOPED_TRACE(c.config_text);
     Board board(c.config_text, nodelist_text);
     Outcome outcome = board.Run();
-    EXPECT_EQ(outcome.exit_code, 0);
+    // Only MYNETWORK 2401 finds no net: "ORK 2401" is none.
+    EXPECT_EQ(outcome.exit_code, c.addresses.empty() ? kNetNotFoundExitCode : 0);
     EXPECT_EQ(ScanLines(outcome), ScanOutput({}, static_cast<std::int64_t>(c.addresses.size())));
     std::vector<std::string> records = board.Records();
     std::vector<std::string> addresses;

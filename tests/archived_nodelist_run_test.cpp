@@ -223,13 +223,26 @@ TEST(ArchivedNodelistRun, TriesTheCandidatesOfEachWeekInTurn) {
        "UNPACK\n",
        {},
        {"darudazo: neither *"}},
-      {"without UNPACK no archive is looked at",
+      // Without UNPACK no archive is read; the stop names the one that
+      // would serve.
+      {"without UNPACK no archive is read",
        {{"NODELIST.Z99", Zip("NODELIST.099", "Zip_099")}},
        "",
        {},
        {"darudazo: neither {nodes}/NODELIST.099 (this week's) nor {nodes}/NODELIST.092 (last week's) can be "
         "opened for reading: No such file or directory; fetch the week's nodelist into NODEPATH, or name the "
-        "one to read outright in NODELIST (see darudazo.cfg(5))"}},
+        "one to read outright in NODELIST (see darudazo.cfg(5))",
+        "darudazo: {nodes}/NODELIST.Z99 is named as this week's nodelist in an archive: UNPACK in "
+        "darudazo.cfg reads it "
+        "(see darudazo.cfg(5))"}},
+      {"without UNPACK, last week's archive",
+       {{"nodelist.z92", Zip("NODELIST.092", "Zip_092")}},
+       "",
+       {},
+       {"darudazo: neither *",
+        "darudazo: {nodes}/nodelist.z92 is named as last week's nodelist in an archive: UNPACK in "
+        "darudazo.cfg reads it "
+        "(see darudazo.cfg(5))"}},
   };
   const std::vector<std::string> systems = {"Plain_099", "Zip_099",   "Zip_b99", "Zip_A99", "Zip_B99",
                                             "Zip_092",   "Plain_092", "Two_099", "Arc_099", "Cut_Short"};
@@ -301,11 +314,12 @@ TEST(ArchivedNodelistRun, ReadsAnArchiveNamedOutright) {
       {"a zip without UNPACK",
        "",
        Zip("NODELIST.099", "Zip_099"),
-       0,
+       kNetNotFoundExitCode,
        "Found nodelist",
-       {"darudazo: no line of nodes\\NODELIST.Z99 begins with \"Host,512\", so nothing was added; WHOLENET "
-        "in "
-        "darudazo.cfg finds a net or region by its number in zone MYZONE (see darudazo(1))"},
+       {"darudazo: no line of {nodes}/NODELIST.Z99 begins with \"Host,512\", so nothing was added; WHOLENET "
+        "in darudazo.cfg finds a net or region by its number in zone MYZONE (see darudazo(1))",
+        "darudazo: net 512 of zone 2 was not found in {nodes}/NODELIST.Z99; nothing was added, so the run "
+        "ends with exit code 1"},
        {}},
   };
   const std::vector<std::string> systems = {"Zip_099", "Seven_099", "Text_099"};
@@ -442,7 +456,17 @@ TEST(ArchivedNodelistRun, NewestTakesTheYoungestListOfTheLast14Days) {
        {daily("Z2DAILY.366")},
        {"Daily_366"},
        {"darudazo: neither *"}},
-      {"without NEWEST no daily list", wednesday, "", {daily("Z2DAILY.103")}, {}, {"darudazo: neither *"}},
+      // Without NEWEST no daily list is read; the stop names the newest.
+      {"without NEWEST no daily list",
+       wednesday,
+       "",
+       {daily("Z2DAILY.101"), daily("Z2DAILY.103"), daily("Z2DAILY.085")},
+       {},
+       {"darudazo: neither *",
+        "darudazo: {nodes}/Z2DAILY.103 is named as a nodelist of day 103, the newest of the last 14 days "
+        "named like "
+        "NODELIST: NEWEST in darudazo.cfg reads it when neither week's issue is there (see "
+        "darudazo.cfg(5))"}},
       {"without UNPACK no archive",
        wednesday,
        "NEWEST\n",
@@ -509,8 +533,9 @@ TEST(ArchivedNodelistRun, NewestComesOnlyAfterBothWeeklyIssues) {
 }
 
 // Without UNPACK and NEWEST, archives and daily lists beside the nodelists
-// change nothing a run writes: not its console, its standard error or a byte
-// of its files.
+// change nothing a run writes: not its console or a byte of its files, and
+// its standard error only where no weekly list is there, to name those that
+// would serve.
 TEST(ArchivedNodelistRun, WithoutTheKeywordsArchivesAndDailyListsChangeNothing) {
   const NodeFiles packed = {{"NODELIST.Z99", Zip("NODELIST.099", "Zip_099")},
                             {"NODELIST.Z92", Zip("NODELIST.092", "Zip_092")},
@@ -531,6 +556,16 @@ TEST(ArchivedNodelistRun, WithoutTheKeywordsArchivesAndDailyListsChangeNothing) 
     std::string expected_error = before.error_output;
     for (std::size_t at; (at = expected_error.find(alone.dir.path().string())) != std::string::npos;) {
       expected_error.replace(at, alone.dir.path().string().size(), beside.dir.path().string());
+    }
+    if (weekly.empty()) {
+      expected_error += beside.ErrorText(
+          {"darudazo: {nodes}/NODELIST.A99, {nodes}/NODELIST.Z99 are named as this week's nodelist in an "
+           "archive: "
+           "UNPACK in darudazo.cfg reads it from the first of them that holds it (see darudazo.cfg(5))",
+           "darudazo: {nodes}/NODELIST.103 is named as a nodelist of day 103, the newest of the last 14 days "
+           "named like "
+           "NODELIST: NEWEST in darudazo.cfg reads it when neither week's issue is there (see "
+           "darudazo.cfg(5))"});
     }
     EXPECT_EQ(after.error_output, expected_error);
     for (const char* file : {"bbslist.bbs", "varn.ans", "varn.asc"}) {

@@ -72,15 +72,14 @@ TEST(BlockedConsole, AStopSignalOrABreakEndsTheRunWithinASecond) {
   // console filled, and are taken back.
   const std::string taken_back =
       "darudazo: bbslist.bbs: the run did not finish, so the 3 systems it found are not added: the list is "
-      "as "
-      "it was before the run\n";
+      "as it was before the run\n";
   const std::vector<StopCase> cases = {
       {SIGTERM, 128 + SIGTERM, "darudazo: stopped by SIGTERM\n" + taken_back},
       {SIGHUP, 128 + SIGHUP, "darudazo: stopped by SIGHUP\n" + taken_back},
       {SIGQUIT, 128 + SIGQUIT, "darudazo: stopped by SIGQUIT\n" + taken_back},
       // The "^C" of a break is shown if the pipe has room left for it, else
-      // given up.
-      {SIGINT, 255, taken_back},
+      // given up; the standard error says it all the same.
+      {SIGINT, 255, "darudazo: stopped by a break (SIGINT, Ctrl-C)\n" + taken_back},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.signal);

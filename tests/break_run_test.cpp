@@ -1,6 +1,7 @@
 // A break (SIGINT) sent to the running program while it adds systems read
 // from its standard input: the run must end at its next console line with
-// "^C" and exit code 255, and the BBS list must be as the run found it.
+// "^C" and exit code 255, with a line on the standard error, and the BBS
+// list must be as the run found it.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -65,8 +66,10 @@ TEST(BreakDuringRun, EndsAtTheNextConsoleLineAndTakesBackWhatItAdded) {
   // adds them.
   EXPECT_TRUE(ReadFile(dir / "bbslist.bbs") == original) << "the list is not as the run found it";
   EXPECT_FALSE(std::filesystem::exists(dir / "bbslist.jnl"));
+  // The standard error says so, and the break as it says a stop signal.
   EXPECT_EQ(
       program.ErrorOutput(),
+      "darudazo: stopped by a break (SIGINT, Ctrl-C)\n"
       "darudazo: bbslist.bbs: the run did not finish, so the 3 systems it found are not added: the list "
       "is as it was before the run\n");
   EXPECT_EQ(ReadFile(dir / "varn.asc").find("Press enter to finish view"), std::string::npos);

@@ -35,6 +35,7 @@ struct Board {
   std::string name;
   std::map<std::string, std::string> files;
   std::string standard_input;  // the nodelist when the configuration names none
+  int exit_code;               // of the run with every descriptor open
 };
 
 std::map<std::string, std::string> SampleFiles(const std::string& mynet) {
@@ -50,10 +51,11 @@ std::map<std::string, std::string> SampleFiles(const std::string& mynet) {
 std::vector<Board> Boards() {
   return {
       // Adds systems and writes both display lists.
-      {"the sample board", SampleFiles("512"), ""},
+      {"the sample board", SampleFiles("512"), "", 0},
       // Adds nothing and says why on the standard error: the note that a
       // list opened in the place of descriptor 2 would get.
-      {"the sample board with a net not found", SampleFiles("5120"), ""},
+      {"the sample board with a net not found", SampleFiles("5120"), "",
+       testing_support::kNetNotFoundExitCode},
   };
 }
 
@@ -106,7 +108,7 @@ TEST(ClosedStandardDescriptor, InputOrErrorClosedLeavesEveryFileAsWithItOpen) {
   for (const Board& board : Boards()) {
     SCOPED_TRACE(board.name);
     const BoardRun open = RunBoard(board, {});
-    ASSERT_EQ(open.exit_code, 0) << open.console;
+    ASSERT_EQ(open.exit_code, board.exit_code) << open.console;
     for (int fd : {0, 2}) {
       SCOPED_TRACE("descriptor " + std::to_string(fd) + " closed");
       const BoardRun board_run = RunBoard(board, {fd});
@@ -152,7 +154,8 @@ TEST(ClosedStandardDescriptor, NodelistFromAClosedInputFailsWith103) {
       {"data/bbslist.bbs", ListRecordBytes("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11)}};
   const Board board{"nodelist on the standard input", files,
                     Dos("Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
-                        ",1,System_1,Munich,Sysop,49-89-100001,9600,CM\n;\n")};
+                        ",1,System_1,Munich,Sysop,49-89-100001,9600,CM\n;\n"),
+                    0};
   const BoardRun open = RunBoard(board, {});
   ASSERT_EQ(open.exit_code, 0) << open.console;
   ASSERT_GT(open.files.at("data/bbslist.bbs")->size(), files["data/bbslist.bbs"].size());

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion_fixture.h"
@@ -112,6 +115,25 @@ TEST(CommandLineRun, TheHelpTellsWhatARunReadsAndWrites) {
   // Plain text, no control bytes: it is read on any terminal or in a pipe.
   for (char c : outcome.console) {
     EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
+  }
+}
+
+// An answer that cannot be written (a full disk) ends with 1, and the
+// standard error says why.
+TEST(CommandLineRun, AnAnswerThatCannotBeWrittenIsSaid) {
+  using namespace std::chrono_literals;
+  for (const char* option : {"--help", "--version", "/?"}) {
+    SCOPED_TRACE(option);
+    TempDir dir;
+    ProgramStart start(dir.path());
+    start.wrapper = {"sh", "-c", "exec \"$0\" \"$1\" >/dev/full"};
+    start.arguments = {option};
+    RunningProgram program(start);
+    program.CloseInput();
+    EXPECT_EQ(program.WaitForExit(10s), std::optional<int>(1));
+    EXPECT_EQ(program.ErrorOutput(), std::string("darudazo: standard output: cannot write the ") +
+                                         (std::string_view(option) == "--version" ? "version" : "help") +
+                                         ": No space left on device\n");
   }
 }
 

@@ -199,7 +199,7 @@ void RunSideBySideAndCompare(const std::vector<RunPlan>& plans, const Files& sta
     // and for which process when the host can tell.
     static const std::regex kWaited(
         "darudazo: waiting for another run( \\(process [0-9]+\\))? to finish with "
-        "\\.\\.\\\\DATA\\\\bbslist\\.bbs\n");
+        "\\.\\./DATA/bbslist\\.bbs\n");
     EXPECT_TRUE(ended_run.error_output.empty() || std::regex_match(ended_run.error_output, kWaited))
         << ended_run.error_output;
   }
@@ -303,7 +303,7 @@ class ListHeldByAnotherRun : public ::testing::Test {
   // the host names it by its process id.
   std::string WaitingLine() const {
     return "darudazo: waiting for another run (process " + std::to_string(first_->pid()) +
-           ") to finish with ..\\DATA\\bbslist.bbs\n";
+           ") to finish with ../DATA/bbslist.bbs\n";
   }
 
   void TearDown() override {
@@ -370,7 +370,7 @@ TEST_F(ListHeldByAnotherRun, WaitEndsOnABreakOrAStopSignal) {
   ASSERT_EQ(third.WaitForExit(1s), std::optional<int>(255))
       << "the wait did not end within a second on a break";
   EXPECT_TRUE(third.Console().ends_with("\n^C\n")) << third.Console();
-  EXPECT_EQ(third.ErrorOutput(), WaitingLine());
+  EXPECT_EQ(third.ErrorOutput(), WaitingLine() + "darudazo: stopped by a break (SIGINT, Ctrl-C)\n");
 
   EXPECT_TRUE(ReadFile(tree_ / kListPath) == list_while_held);
   EXPECT_FALSE(std::filesystem::exists(tree_ / "second/varn.ans")) << "a run that never had the list went on";

@@ -39,7 +39,8 @@ TEST(ConfigRun, EmptyConfigurationKeepsEveryDefault) {
   WriteFile(dir / "varn.asc", "an older list\r\n");
   // Without NODELIST and NODEPATH the nodelist is the standard input.
   Outcome outcome = RunProgramBinary(dir.path(), {}, "");
-  EXPECT_EQ(outcome.exit_code, 0);
+  // No MYNET: the run finishes, but finds no net.
+  EXPECT_EQ(outcome.exit_code, kNetNotFoundExitCode);
   EXPECT_EQ(ConfigLines(outcome), Join({"Checking configfile", "Nodelist defined in config ",
                                         "Direct mode was selected, trying to access ", "Found nodelist"},
                                        kListsReport));
@@ -192,8 +193,9 @@ TEST(ConfigRun, KeywordLinesTakeEffect) {
       WriteFile(dir / host, "");
     }
     Outcome outcome = RunProgramInProcess(dir.path(), kSomeWednesday);
-    // A run that ends with its own stop line stopped itself: exit code 1.
-    EXPECT_EQ(outcome.exit_code, c.lines.back().ends_with(" -- aborting") ? 1 : 0);
+    // A run that ends with its own stop line stopped itself: exit code 1;
+    // one that finishes finds no net in an empty nodelist, and exits so too.
+    EXPECT_EQ(outcome.exit_code, c.lines.back().ends_with(" -- aborting") ? 1 : kNetNotFoundExitCode);
     EXPECT_EQ(ConfigLines(outcome), c.lines);
     if (c.ascii_list == "-") {
       EXPECT_FALSE(std::filesystem::exists(dir / "varn.asc"));
@@ -208,7 +210,7 @@ TEST(ConfigRun, AnsiListInAMissingDirectory) {
   PrepareRunDirectory(dir, "NODELIST NODELIST.123\r\nANSIPATH missing\\varn.ans\r\n");
   WriteFile(dir / "NODELIST.123", "");
   Outcome outcome = RunProgramInProcess(dir.path(), kSomeWednesday);
-  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.exit_code, kNetNotFoundExitCode);
   EXPECT_EQ(ConfigLines(outcome),
             DirectRun({"ANS/ASC files will be written.", "Files: missing\\varn.ans, varn.asc",
                        "Problem creating ANSI files"}));
@@ -227,7 +229,7 @@ TEST(ConfigRun, NeitherListCanBeCreated) {
                       "ASCIIPATH gone\\varn.asc\r\nNODELIST NODELIST.123\r\nANSIPATH gone\\varn.ans\r\n");
   WriteFile(dir / "NODELIST.123", "");
   Outcome outcome = RunProgramInProcess(dir.path(), kSomeWednesday);
-  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.exit_code, kNetNotFoundExitCode);
   EXPECT_EQ(ConfigLines(outcome),
             DirectRun({"ANS/ASC files will be written.", "Files: gone\\varn.ans, gone\\varn.asc",
                        "Problem creating ANSI files", "Problem creating ASCII files"}));
@@ -241,7 +243,7 @@ TEST(ConfigRun, AListWithAnEmptyNameIsTheStandardOutput) {
   PrepareRunDirectory(dir, "NODELIST NODELIST.123\r\nANSIPATH \r\n");
   WriteFile(dir / "NODELIST.123", "");
   Outcome outcome = RunProgramBinary(dir.path());
-  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.exit_code, kNetNotFoundExitCode);
   EXPECT_EQ(ConfigLines(outcome), DirectRun({"ANS/ASC files will be written.", "Files: , varn.asc"}));
   std::size_t report = outcome.console.find("Files: , varn.asc\n");
   std::size_t footer = outcome.console.find(FooterOnlyAnsi(kDefaultFooterLine));

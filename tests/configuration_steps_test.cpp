@@ -166,7 +166,8 @@ TEST(ConfigurationSteps, TheConfigurationFileClosesAfterTheLocationAndTheReport)
   {
     MemoryRun dry;
     board(dry);
-    ASSERT_EQ(driver::RunProgram(dry.host), 0) << dry.terminal.text();
+    // No MYNET: the run finishes without finding a net.
+    ASSERT_EQ(driver::RunProgram(dry.host), testing_support::kNetNotFoundExitCode) << dry.terminal.text();
     const auto& operations = dry.faults.operations();
     for (std::size_t i = 0; i < operations.size(); ++i) {
       if (operations[i].path == run::kConfigFileName && operations[i].kind == "close") {

@@ -26,11 +26,12 @@ using testing_support::ListRecordBytes;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-// A run on files in memory that adds nothing and ends normally.
+// A run on files in memory whose net holds no node, so that it adds nothing
+// and ends normally.
 struct MemoryRun {
   MemoryRun() {
-    disk.AddFile("darudazo.cfg", Dos("NODELIST empty.nl\n"));
-    disk.AddFile("empty.nl", "");
+    disk.AddFile("darudazo.cfg", Dos("NODELIST net.nl\nMYNET 512\n"));
+    disk.AddFile("net.nl", Dos("Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"));
     disk.AddFile("config.bbs", BbsConfigBytes());
     disk.AddFile("bbslist.bbs", ListRecordBytes("Board", "Sysop", "1"));
   }
@@ -70,6 +71,7 @@ TEST(ConsoleRun, BreakEndsTheRunAtTheNextConsoleOperation) {
     EXPECT_EQ(memory.terminal.text().back(), '\n');
     EXPECT_EQ(memory.terminal.text().find("Finished."), std::string::npos);
     EXPECT_EQ(memory.terminal.standard_output(), "") << "a break writes no error report";
+    EXPECT_EQ(memory.terminal.notes(), "darudazo: stopped by a break (SIGINT, Ctrl-C)\n");
   }
 }
 
@@ -152,7 +154,8 @@ TEST(ConsoleRun, PipedOutputHoldsNoEscapeSequence) {
 
   testing_support::Outcome outcome = testing_support::RunProgramBinary(dir.path());
 
-  EXPECT_EQ(outcome.exit_code, 0);
+  // No MYNET: the run finishes without finding a net.
+  EXPECT_EQ(outcome.exit_code, testing_support::kNetNotFoundExitCode);
   EXPECT_EQ(outcome.console.find('\x1b'), std::string::npos);
   EXPECT_EQ(outcome.console.find('\r'), std::string::npos);
   EXPECT_EQ(outcome.console.rfind("Darudazo version v1.00/80386 release\n", 0), 0u);

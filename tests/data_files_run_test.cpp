@@ -64,13 +64,17 @@ bool EndsNormally(const Outcome& outcome) {
          lines.back() == "Finished.";
 }
 
-// A working directory whose configuration leads to an empty nodelist, so a
-// run ends normally without adding anything.
+// The configuration and nodelist of a net without nodes, so that a run
+// ends normally without adding anything.
+const std::string kNetConfig = Dos("NODELIST net.nl\nMYNET 512\n");
+const std::string kNetWithoutNodes = Dos("Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n");
+
+// A working directory whose configuration leads to a net without nodes.
 class DataFilesRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFile(dir_ / "darudazo.cfg", Dos("NODELIST empty.nl\n"));
-    WriteFile(dir_ / "empty.nl", "");
+    WriteFile(dir_ / "darudazo.cfg", kNetConfig);
+    WriteFile(dir_ / "net.nl", kNetWithoutNodes);
   }
 
   Outcome Run(const Variables& variables = {}) { return RunProgramBinary(dir_.path(), variables); }
@@ -287,8 +291,8 @@ TEST_F(DataFilesRun, BbsConfigFileOutcomes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    WriteFile(dir / "darudazo.cfg", Dos("NODELIST empty.nl\n"));
-    WriteFile(dir / "empty.nl", "");
+    WriteFile(dir / "darudazo.cfg", kNetConfig);
+    WriteFile(dir / "net.nl", kNetWithoutNodes);
     WriteFile(dir / "data" / "bbslist.bbs", ListRecordBytes("One", "Sysop", "1-2-3"));
     c.prepare(dir);
     std::string data = (dir / "data").string();

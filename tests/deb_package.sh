@@ -30,7 +30,10 @@ for path in ./usr/bin/darudazo ./usr/bin/bbslist "./usr/$plugin_dir/darudazo-unp
             ./usr/share/doc/darudazo/examples/ \
             ./usr/share/doc/darudazo/examples/weekly/darudazo.service \
             ./usr/share/doc/darudazo/examples/weekly/darudazo.timer \
-            ./usr/share/doc/darudazo/examples/weekly/darudazo.crontab; do
+            ./usr/share/doc/darudazo/examples/weekly/darudazo.crontab \
+            ./usr/share/doc/darudazo/examples/weekly/darudazo.env \
+            ./usr/lib/systemd/user/darudazo@.service ./usr/lib/systemd/user/darudazo@.timer \
+            ./usr/lib/systemd/system/darudazo@.service ./usr/lib/systemd/system/darudazo@.timer; do
   grep -qxF "$path" "$work/listing" || fail "the package lacks $path"
 done
 
@@ -63,5 +66,9 @@ grep -qx 'ExecStart=/usr/bin/darudazo' "$work/root/usr/share/doc/darudazo/exampl
   fail "the packaged darudazo.service does not start /usr/bin/darudazo"
 grep -q ' /usr/bin/darudazo ' "$work/root/usr/share/doc/darudazo/examples/weekly/darudazo.crontab" ||
   fail "the packaged darudazo.crontab does not run /usr/bin/darudazo"
+for manager in user system; do
+  grep -qx 'ExecStart=/usr/bin/darudazo' "$work/root/usr/lib/systemd/$manager/darudazo@.service" ||
+    fail "the packaged $manager template darudazo@.service does not start /usr/bin/darudazo"
+done
 
 echo "Debian package $(basename "$deb") is complete"

@@ -57,9 +57,16 @@ const std::vector<FailureCase>& FailureCases() {
       {"a read-only list", [](const TempDir& dir) { chmod((dir / "data/bbslist.bbs").c_str(), 0444); },
        "data", 103, "Runtime error 103",
        "darudazo: data/bbslist.bbs: cannot open for reading and writing: read-only (no write permission "
-       "bit)\n"},
+       "bit); the file is there but may not be written: make it writable (chmod u+w data/bbslist.bbs)\n"},
       {"no data directory", [](const TempDir&) {}, "nodata", 103, "Runtime error 103",
-       "darudazo: nodata/bbslist.bbs: cannot create it: No such file or directory\n"},
+       "darudazo: nodata/bbslist.bbs: cannot create it: No such file or directory; VARN names nodata as the "
+       "data directory: make that directory, or set VARN to the Varnholt data directory, the one that holds "
+       "config.bbs and bbslist.bbs\n"},
+      {"a data directory that is a file", [](const TempDir& dir) { WriteFile(dir / "notadir", "text"); },
+       "notadir\\", 103, "Runtime error 103",
+       "darudazo: notadir/bbslist.bbs: cannot create it: Not a directory; VARN names notadir as the data "
+       "directory: make that directory, or set VARN to the Varnholt data directory, the one that holds "
+       "config.bbs and bbslist.bbs\n"},
       {"a damaged list",
        [](const TempDir& dir) { WriteFile(dir / "data/bbslist.bbs", std::string(400, 'x')); }, "data", 100,
        "Runtime error 100",
@@ -85,6 +92,86 @@ const std::vector<FailureCase>& FailureCases() {
        "opened "
        "for reading: No such file or directory; fetch the week's nodelist into NODEPATH, or name the one to "
        "read outright in NODELIST (see darudazo.cfg(5))\n"},
+      // What the folder holds that would serve, and a folder that is not
+      // there, named alone.
+      {"no weekly nodelist, but this week's zipped, and UNPACK mistyped",
+       [](const TempDir& dir) {
+         WriteFile(dir / "darudazo.cfg", Dos("MYNET 512\nNODEPATH nodes\nNODELIST NODELIST.???\nUNPAK\n"));
+         std::filesystem::rename(dir / "nodes/NODELIST.099", dir / "nodes/NODELIST.Z99");
+       },
+       "data", 1, "No nodelist younger than 14 days found -- aborting",
+       "darudazo: darudazo.cfg, line 4: \"UNPAK\" is no keyword, but one letter off UNPACK; the line was "
+       "ignored (see darudazo.cfg(5))\n"
+       "darudazo: neither nodes/NODELIST.099 (this week's) nor nodes/NODELIST.092 (last week's) can be "
+       "opened for reading: No such file or directory; fetch the week's nodelist into NODEPATH, or name the "
+       "one "
+       "to read outright in NODELIST (see darudazo.cfg(5))\n"
+       "darudazo: nodes/NODELIST.Z99 is named as this week's nodelist in an archive: UNPACK in darudazo.cfg "
+       "reads it (see darudazo.cfg(5))\n"},
+      {"no weekly nodelist, but a newer daily one",
+       [](const TempDir& dir) {
+         WriteFile(dir / "darudazo.cfg", Dos("MYNET 512\nNODEPATH nodes\\\nNODELIST Z2DAILY.???\n"));
+         std::filesystem::rename(dir / "nodes/NODELIST.099", dir / "nodes/z2daily.103");
+       },
+       "data", 1, "No nodelist younger than 14 days found -- aborting",
+       "darudazo: neither nodes/Z2DAILY.099 (this week's) nor nodes/Z2DAILY.092 (last week's) can be "
+       "opened for reading: No such file or directory; fetch the week's nodelist into NODEPATH, or name the "
+       "one "
+       "to read outright in NODELIST (see darudazo.cfg(5))\n"
+       "darudazo: nodes/z2daily.103 is named as a nodelist of day 103, the newest of the last 14 days named "
+       "like NODELIST: NEWEST in darudazo.cfg reads it when neither week's issue is there (see "
+       "darudazo.cfg(5))\n"},
+      {"a NODEPATH that is not there, weekly",
+       [](const TempDir& dir) {
+         WriteFile(dir / "darudazo.cfg", Dos("MYNET 512\nNODEPATH nodex\nNODELIST NODELIST.???\nUNPACK\n"));
+       },
+       "data", 1, "No nodelist younger than 14 days found -- aborting",
+       "darudazo: nodex: no such folder (No such file or directory); NODEPATH in darudazo.cfg names it as "
+       "the "
+       "nodelist's folder (see darudazo.cfg(5))\n"},
+      {"a NODEPATH that is not there, named outright",
+       [](const TempDir& dir) {
+         WriteFile(dir / "darudazo.cfg", Dos("MYNET 512\nNODEPATH nodex\\\nNODELIST NODELIST.099\n"));
+       },
+       "data", 1, "Unable to access: nodex\\NODELIST.099 -- aborting",
+       "darudazo: nodex: no such folder (No such file or directory); NODEPATH in darudazo.cfg names it as "
+       "the "
+       "nodelist's folder (see darudazo.cfg(5))\n"},
+      {"a NODEPATH that is a file",
+       [](const TempDir& dir) {
+         WriteFile(dir / "darudazo.cfg", Dos("MYNET 512\nNODEPATH darudazo.cfg\nNODELIST NODELIST.099\n"));
+       },
+       "data", 1, "Unable to access: darudazo.cfg\\NODELIST.099 -- aborting",
+       "darudazo: darudazo.cfg: no such folder (Not a directory); NODEPATH in darudazo.cfg names it as the "
+       "nodelist's folder (see darudazo.cfg(5))\n"},
+      {"no NODELIST, only NODEPATH",
+       [](const TempDir& dir) { WriteFile(dir / "darudazo.cfg", Dos("MYNET 512\nNODEPATH nodes\n")); },
+       "data", 1, "Unable to access: nodes\\ -- aborting",
+       "darudazo: NODELIST is not set in darudazo.cfg, so the nodelist's path is NODEPATH alone, the folder "
+       "nodes: name the nodelist in NODELIST, such as NODELIST NODELIST.??? for the weekly issue (see "
+       "darudazo.cfg(5))\n"},
+      {"a nodelist named outright that is there zipped",
+       [](const TempDir& dir) {
+         std::filesystem::rename(dir / "nodes/NODELIST.099", dir / "nodes/NODELIST.Z99");
+       },
+       "data", 1, "Unable to access: nodes\\NODELIST.099 -- aborting",
+       "darudazo: nodes/NODELIST.099: cannot open the nodelist for reading: No such file or directory; "
+       "NODEPATH and NODELIST in darudazo.cfg name it, found in any letter case (see darudazo.cfg(5))\n"
+       "darudazo: nodes/NODELIST.Z99 is named as NODELIST.099 in an archive: name it in NODELIST, with "
+       "UNPACK "
+       "in darudazo.cfg, which reads a nodelist from its archive (see darudazo.cfg(5))\n"},
+      // A NODEPATH with a slash at its end gets its backslash all the
+      // same; the lines name the nodelist with one slash.
+      {"a net not found, NODEPATH with a slash at its end",
+       [](const TempDir& dir) {
+         WriteFile(dir / "darudazo.cfg", Dos("MYNET 999\nNODEPATH nodes/\nNODELIST NODELIST.099\n"));
+       },
+       "data", 1, "Finished.",
+       "darudazo: no line of nodes/NODELIST.099 begins with \"Host,999\", so nothing was added; WHOLENET in "
+       "darudazo.cfg finds a net or region by its number in zone MYZONE (see darudazo(1))\n"
+       "darudazo: net 999 of zone 2 was not found in nodes/NODELIST.099 (the nets of zone 2 next to it: "
+       "512); "
+       "nothing was added, so the run ends with exit code 1\n"},
       {"an ANSI list in a directory that is not there",
        [](const TempDir& dir) {
          WriteFile(dir / "darudazo.cfg",

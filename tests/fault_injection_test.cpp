@@ -305,7 +305,7 @@ RunResult RunScenario(const Scenario& scenario, DiskKind kind = DiskKind::kMemor
 // How a run with one failed operation must end.
 enum class Ending {
   kFileErrorStop,  // the run-time error report with `number`, the console as it was
-  kOwnStop,        // the program's own stop line `line`, exit code 0
+  kOwnStop,        // the program's own stop line `line`, exit code 1
   kGoesOn,         // the run finishes; `line`, when given, is added where the operation was
 };
 
@@ -419,6 +419,12 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
     return {Ending::kOwnStop, 0, "Unable to access: " + path + " -- aborting"};
   }
   return {Ending::kFileErrorStop, error, ""};  // the list, opened again to test or append
+}
+
+// A DOS path as the lines on the standard error name it.
+std::string HostPathOf(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
 }
 
 std::string Describe(const FaultInjectingDisk::Operation& operation, std::size_t index, bool short_write) {
@@ -626,8 +632,13 @@ TEST_P(FaultAtEveryOperation, EndsAsTheRulesSayAndKeepsTheListWhole) {
         // The run waits for the lock, says so, and then goes on as if it
         // had had it at once.
         ExpectEnding(scenario, clean, index, {Ending::kGoesOn, 0, ""}, result);
-        EXPECT_EQ(result.notes,
-                  "darudazo: waiting for another run to finish with " + scenario.list_path + "\n");
+        // It names the list as the host does: on real files, from the
+        // board's directory.
+        const std::string waiting = "darudazo: waiting for another run to finish with ";
+        EXPECT_TRUE(result.notes.starts_with(waiting) &&
+                    result.notes.ends_with(HostPathOf(scenario.list_path) + "\n") &&
+                    std::count(result.notes.begin(), result.notes.end(), '\n') == 1)
+            << result.notes;
       } else {
         const Expectation expected = Expected(scenario, clean.operations, index, error, short_write);
         ExpectEnding(scenario, clean, index, expected, result);

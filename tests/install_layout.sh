@@ -18,7 +18,8 @@ examples=share/doc/darudazo/examples
 
 # What must be there: the two programs, the program's plugin for archives,
 # their pages and that of the configuration file, the copyright and
-# changelog, the weekly run, and every
+# changelog, the weekly run (the template units for the user and the
+# system manager, the examples for a unit of one's own and cron), and every
 # sample file except what the generator scripts leave behind.
 {
   echo bin/bbslist
@@ -30,9 +31,14 @@ examples=share/doc/darudazo/examples
   echo share/doc/darudazo/copyright
   echo share/doc/darudazo/changelog.Debian.gz
   echo share/lintian/overrides/darudazo
+  echo lib/systemd/user/darudazo@.service
+  echo lib/systemd/user/darudazo@.timer
+  echo lib/systemd/system/darudazo@.service
+  echo lib/systemd/system/darudazo@.timer
   echo $examples/weekly/darudazo.service
   echo $examples/weekly/darudazo.timer
   echo $examples/weekly/darudazo.crontab
+  echo $examples/weekly/darudazo.env
   (cd "$source/sample" &&
     find . -type f ! -path '*/__pycache__/*' ! -name '*.pyc' ! -path '*/.*' | sed "s|^\./|$examples/|")
 } | LC_ALL=C sort >"$stage/expected"

@@ -56,7 +56,8 @@ TEST(NodelistLocationRun, FindsThisWeeksOrLastWeeksIssue) {
     for (const std::string& issue : {c.current, c.previous}) {
       SCOPED_TRACE(Trace(c) + " with " + issue);
       Outcome outcome = RunWithIssues(c, {issue});
-      EXPECT_EQ(outcome.exit_code, 0);
+      // An empty issue holds no net.
+      EXPECT_EQ(outcome.exit_code, kNetNotFoundExitCode);
       EXPECT_EQ(ConfigLines(outcome), (Lines{"Checking configfile", "Nodelist defined in config " + c.name,
                                              "Found nodelist (autodedect)", "ANS/ASC files will be written.",
                                              "Files: varn.ans, varn.asc"}));
@@ -97,7 +98,7 @@ TEST(NodelistLocationRun, ANamedNodelistIsUsedOnAnyDate) {
     PrepareRunDirectory(dir, "NODEPATH nodes\\\r\nNODELIST NODELIST.123\r\n");
     WriteFile(dir / "nodes" / "NODELIST.123", "");
     Outcome outcome = RunProgramInProcess(dir.path(), today);
-    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.exit_code, kNetNotFoundExitCode);
     EXPECT_EQ(ConfigLines(outcome),
               (Lines{"Checking configfile", "Nodelist defined in config NODELIST.123",
                      "Direct mode was selected, trying to access nodes\\NODELIST.123", "Found nodelist",

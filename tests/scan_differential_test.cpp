@@ -34,6 +34,7 @@
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
 #include "platform/record_file.h"
+#include "program_test_support.h"
 #include "run/console.h"
 #include "run/run_state.h"
 #include "run/stop.h"
@@ -211,7 +212,8 @@ shared::NodeEntry PlainNode(const std::string& line, const PlainRun& plain) {
   return node;
 }
 
-void PlainScan(PlainRun& plain, display::DisplayLists& display_lists) {
+// True when the net was found.
+bool PlainScan(PlainRun& plain, display::DisplayLists& display_lists) {
   PlainLines lines(ReadWhole(plain.host.disk, plain.state.nodelist_path));
   plain.console.WriteLine("Adding systems, this may take a few seconds");
   std::string host_line = "Host," + plain.settings.my_net;
@@ -219,14 +221,14 @@ void PlainScan(PlainRun& plain, display::DisplayLists& display_lists) {
   while (!found && !lines.AtEnd()) {
     std::string line = lines.Next();
     if (line.substr(0, 6) == "Zone,1") {
-      return;
+      return false;
     }
     found = line.size() >= 8 && line.substr(0, 8) == host_line;
   }
   while (found && !lines.AtEnd()) {
     std::string line = lines.Next();
     if (line == ";") {
-      return;
+      return true;
     }
     if (line.empty() || line[0] == ';') {
       continue;
@@ -234,7 +236,7 @@ void PlainScan(PlainRun& plain, display::DisplayLists& display_lists) {
     shared::NodeEntry node = PlainNode(line, plain);
     if (PlainIsDuplicate(plain, node.phone_number)) {
       plain.console.WriteLine("Duplicate entry, skipping");
-      return;
+      return true;
     }
     if (std::string skip_line = PlainSkipLine(line); !skip_line.empty()) {
       plain.console.WriteLine(skip_line);
@@ -242,6 +244,7 @@ void PlainScan(PlainRun& plain, display::DisplayLists& display_lists) {
       PlainAdd(plain, node, display_lists);
     }
   }
+  return found;
 }
 
 // The comma-separated field `index` (from 0) of a line; empty past its end.
@@ -270,7 +273,8 @@ bool PlainSameNumber(std::string a, std::string b) {
   return a == b;
 }
 
-void PlainWholeNetScan(PlainRun& plain, display::DisplayLists& display_lists) {
+// True when the net was found.
+bool PlainWholeNetScan(PlainRun& plain, display::DisplayLists& display_lists) {
   PlainLines lines(ReadWhole(plain.host.disk, plain.state.nodelist_path));
   plain.console.WriteLine("Adding systems, this may take a few seconds");
   bool seen_zone = false;
@@ -281,7 +285,7 @@ void PlainWholeNetScan(PlainRun& plain, display::DisplayLists& display_lists) {
     std::string keyword = line.substr(0, line.find(','));
     if (keyword == "Zone") {
       if (in_own_zone) {
-        return;
+        return false;
       }
       in_own_zone = PlainSameNumber(PlainField(line, 1), plain.settings.my_zone);
       seen_zone = true;
@@ -293,7 +297,7 @@ void PlainWholeNetScan(PlainRun& plain, display::DisplayLists& display_lists) {
     std::string line = lines.Next();
     std::string keyword = line.substr(0, line.find(','));
     if (keyword == "Zone" || keyword == "Region" || keyword == "Host") {
-      return;
+      return true;
     }
     if (line.starts_with(";") || line.find_first_not_of(" \t") == std::string::npos) {
       continue;
@@ -309,6 +313,7 @@ void PlainWholeNetScan(PlainRun& plain, display::DisplayLists& display_lists) {
       PlainAdd(plain, node, display_lists);
     }
   }
+  return found;
 }
 
 // The program's run with the plain count and scan in place of its own.
@@ -337,17 +342,15 @@ int RunPlain(platform::Host& host) {
     config_file.Close();
     display_lists.Create({plain.state.list_path, plain.state.bbs_config_path, run::kConfigFileName,
                           plain.state.nodelist_path});
-    if (plain.settings.whole_net) {
-      PlainWholeNetScan(plain, display_lists);
-    } else {
-      PlainScan(plain, display_lists);
-    }
+    const bool found =
+        plain.settings.whole_net ? PlainWholeNetScan(plain, display_lists) : PlainScan(plain, display_lists);
     if (plain.settings.lists_enabled) {
       display_lists.Finish();
     }
     driver::ShowRecordCount(plain.console, plain.count);
     driver::ShowFinished(plain.console);
-    return 0;
+    // A run that never found its net did not do its job.
+    return found ? 0 : testing_support::kNetNotFoundExitCode;
   } catch (const run::Stop& stop) {
     return stop.exit_code();
   }

@@ -93,6 +93,7 @@ struct SearchCase {
   std::string my_net;
   std::string nodelist_text;
   std::vector<std::string> names;  // the records added, in order
+  int exit_code = 0;               // kNetNotFoundExitCode when the net is not found
 };
 
 TEST(ScanRun, WhereTheSectionStartsAndEnds) {
@@ -107,11 +108,13 @@ TEST(ScanRun, WhereTheSectionStartsAndEnds) {
       {"Zone 1 before the net",
        "512",
        "Zone,1,North_America,Somewhere,Coordinator,1-555-1000,9600,CM\n" + kHost + kNode1 + ";\n",
-       {}},
+       {},
+       kNetNotFoundExitCode},
       {"Zone 10 before the net",
        "512",
        "Zone,10,Other_Zone,Somewhere,Coordinator,1-555-1000,9600,CM\n" + kHost + kNode1 + ";\n",
-       {}},
+       {},
+       kNetNotFoundExitCode},
       {"Zone 2 before the net",
        "512",
        "Zone,2,Europe,Brussels,Coordinator,32-2-1000,9600,CM\n" + kHost + kNode1 + ";\n",
@@ -131,13 +134,23 @@ TEST(ScanRun, WhereTheSectionStartsAndEnds) {
       {"four-character net",
        "2410",
        "Host,2410,Net_2410,Berlin,Sam_Roe,49-30-1000,9600,CM\n" + kNode1 + ";\n",
-       {}},
-      {"two-character net", "24", "Host,24,Net_24,Berlin,Sam_Roe,49-30-1000,9600,CM\n" + kNode1 + ";\n", {}},
-      {"no net configured", "", "Host,,Net,Berlin,Sam_Roe,49-30-1000,9600,CM\n" + kNode1 + ";\n", {}},
+       {},
+       kNetNotFoundExitCode},
+      {"two-character net",
+       "24",
+       "Host,24,Net_24,Berlin,Sam_Roe,49-30-1000,9600,CM\n" + kNode1 + ";\n",
+       {},
+       kNetNotFoundExitCode},
+      {"no net configured",
+       "",
+       "Host,,Net,Berlin,Sam_Roe,49-30-1000,9600,CM\n" + kNode1 + ";\n",
+       {},
+       kNetNotFoundExitCode},
       {"no Host line of the net",
        "512",
        "Host,513,Net_513,Bonn,Max_Roe,49-228-1000,9600,CM\n" + kNode1 + ";\n",
-       {}},
+       {},
+       kNetNotFoundExitCode},
       {"Host line is the last line", "512", kHeading + kHost, {}},
       {"nodelist ends inside the section", "512", kHost + kNode1 + kNode2, {"First BBS", "Second BBS"}},
       // Lines of other nets after the operator's: node lines until the ";".
@@ -172,7 +185,7 @@ TEST(ScanRun, WhereTheSectionStartsAndEnds) {
     SCOPED_TRACE(c.what);
     Board board(c.my_net.empty() ? "" : "MYNET " + c.my_net + "\n", c.nodelist_text);
     Outcome outcome = board.Run();
-    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
     EXPECT_EQ(ScanLines(outcome), ScanOutput({}, static_cast<std::int64_t>(c.names.size())));
     EXPECT_EQ(Names(board), c.names);
   }

@@ -232,9 +232,12 @@ struct WaitCase {
 // waiting; so does a stop signal.
 TEST(StopWhileTheNodelistWaits, EndsTheRunWithinASecond) {
   const std::vector<WaitCase> cases = {
-      {"break, silent pipe", Source::kSilentPipe, SIGINT, 255, "\n^C\n", ""},
-      {"break, FIFO without writer", Source::kFifoWithoutWriter, SIGINT, 255, "\n^C\n", ""},
-      {"break, silent FIFO", Source::kSilentFifo, SIGINT, 255, "\n^C\n", ""},
+      {"break, silent pipe", Source::kSilentPipe, SIGINT, 255, "\n^C\n",
+       "darudazo: stopped by a break (SIGINT, Ctrl-C)\n"},
+      {"break, FIFO without writer", Source::kFifoWithoutWriter, SIGINT, 255, "\n^C\n",
+       "darudazo: stopped by a break (SIGINT, Ctrl-C)\n"},
+      {"break, silent FIFO", Source::kSilentFifo, SIGINT, 255, "\n^C\n",
+       "darudazo: stopped by a break (SIGINT, Ctrl-C)\n"},
       {"SIGTERM, silent pipe", Source::kSilentPipe, SIGTERM, 128 + SIGTERM, "\n",
        "darudazo: stopped by SIGTERM\n"},
       {"SIGTERM, FIFO without writer", Source::kFifoWithoutWriter, SIGTERM, 128 + SIGTERM, "\n",

@@ -80,7 +80,7 @@ TEST(TodaysListsWithoutWholeNet, NothingIsFoundWhereTheSearchCannotReachTheNet) 
     const std::string listed = ListRecordBytes("Listed Before", "Someone", "49-30-1", 0x42);
     ListBoard board(c.config_text, c.list, c.end, {listed});
     Outcome outcome = board.Run();
-    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.exit_code, kNetNotFoundExitCode);
     EXPECT_EQ(ScanLines(outcome), ScanOutput({}, 1));
     EXPECT_EQ(board.ListBytes(), listed);
     EXPECT_EQ(board.File("varn.asc"), "\r\n" + kDefaultFooter);

@@ -35,14 +35,9 @@ void BbsList::OpenAndCount(const std::string& path, std::string_view data_dir) {
   // stopped) is opened anew, or created, as it is found then.
   while (true) {
     platform::Status opened;
-    if (!OpenOrCreate(data_dir, opened)) {
-      // A list that could be neither opened nor created ends the run where
-      // its count begins, as a file that is not open; the line on the
-      // standard error says why it did not open.
-      const bool missing = IsMissing(opened) || opened.error() == platform::kFileExists;
-      console_.terminal().WriteNote(run::FileProblemLine(
-          Doing(missing ? "cannot create it" : "cannot open for reading and writing"), opened));
-      run::FileErrorStop(console_.terminal(), platform::kFileNotOpen);
+    bool missing = false;
+    if (!OpenOrCreate(data_dir, opened, missing)) {
+      StopNotOpen(data_dir, opened, missing);
     }
     RefuseUnlessRegular();
     if (Lock(path)) {
@@ -63,13 +58,14 @@ void BbsList::OpenAndCount(const std::string& path, std::string_view data_dir) {
   }
 }
 
-bool BbsList::OpenOrCreate(std::string_view data_dir, platform::Status& opened) {
+bool BbsList::OpenOrCreate(std::string_view data_dir, platform::Status& opened, bool& missing) {
   opened = file_.Open(path_);
   run::StopIfInterrupted(console_, opened);
   // Only a list that is missing is created: one that is there but will not
   // open (too many open files, a failing disk) is the user's only copy and
   // stays as it is.
-  if (IsMissing(opened)) {
+  missing = IsMissing(opened);
+  if (missing) {
     platform::Status created = file_.Create(path_);
     run::StopIfInterrupted(console_, created);
     if (created.ok()) {
@@ -78,6 +74,7 @@ bool BbsList::OpenOrCreate(std::string_view data_dir, platform::Status& opened) 
       console_.WriteLine("Creating new BBSLIST.BBS");
     } else if (created.error() == platform::kFileExists) {
       // Another run created it in the meantime: it is counted as found.
+      missing = false;
       opened = file_.Open(path_);
       run::StopIfInterrupted(console_, opened);
     } else {
@@ -85,6 +82,28 @@ bool BbsList::OpenOrCreate(std::string_view data_dir, platform::Status& opened) 
     }
   }
   return file_.is_open();
+}
+
+void BbsList::StopNotOpen(std::string_view data_dir, const platform::Status& opened, bool missing) {
+  // A list that could be neither opened nor created ends the run where its
+  // count begins, as a file that is not open; the line on the standard
+  // error says why it did not open.
+  std::string advice;
+  if (missing && opened.error() == platform::kPathNotFound && !data_dir.empty()) {
+    std::string_view directory = data_dir.substr(0, data_dir.size() - 1);  // without the backslash added
+    advice = "; VARN names " + run::ShownFile(disk_, directory) +
+             " as the data directory: make that directory, or set VARN to the Varnholt data directory, the "
+             "one that holds config.bbs and bbslist.bbs";
+  } else if (!missing && platform::IsPermissionDenied(opened)) {
+    advice = "; the file is there but may not be written: make it writable (chmod u+w " +
+             run::ShownFile(disk_, path_) + ")";
+  }
+  const bool create = missing || IsMissing(opened) || opened.error() == platform::kFileExists;
+  console_.terminal().WriteNote(
+      run::FileProblemLine(Doing(create ? "cannot create it" : "cannot open for reading and writing"),
+                           opened) +
+      advice);
+  run::FileErrorStop(console_.terminal(), platform::kFileNotOpen);
 }
 
 void BbsList::RefuseUnlessRegular() {
@@ -304,7 +323,8 @@ bool BbsList::Lock(const std::string& path) {
   // without it.
   auto holder = file_.LockHolder();
   const std::string by = holder.ok() && *holder ? " (process " + std::to_string(**holder) + ")" : "";
-  console_.terminal().WriteNote("darudazo: waiting for another run" + by + " to finish with " + path);
+  console_.terminal().WriteNote("darudazo: waiting for another run" + by + " to finish with " +
+                                run::ShownFile(disk_, path));
   (void)run::ValueOrStop(console_, file_.Lock(platform::LockWait::kWait), Doing("cannot lock"));
   // A run that created the list and stopped removes it again: what it
   // leaves open here is no list any more.

@@ -124,7 +124,11 @@ class BbsList {
   // to it.
   void RefuseUnlessRegular();
   // Opens the list, or creates it when it is missing; true when it is open.
-  bool OpenOrCreate(std::string_view data_dir, platform::Status& opened);
+  // `missing` tells whether it was missing (and a creation tried).
+  bool OpenOrCreate(std::string_view data_dir, platform::Status& opened, bool& missing);
+  // Ends the run for a list that could be neither opened nor created, with
+  // the line that says why and what to do.
+  [[noreturn]] void StopNotOpen(std::string_view data_dir, const platform::Status& opened, bool missing);
   // Takes the list's lock before anything is counted, so that a run that
   // has to wait counts the list as the other run left it. False when the
   // run it waited for removed the list (the list it had created), which is

@@ -1,5 +1,9 @@
 #include "config/config_file.h"
 
+#include <optional>
+#include <string>
+
+#include "config/keyword_slips.h"
 #include "config/upper_case.h"
 #include "run/run_state.h"
 #include "run/stop.h"
@@ -112,8 +116,17 @@ void ConfigFile::Read(shared::Settings& settings) {
   }
   console_.WriteLine("Checking configfile");
   const run::FileAction reading{disk_, run::kConfigFileName, "cannot read"};
+  int line_number = 0;
   while (!run::ValueOrStop(console_, file_.AtEnd(), reading)) {
-    ApplyConfigLine(settings, run::ValueOrStop(console_, file_.ReadLine(), reading));
+    const std::string line = run::ValueOrStop(console_, file_.ReadLine(), reading);
+    ++line_number;
+    ApplyConfigLine(settings, line);
+    // A line meant for a keyword that is not read as its line is still
+    // ignored, as it always was; the standard error says why.
+    if (std::optional<KeywordSlip> slip = FindKeywordSlip(line)) {
+      console_.terminal().WriteNote(
+          KeywordSlipNote(run::ShownFile(disk_, run::kConfigFileName), line_number, *slip));
+    }
   }
 }
 

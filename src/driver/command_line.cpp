@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include <cstdio>
+#include <string>
 
 #include "driver/banner.h"
 #include "driver/run.h"
@@ -25,6 +26,19 @@ std::string Shown(std::string_view argument) {
     }
   }
   return shown;
+}
+
+// Writes an answer (the help, the version) to the standard output; one that
+// cannot be written is said on the standard error, with the system's
+// reason, since the exit code alone does not tell what went wrong.
+int Answer(platform::Terminal& terminal, std::string_view text, std::string_view what) {
+  const platform::Status written = terminal.WriteStandardOutput(text);
+  if (written.ok()) {
+    return 0;
+  }
+  terminal.WriteNote("darudazo: standard output: cannot write " + std::string(what) + ": " +
+                     platform::CauseText(written));
+  return kOutputFailedExitCode;
 }
 
 }  // namespace
@@ -105,9 +119,9 @@ int RunCommandLine(std::span<const std::string_view> arguments, platform::Host& 
     case Action::kRun:
       return RunProgram(host);
     case Action::kShowHelp:
-      return host.terminal.WriteStandardOutput(HelpText()).ok() ? 0 : kOutputFailedExitCode;
+      return Answer(host.terminal, HelpText(), "the help");
     case Action::kShowVersion:
-      return host.terminal.WriteStandardOutput(VersionText()).ok() ? 0 : kOutputFailedExitCode;
+      return Answer(host.terminal, VersionText(), "the version");
     case Action::kRefuse:
       host.terminal.WriteNote(request.problem);
       return kUsageExitCode;

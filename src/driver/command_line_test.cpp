@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,9 @@ TEST(ParseArguments, TheRefusalNamesTheArgumentWithoutControlBytes) {
 // A console whose standard output cannot be written, as on a full disk.
 class FullOutputTerminal : public platform::MemoryTerminal {
  public:
-  platform::Status WriteStandardOutput(std::string_view) override { return platform::Status(101); }
+  platform::Status WriteStandardOutput(std::string_view) override {
+    return platform::Status(101, platform::HostCause(ENOSPC));
+  }
 };
 
 // The answers come before any step of a run: no console line, no operation
@@ -100,8 +103,16 @@ TEST(RunCommandLine, AnswersWithoutARun) {
       {{"--help"}, false, 0, std::string(HelpText()), ""},
       {{"/?"}, false, 0, std::string(HelpText()), ""},
       {{"--version"}, false, 0, VersionText(), ""},
-      {{"--help"}, true, kOutputFailedExitCode, "", ""},
-      {{"--version"}, true, kOutputFailedExitCode, "", ""},
+      {{"--help"},
+       true,
+       kOutputFailedExitCode,
+       "",
+       "darudazo: standard output: cannot write the help: No space left on device\n"},
+      {{"--version"},
+       true,
+       kOutputFailedExitCode,
+       "",
+       "darudazo: standard output: cannot write the version: No space left on device\n"},
       {{"--bogus"},
        false,
        kUsageExitCode,

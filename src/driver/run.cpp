@@ -20,6 +20,14 @@
 
 namespace driver {
 
+namespace {
+
+// A run that never found its net did not do its job, though it finished as
+// any run does: it exits as a stop does, so that cron and systemd report it.
+constexpr int kNetNotFoundExitCode = run::kStoppedExitCode;
+
+}  // namespace
+
 int RunProgram(platform::Host& host) {
   run::Console console(host.terminal);
   shared::Settings settings;
@@ -69,7 +77,7 @@ int RunProgram(platform::Host& host) {
       display_lists.WriteEntry(record, flags);
     });
     console.SetCatchUp([&] { list.WritePending(); });
-    nodelist::ScanNodelist(
+    const nodelist::NetSearch net = nodelist::ScanNodelist(
         host.disk, console, settings, state.nodelist_path, state.nodelist_member,
         [&](const shared::NodeEntry& node) { return list.Offer(node); },
         [&](const std::vector<std::string_view>& phones) { list.ExpectPhoneNumbers(phones); });
@@ -82,7 +90,7 @@ int RunProgram(platform::Host& host) {
     list.Finish();
     ShowRecordCount(console, list.RecordCount());
     ShowFinished(console);
-    return 0;
+    return net == nodelist::NetSearch::kFound ? 0 : kNetNotFoundExitCode;
   } catch (const run::Stop& stop) {
     take_back();
     return stop.exit_code();

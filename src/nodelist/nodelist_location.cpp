@@ -10,6 +10,7 @@
 
 #include "nodelist/issue_names.h"
 #include "platform/archive_reader.h"
+#include "platform/archive_support.h"
 #include "platform/text_reader.h"
 #include "run/stop.h"
 #include "shared/counted_string.h"
@@ -79,6 +80,12 @@ struct Found {
       run::StopOnError(console, archive->Close(), closing);
     }
   }
+};
+
+// How the configuration names the nodelist.
+enum class NodelistNamed {
+  kWeekly,    // with "???": this week's or last week's issue
+  kOutright,  // the file itself
 };
 
 // The search among the files that may hold the nodelist: the weekly issues,
@@ -157,6 +164,104 @@ class NodelistSearch {
       }
     }
     return std::nullopt;
+  }
+
+  // When the nodelist was not found: the lines that name what the folder
+  // holds that would serve, each with what reads it. `issues` are the paths
+  // of the plain lists tried: this week's and last week's issue, or the one
+  // named outright. An archive of an issue serves the weekly search with
+  // UNPACK, when it is not given, and a name named outright with NODELIST
+  // naming the archive; the newest list of the last 14 days named like
+  // NODELIST serves with NEWEST, when it is not given.
+  std::vector<std::string> WouldServe(const std::vector<std::string>& issues, NodelistNamed named) {
+    std::vector<std::string> lines;
+    const bool archives_would_serve =
+        (named == NodelistNamed::kOutright || !settings_.unpack) && platform::BuildReadsArchives();
+    const std::string pattern = SplitPath(NodelistPathOf(settings_, settings_.nodelist_name)).name;
+    const bool newest_would_serve = !settings_.newest && pattern.find("???") != std::string::npos;
+    if (issues.empty() || (!archives_would_serve && !newest_would_serve)) {
+      return lines;
+    }
+    const std::string directory = SplitPath(issues.front()).directory;
+    const std::vector<std::string> names = Listing(directory);
+    if (archives_would_serve) {
+      const char* const kWeeks[] = {"this week's nodelist", "last week's nodelist"};
+      for (std::size_t week = 0; week < issues.size() && lines.empty(); ++week) {
+        const std::string plain = SplitPath(issues[week]).name;
+        // Named so, not read: whether one of them holds the list only UNPACK
+        // finds out.
+        std::vector<std::string> archives;
+        for (const std::string& listed : names) {
+          if (IsArchiveNameOf(listed, plain)) {
+            archives.push_back(run::ShownFile(disk_, directory + listed));
+          }
+        }
+        if (archives.empty()) {
+          continue;
+        }
+        std::string line = "darudazo: " + archives.front();
+        for (std::size_t i = 1; i < archives.size(); ++i) {
+          line += ", " + archives[i];
+        }
+        line += std::string(archives.size() == 1 ? " is" : " are") + " named as " +
+                (named == NodelistNamed::kOutright ? run::Printable(plain) : std::string(kWeeks[week])) +
+                " in an archive: ";
+        if (named == NodelistNamed::kOutright) {
+          line += "name it in NODELIST, with UNPACK in darudazo.cfg, which reads a nodelist from its archive";
+        } else {
+          line += archives.size() == 1
+                      ? "UNPACK in darudazo.cfg reads it"
+                      : "UNPACK in darudazo.cfg reads it from the first of them that holds it";
+        }
+        lines.push_back(line + std::string(kSeeConfigPage));
+      }
+    }
+    if (newest_would_serve) {
+      const ArchivedNames archived = settings_.unpack ? ArchivedNames::kIncluded : ArchivedNames::kLeftOut;
+      std::optional<std::pair<DatedName, std::string>> newest;
+      for (const std::string& listed : names) {
+        // What the search tried already did not serve.
+        if (WasTried(directory + listed)) {
+          continue;
+        }
+        std::optional<DatedName> match =
+            MatchDatedName(listed, pattern, state_.today_day, state_.date_year, archived);
+        if (match && (!newest || match->days_ago < newest->first.days_ago)) {
+          newest.emplace(std::move(*match), listed);
+        }
+      }
+      if (newest) {
+        lines.push_back("darudazo: " + run::ShownFile(disk_, directory + newest->second) +
+                        " is named as a nodelist of day " + std::to_string(newest->first.day_number) +
+                        ", the newest of the last " + std::to_string(kNewestDays) +
+                        " days named like NODELIST: NEWEST in darudazo.cfg reads it when neither week's "
+                        "issue is there" +
+                        std::string(kSeeConfigPage));
+      }
+    }
+    return lines;
+  }
+
+  // The folder that `path` lies in when it is not there (or is no folder):
+  // the line that names it alone, for the stop. Nothing when the path names
+  // no folder, or it is there.
+  std::optional<std::string> MissingFolder(const std::string& path) {
+    std::string directory = SplitPath(path).directory;
+    if (directory.empty()) {
+      return std::nullopt;
+    }
+    auto names = disk_.ListDirectory(directory);
+    run::StopIfInterrupted(console_, names.status());
+    if (names.ok() || names.error() != platform::kPathNotFound) {
+      return std::nullopt;
+    }
+    std::string shown = run::ShownFile(disk_, directory);
+    if (shown.size() > 1 && shown.back() == '/') {
+      shown.pop_back();
+    }
+    return "darudazo: " + shown + ": no such folder (" + platform::CauseText(names.status()) + "); " +
+           (settings_.node_path.empty() ? "NODELIST" : "NODEPATH") +
+           " in darudazo.cfg names it as the nodelist's folder" + std::string(kSeeConfigPage);
   }
 
   // A nodelist named outright that is an archive: its only member, since
@@ -299,15 +404,56 @@ std::string AlsoLookedFor(const shared::Settings& settings, const std::string& t
   return also;
 }
 
+// Why the nodelist named outright did not open, for the stop: NODELIST not
+// set (the path is the folder alone), the folder not there, or else the
+// file, with its archive when the folder holds one and UNPACK is not given.
+// Lines after the first, when there are any, are ended by "\n".
+std::string NamedNodelistMissing(const platform::Disk& disk, const shared::Settings& settings,
+                                 NodelistSearch& search, const std::string& path, platform::Status opened) {
+  if (settings.nodelist_name.empty()) {
+    std::string folder = run::ShownFile(disk, path);
+    if (folder.size() > 1 && folder.back() == '/') {
+      folder.pop_back();
+    }
+    return "darudazo: NODELIST is not set in darudazo.cfg, so the nodelist's path is NODEPATH alone, the "
+           "folder " +
+           folder + ": name the nodelist in NODELIST, such as NODELIST NODELIST.??? for the weekly issue" +
+           std::string(kSeeConfigPage);
+  }
+  if (std::optional<std::string> folder = search.MissingFolder(path)) {
+    return *folder;
+  }
+  std::string note = run::FileProblemLine({disk, path, "cannot open the nodelist for reading"}, opened) +
+                     "; NODEPATH and NODELIST in darudazo.cfg name it, found in any letter case" +
+                     std::string(kSeeConfigPage);
+  // Only a name that ends in a day number has archives named after it.
+  const std::string name = SplitPath(path).name;
+  if (name.size() >= 3 && name.find_first_not_of("0123456789", name.size() - 3) == std::string::npos) {
+    for (const std::string& line : search.WouldServe({path}, NodelistNamed::kOutright)) {
+      note += "\n" + line;
+    }
+  }
+  return note;
+}
+
 }  // namespace
 
-void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
+void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& configured,
                     run::RunState& state) {
   std::string& path = state.nodelist_path;
-  const std::string& name = settings.nodelist_name;
-  path = NodelistPathOf(settings, name);
+  const std::string& name = configured.nodelist_name;
+  path = NodelistPathOf(configured, name);
   state.nodelist_member.reset();
   console.WriteLine({"Nodelist defined in config ", name});
+  // A build without libarchive looks for plain nodelists only, as without
+  // UNPACK, and says so.
+  shared::Settings settings = configured;
+  if (settings.unpack && !platform::BuildReadsArchives()) {
+    console.terminal().WriteNote(
+        "darudazo: UNPACK in darudazo.cfg: this build of darudazo reads no archives (it was built without "
+        "libarchive), so only plain nodelists are looked for");
+    settings.unpack = false;
+  }
   NodelistSearch search(disk, console, settings, state);
 
   if (name.find("???") == std::string::npos) {
@@ -323,11 +469,8 @@ void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::S
     platform::Status opened;
     std::unique_ptr<platform::TextReader> reader = OpenNodelist(disk, console, path, opened);
     if (!reader) {
-      run::StopWithMessage(
-          console, "Unable to access: " + path + " -- aborting",
-          run::FileProblemLine({disk, path, "cannot open the nodelist for reading"}, opened) +
-              "; NODEPATH and NODELIST in darudazo.cfg name it, found in any letter case" +
-              std::string(kSeeConfigPage));
+      run::StopWithMessage(console, "Unable to access: " + path + " -- aborting",
+                           NamedNodelistMissing(disk, settings, search, path, opened));
     }
     console.WriteLine("Found nodelist");
     run::StopOnError(console, reader->Close(), run::FileAction{disk, path, "cannot close"});
@@ -358,13 +501,21 @@ void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::S
       found = search.Newest();
     }
     if (!found) {
-      run::StopWithMessage(
-          console, "No nodelist younger than 14 days found -- aborting",
-          "darudazo: neither " + run::ShownFile(disk, this_week) + " (this week's) nor " +
-              run::ShownFile(disk, path) + " (last week's) can be opened for reading: " +
-              platform::CauseText(opened) + AlsoLookedFor(settings, this_week, path) +
-              "; fetch the week's nodelist into NODEPATH, or name the one to read outright in NODELIST" +
-              std::string(kSeeConfigPage));
+      std::string note;
+      if (std::optional<std::string> folder = search.MissingFolder(path)) {
+        note = *folder;
+      } else {
+        note = "darudazo: neither " + run::ShownFile(disk, this_week) + " (this week's) nor " +
+               run::ShownFile(disk, path) +
+               " (last week's) can be opened for reading: " + platform::CauseText(opened) +
+               AlsoLookedFor(settings, this_week, path) +
+               "; fetch the week's nodelist into NODEPATH, or name the one to read outright in NODELIST" +
+               std::string(kSeeConfigPage);
+        for (const std::string& line : search.WouldServe({this_week, path}, NodelistNamed::kWeekly)) {
+          note += "\n" + line;
+        }
+      }
+      run::StopWithMessage(console, "No nodelist younger than 14 days found -- aborting", note);
     }
   }
   path = found->path;

@@ -8,9 +8,11 @@
 namespace nodelist {
 
 // Sets nodelist_path to a nodelist that opens, named outright in the
-// settings or as the current weekly issue from friday_day, or ends the run
-// with its message.
-void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
+// `configured` settings or as the current weekly issue from friday_day, or
+// ends the run with its message. In a build that reads no archives, UNPACK
+// is said to be of no use on the standard error and plain lists are looked
+// for as without it.
+void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& configured,
                     run::RunState& state);
 
 }  // namespace nodelist

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nodelist/nearest_nets.h"
 #include "nodelist/node_line.h"
 #include "platform/archive_reader.h"
 #include "platform/text_reader.h"
@@ -58,6 +59,8 @@ class NodelistReading {
 // How the search for the operator's net ended, and what it met on its way:
 // what a hint needs when the net was not found.
 struct SearchEnd {
+  explicit SearchEnd(std::string_view my_net) : nearest(my_net) {}
+
   bool found = false;
   // The number (from 1) of the line that ended the search, and the line;
   // 0 when the list ended first. When the net was found, its Host line.
@@ -67,13 +70,22 @@ struct SearchEnd {
   // of the own zone's Zone line (0 when there was none).
   bool saw_zone = false;
   int own_zone_line = 0;
+  // The nets of the own zone met on the way that are nearest to my_net.
+  NearestNets nearest;
 };
 
+// Where the search stands among the zones of the list: the lines before the
+// first Zone line count as the own zone, so that a list without Zone lines
+// is all one zone.
+enum class Zone { kNoneYet, kOther, kOwn };
+
 // Reads up to the Host line of my_net. Ends without it at the end of the
-// nodelist, or at a Zone line of zone 1 that comes before it.
-SearchEnd FindHostLine(platform::TextReader& reader, const NodelistReading& reading,
+// nodelist, or at a Zone line of zone 1 that comes before it. The Host lines
+// of zone my_zone on the way are kept in mind for the hint.
+SearchEnd FindHostLine(platform::TextReader& reader, const NodelistReading& reading, std::string_view my_zone,
                        std::string_view my_net) {
-  SearchEnd end;
+  SearchEnd end(my_net);
+  Zone zone = Zone::kNoneYet;
   int line_number = 0;
   // Only a line that begins with "H" or "Z" can be either: the others are
   // passed over in one stretch, and counted.
@@ -97,6 +109,12 @@ SearchEnd FindHostLine(platform::TextReader& reader, const NodelistReading& read
       end.line_number = line_number;
       return end;
     }
+    const LineRole role = RoleOf(line);
+    if (role == LineRole::kZone) {
+      zone = SameNumber(NumberFieldOf(line), my_zone) ? Zone::kOwn : Zone::kOther;
+    } else if (role == LineRole::kHost && zone != Zone::kOther) {
+      end.nearest.Saw(NumberFieldOf(line));
+    }
   }
   return end;
 }
@@ -107,8 +125,8 @@ SearchEnd FindHostLine(platform::TextReader& reader, const NodelistReading& read
 // Ends without the net at the Zone line after the own zone, or at the end.
 SearchEnd FindNetOfZone(platform::TextReader& reader, const NodelistReading& reading,
                         std::string_view my_zone, std::string_view my_net) {
-  enum class Zone { kNoneYet, kOther, kOwn } zone = Zone::kNoneYet;
-  SearchEnd end;
+  Zone zone = Zone::kNoneYet;
+  SearchEnd end(my_net);
   int line_number = 0;
   // Only a Zone, Region or Host line changes the search: the lines that
   // cannot be one are passed over in one stretch, and counted.
@@ -139,6 +157,9 @@ SearchEnd FindNetOfZone(platform::TextReader& reader, const NodelistReading& rea
           end.found = true;
           end.line_number = line_number;
           return end;
+        }
+        if (zone != Zone::kOther && RoleOf(line) == LineRole::kHost) {
+          end.nearest.Saw(NumberFieldOf(line));
         }
         break;
       case LineRole::kPassedOver:
@@ -341,7 +362,8 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
   const std::string zone = Shown(settings.my_zone);
   constexpr std::string_view kSeeManual = " (see darudazo(1))";
   if (settings.my_net.empty()) {
-    return "darudazo: MYNET is not set in darudazo.cfg, so no net is searched for";
+    return "darudazo: MYNET is not set in darudazo.cfg, so no net is searched for: nothing was added, and "
+           "the run ends with exit code 1";
   }
   if (!settings.whole_net) {
     if (settings.my_net.find_first_of(" \t") != std::string::npos) {
@@ -352,7 +374,8 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
     }
     if (settings.my_net.size() != 3) {
       return "darudazo: MYNET \"" + net + "\" has " + std::to_string(settings.my_net.size()) +
-             " characters, but a Host line is found only for a net number of three; WHOLENET in "
+             (settings.my_net.size() == 1 ? " character" : " characters") +
+             ", but a Host line is found only for a net number of three; WHOLENET in "
              "darudazo.cfg finds a net of any number" +
              std::string(kSeeManual);
     }
@@ -388,6 +411,31 @@ std::string MissingNetHint(const shared::Settings& settings, std::string_view pa
   return "darudazo: " + named + " has no Host or Region line of net " + net + " (MYNET)";
 }
 
+// A net or zone number from the configuration as a line shows it: a number
+// as it is, anything else in quotes, so that a blank in it shows.
+std::string NumberShown(std::string_view number) {
+  return IsDecimalNumber(number) ? std::string(number) : "\"" + Shown(number) + "\"";
+}
+
+// What became of a run whose net was not found, after the line that says
+// why: the net and zone looked for, and the nets of that zone next to it in
+// number that the search met. Nothing when MYNET is not set: its hint says
+// it all.
+std::optional<std::string> NetNotFoundLine(const shared::Settings& settings, std::string_view path,
+                                           const SearchEnd& end) {
+  if (settings.my_net.empty()) {
+    return std::nullopt;
+  }
+  const std::string zone = NumberShown(settings.my_zone);
+  std::string line = "darudazo: net " + NumberShown(settings.my_net) + " of zone " + zone +
+                     " was not found in " + NodelistNamed(path);
+  const std::string nearest = end.nearest.Text();
+  if (!nearest.empty()) {
+    line += " (the nets of zone " + zone + " next to it: " + nearest + ")";
+  }
+  return line + "; nothing was added, so the run ends with exit code 1";
+}
+
 // Why a weekly scan that ended at a listed number ended early, when that
 // number is none to call: a placeholder that two nodes of the net share.
 std::string ListedPlaceholderHint(const shared::Settings& settings, std::string_view path,
@@ -412,9 +460,9 @@ std::string TerminalInputHint(std::string_view path) {
 
 }  // namespace
 
-void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
-                  const std::string& nodelist_path, const std::optional<std::string>& archive_member,
-                  const NodeHandler& hand_on, const NumbersAhead& numbers_ahead) {
+NetSearch ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
+                       const std::string& nodelist_path, const std::optional<std::string>& archive_member,
+                       const NodeHandler& hand_on, const NumbersAhead& numbers_ahead) {
   // The archive, when the nodelist is a member of one, is read as the text
   // reader asks for its bytes: the member is never unpacked anywhere.
   std::optional<platform::ArchiveReader> archive;
@@ -445,17 +493,19 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
     }
   }
   console.WriteLine("Adding systems, this may take a few seconds");
+  // The lines on the standard error name the nodelist as the host does.
+  const std::string shown_path = nodelist_path.empty() ? std::string() : run::ShownFile(disk, nodelist_path);
   // Whoever sees the run wait at a terminal learns what it waits for. A
   // question the disk cannot answer is no reason to say more or to stop.
   platform::Result<bool> from_terminal = reader.ReadsTerminal();
   if (from_terminal.ok() && *from_terminal) {
-    console.terminal().WriteNote(TerminalInputHint(nodelist_path));
+    console.terminal().WriteNote(TerminalInputHint(shown_path));
   }
   // The run never waits for more of the nodelist with systems it has not
   // written yet.
   reader.SetBeforeEachRead([&console] { console.CatchUp(); });
   const NodelistReading reading(disk, console, nodelist_path, archive ? &*archive : nullptr);
-  SearchEnd search;
+  SearchEnd search(settings.my_net);
   std::optional<ListedEnd> listed_end;
   // The standard input, a pipe or a device may be fed a line at a time by
   // someone who waits for each answer: only a plain file, or a member of
@@ -472,7 +522,7 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
       ScanWholeSection(reader, reading, settings, hand_on, told);
     }
   } else {
-    search = FindHostLine(reader, reading, settings.my_net);
+    search = FindHostLine(reader, reading, settings.my_zone, settings.my_net);
     if (search.found) {
       listed_end = ScanSection(reader, reading, settings, hand_on, told, search.line_number);
     }
@@ -488,9 +538,12 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
   // is.
   platform::Terminal& terminal = console.terminal();
   const std::string named_in_hints =
-      archive_member ? *archive_member + " in " + nodelist_path : nodelist_path;
+      archive_member ? run::Printable(*archive_member) + " in " + shown_path : shown_path;
   if (!search.found) {
     terminal.WriteNote(MissingNetHint(settings, named_in_hints, search));
+    if (std::optional<std::string> outcome = NetNotFoundLine(settings, named_in_hints, search)) {
+      terminal.WriteNote(*outcome);
+    }
   } else if (listed_end && !shared::HasPhoneNumber(listed_end->phone_number)) {
     terminal.WriteNote(ListedPlaceholderHint(settings, named_in_hints, *listed_end));
   }
@@ -499,6 +552,7 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
   if (archive) {
     run::StopOnError(console, archive->Close(), run::FileAction{disk, nodelist_path, "cannot close"});
   }
+  return search.found ? NetSearch::kFound : NetSearch::kNotFound;
 }
 
 }  // namespace nodelist

@@ -34,17 +34,25 @@ inline constexpr std::size_t kSectionAheadBytes = 1024 * 1024;
 // it, as the nodes will carry them. Views that hold only during the call.
 using NumbersAhead = std::function<void(const std::vector<std::string_view>& phone_numbers)>;
 
+// Whether the scan found the operator's net. A net that is there but brings
+// nothing new was found all the same.
+enum class NetSearch {
+  kFound,
+  kNotFound,
+};
+
 // Walks the nodelist at `nodelist_path` (or, when `archive_member` is given,
 // that member of the archive there, read straight from it) to the Host line
 // of my_net and hands
 // every following node line on, until a ";" alone, a node whose phone
 // number is listed already, or the end; with whole_net, to the net's Host
 // or Region line in zone my_zone and every node of its section. When the
-// net is not found, a hint on the standard error says why. A failure to read the section ends the run
-// where the scan reaches it, after the nodes in front of it are handed on.
-// May end the run.
-void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
-                  const std::string& nodelist_path, const std::optional<std::string>& archive_member,
-                  const NodeHandler& hand_on, const NumbersAhead& numbers_ahead = {});
+// net is not found, a hint on the standard error says why, and a second line
+// names the nets of the zone next to it; the caller learns it from the
+// result. A failure to read the section ends the run where the scan reaches
+// it, after the nodes in front of it are handed on. May end the run.
+NetSearch ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
+                       const std::string& nodelist_path, const std::optional<std::string>& archive_member,
+                       const NodeHandler& hand_on, const NumbersAhead& numbers_ahead = {});
 
 }  // namespace nodelist

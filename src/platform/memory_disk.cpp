@@ -389,6 +389,9 @@ Status MemoryDisk::Close(FileHandle file) {
 std::string MemoryDisk::HostPath(std::string_view dos_path) const {
   std::string path(dos_path);
   std::replace(path.begin(), path.end(), '\\', '/');
+  // As the real disk names it: one slash between two names.
+  path.erase(std::unique(path.begin(), path.end(), [](char a, char b) { return a == '/' && b == '/'; }),
+             path.end());
   return path;
 }
 

@@ -266,6 +266,7 @@ TEST(MemoryDisk, HostPathTerminalAndLockHolder) {
   testing_support::TempDir temp;
   MemoryDisk disk;
   EXPECT_EQ(disk.HostPath("Data\\BBSLIST.BBS"), "Data/BBSLIST.BBS");
+  EXPECT_EQ(disk.HostPath("nodes/\\NODELIST.Z99"), "nodes/NODELIST.Z99");
   EXPECT_EQ(disk.HostPath(""), "");
 
   disk.AddFile("data/bbslist.bbs", "");

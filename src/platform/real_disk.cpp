@@ -139,6 +139,14 @@ Status FailureOn(int fd, int host_errno) {
   return fd < 0 ? Status(kFileNotOpen, Cause::kClosedAtStart) : HostFailure(host_errno);
 }
 
+// `path` with every run of slashes made one: a directory configured with a
+// slash at its end still gets the backslash that joins it to a name.
+std::string WithSingleSlashes(std::string path) {
+  auto doubled = std::unique(path.begin(), path.end(), [](char a, char b) { return a == '/' && b == '/'; });
+  path.erase(doubled, path.end());
+  return path;
+}
+
 }  // namespace
 
 RealDisk::RealDisk(std::filesystem::path working_directory, ClosedStandardStreams closed)
@@ -183,7 +191,9 @@ std::string RealDisk::HostPath(std::string_view dos_path) const {
     }
     return shown;
   }
-  std::string resolved = LookUpHostPath(dos_path);
+  // A NODEPATH that ends in "/" gets its backslash all the same: the path
+  // it makes opens as well, and a report shows it with one slash.
+  std::string resolved = WithSingleSlashes(LookUpHostPath(dos_path));
   // Reports name a file in the current directory as the user gave it.
   if (dos_path[0] != '/' && dos_path[0] != '\\' && working_directory_ == "." && resolved.starts_with("./")) {
     resolved.erase(0, 2);

@@ -1310,6 +1310,9 @@ TEST_F(RealDiskTest, HostPathForTheReports) {
       {"nodes\\NODELIST.099", "nodes/NODELIST.099", temp_.path().string() + "/nodes/NODELIST.099"},
       {".\\data\\bbslist.bbs", "./DATA/bbslist.bbs", temp_.path().string() + "/./DATA/bbslist.bbs"},
       {absolute_dos, absolute + "/bbslist.bbs", absolute + "/bbslist.bbs"},
+      // A NODEPATH that ends in a slash, and the backslash added to it.
+      {"nodes/\\NODELIST.Z99", "nodes/NODELIST.Z99", temp_.path().string() + "/nodes/NODELIST.Z99"},
+      {"nodes//\\\\NODELIST.Z99", "nodes/NODELIST.Z99", temp_.path().string() + "/nodes/NODELIST.Z99"},
       {"", "", ""},  // a standard stream: the caller names it
   };
   CurrentDirectory current(temp_.path());

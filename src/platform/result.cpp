@@ -1,5 +1,6 @@
 #include "platform/result.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
@@ -63,6 +64,10 @@ std::string CauseText(const Status& status) {
       break;
   }
   return ErrorNumberText(status.error());
+}
+
+bool IsPermissionDenied(const Status& status) {
+  return status.cause() == Cause::kReadOnlyAttribute || status.host_errno() == EACCES;
 }
 
 }  // namespace platform

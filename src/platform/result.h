@@ -119,4 +119,10 @@ class [[nodiscard]] Result {
 // known ("not open" for 103). Empty for a success.
 std::string CauseText(const Status& status);
 
+// True when the failure is the file's permissions: it has no write
+// permission bit at all (the read-only attribute), or the host denied this
+// user the access. Not a read-only file system, nor a directory in the
+// file's place: changing the file's mode mends neither.
+bool IsPermissionDenied(const Status& status);
+
 }  // namespace platform

@@ -49,6 +49,18 @@ TEST(Result, TheCauseTravelsWithTheError) {
   EXPECT_EQ(ShortWriteStatus(Cause::kNone).cause(), Cause::kShortWrite);
 }
 
+// Which failures a change of the file's mode mends.
+TEST(IsPermissionDenied, OnlyTheFilesPermissions) {
+  EXPECT_TRUE(IsPermissionDenied(Status(kAccessDenied, Cause::kReadOnlyAttribute)));
+  EXPECT_TRUE(IsPermissionDenied(Status(kAccessDenied, HostCause(EACCES))));
+  EXPECT_FALSE(IsPermissionDenied(Status(kAccessDenied, HostCause(EROFS))));
+  EXPECT_FALSE(IsPermissionDenied(Status(kAccessDenied, HostCause(EISDIR))));
+  EXPECT_FALSE(IsPermissionDenied(Status(kAccessDenied, HostCause(EPERM))));
+  EXPECT_FALSE(IsPermissionDenied(Status(kAccessDenied)));
+  EXPECT_FALSE(IsPermissionDenied(Status(kFileNotFound, HostCause(ENOENT))));
+  EXPECT_FALSE(IsPermissionDenied(Status()));
+}
+
 // What the line on the standard error says for each kind of failure.
 TEST(CauseText, OfEachKindOfFailure) {
   struct TextCase {

@@ -44,6 +44,9 @@ void Console::StopFor(const platform::Break& taken) {
   }
   (void)terminal_.Write("^C");
   (void)terminal_.EndLine();
+  // The "^C" may go where nobody looks (a log, a closed terminal): the
+  // standard error says it too, as for a stop signal.
+  terminal_.WriteNote("darudazo: stopped by a break (SIGINT, Ctrl-C)");
   throw Stop(kBreakExitCode);
 }
 

@@ -13,10 +13,10 @@ inline constexpr platform::TextColour kLightCyan = 11;
 inline constexpr platform::TextColour kCyan = 3;
 
 // The console of the run: whole lines of code page 437 text in the current
-// colour. Every write first acts on a pending break ("^C", exit code 255) or
-// stop signal (a note on the standard error, exit code 128 plus the signal's
-// number); a failing write ends the run through FileErrorStop, which reports
-// the place of the call that wrote.
+// colour. Every write first acts on a pending break ("^C" and a note on the
+// standard error, exit code 255) or stop signal (a note on the standard
+// error, exit code 128 plus the signal's number); a failing write ends the run through FileErrorStop, which
+// reports the place of the call that wrote.
 class Console {
  public:
   explicit Console(platform::Terminal& terminal) : terminal_(terminal) {}

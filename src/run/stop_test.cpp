@@ -90,7 +90,8 @@ TEST(StopOnError, NamesTheFileWhatWasDoneAndWhy) {
   }
 }
 
-// A call that a break ended is no file error: no line, no report.
+// A call that a break ended is no file error: no report, and the line of
+// the break.
 TEST(StopOnError, AnInterruptedCallStopsAsForTheBreak) {
   platform::MemoryTerminal terminal;
   Console console(terminal);
@@ -101,7 +102,7 @@ TEST(StopOnError, AnInterruptedCallStopsAsForTheBreak) {
   } catch (const Stop& stop) {
     EXPECT_EQ(stop.exit_code(), kBreakExitCode);
   }
-  EXPECT_EQ(terminal.notes(), "");
+  EXPECT_EQ(terminal.notes(), "darudazo: stopped by a break (SIGINT, Ctrl-C)\n");
   EXPECT_EQ(terminal.standard_output(), "");
   EXPECT_EQ(terminal.text(), "^C\n");
 }

@@ -4,7 +4,7 @@
 
 namespace shared {
 
-// The configurable values of a run. PrepareDataFiles gives them their start
+// The configurable values of a run. DefaultSettings gives them their start
 // values; the lines of "darudazo.cfg" change them.
 struct Settings {
   std::string ansi_list_name;
@@ -27,9 +27,10 @@ struct Settings {
   std::string my_zone;
   std::string nodelist_name;
   std::string node_path;
-  // Every system of the net is looked for, in the lists of today: lines
-  // end at LF too, zone and net are found by their numbers, and a node
-  // without a phone number or already listed is passed over.
+  // Every system of the net is looked for, in the lists of today: zone and
+  // net are found by their numbers, the net ends at the next Zone, Region or
+  // Host line, and a node without a phone number or already listed is passed
+  // over.
   bool whole_net = false;
   // A nodelist inside an archive (zip, 7z, LHA, RAR, gzip and more) is read
   // directly: named outright, and also found as the week's issue packed

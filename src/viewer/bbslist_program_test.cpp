@@ -110,6 +110,31 @@ TEST(BbslistProgram, ShowsTheWholeRecordsBeforeWarningOfATrailingFragment) {
   }
 }
 
+// A display list given without --show is no list; the viewer says how to
+// show it. A list whose piece at the end is no text gets no such line.
+TEST(BbslistProgram, ADisplayListWithoutShowSuggestsIt) {
+  TempDir dir;
+  const std::string display_list = "\r\n   Alpha Point BBS" + std::string(20, ' ') + "John Doe" +
+                                   std::string(13, ' ') + "49-89-123456\r\n\r\n" + std::string(22, ' ') +
+                                   "Press enter to finish view\x01";
+  WriteFile(dir / "varn.asc", display_list);
+
+  const Outcome outcome = RunViewer(dir, {"varn.asc"});
+
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(Lines(outcome.out).back(),
+            "0 records, then " + std::to_string(display_list.size()) + " stray bytes.");
+  EXPECT_EQ(outcome.err,
+            "bbslist: warning: varn.asc: the last " + std::to_string(display_list.size()) +
+                " bytes are not a whole record of 345 bytes; darudazo stops with error 100 on this "
+                "list\n"
+                "bbslist: varn.asc reads as a display list (text with CR LF line ends), not a BBS "
+                "list: bbslist --show varn.asc shows it\n");
+  const Outcome shown = RunViewer(dir, {"--show", "varn.asc"});
+  EXPECT_EQ(shown.exit_code, 0);
+  EXPECT_NE(shown.out.find("Alpha Point BBS"), std::string::npos);
+}
+
 TEST(BbslistProgram, NeverChangesTheFileAndReadsAWriteProtectedOne) {
   TempDir dir;
   const auto list = dir / "bbslist.bbs";

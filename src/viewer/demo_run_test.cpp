@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "readme_blocks.h"
 #include "viewer/viewer_test_support.h"
 
 namespace viewer {
@@ -57,6 +58,28 @@ TEST(DemoRun, ViewerShowsTheSystemsTheRunAdded) {
                 "2 records.",
             }));
   EXPECT_EQ(ReadFile(dir / "data" / "bbslist.bbs"), list);
+}
+
+// The README's example of the viewer against the viewer on the list that
+// the demo leaves: the sample board after its first run.
+TEST(DemoRun, TheViewerShowsTheSampleBoardAsTheReadmeSays) {
+  const std::filesystem::path source = DARUDAZO_SOURCE_DIR;
+  TempDir dir;
+  for (const char* name : {"darudazo.cfg", "nodes/NODELIST.099", "data/config.bbs", "data/bbslist.bbs"}) {
+    WriteFile(dir / name, ReadFile(source / "sample" / name));
+  }
+  const Outcome outcome = RunProgram(DARUDAZO_BINARY, {}, dir.path(), {"VARN=data"});
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+  std::vector<std::string> block = ::testing_support::BlockAfter(
+      ReadFile(source / "README.md"), "The list itself is shown by `bbslist FILE`, which never");
+  ASSERT_FALSE(block.empty());
+  EXPECT_EQ(block.front(), "$ bbslist data/bbslist.bbs");
+  block.erase(block.begin());
+
+  const Outcome shown = RunProgram(BBSLIST_BINARY, {"data/bbslist.bbs"}, dir.path());
+
+  ASSERT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_EQ(::testing_support::BlockDifference(block, Lines(shown.out)), "");
 }
 
 TEST(DemoRun, DisplayListsShowInColourOnATerminalAndPlainOnAPipe) {

@@ -16,4 +16,16 @@ ListContent SplitRecords(std::string_view bytes) {
   return content;
 }
 
+bool LooksLikeDisplayList(std::string_view bytes) {
+  if (bytes.find("\r\n") == std::string_view::npos || bytes.find('\0') != std::string_view::npos) {
+    return false;
+  }
+  for (std::size_t cr = bytes.find('\r'); cr != std::string_view::npos; cr = bytes.find('\r', cr + 1)) {
+    if (cr + 1 == bytes.size() || bytes[cr + 1] != '\n') {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace viewer

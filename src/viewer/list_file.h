@@ -18,4 +18,9 @@ struct ListContent {
 // The records of a list file's bytes.
 ListContent SplitRecords(std::string_view bytes);
 
+// True when the bytes read as a display list rather than a BBS list: text
+// whose lines end in CR LF, every CR followed by its LF, and no NUL byte,
+// which the records of a list hold in their unused bytes.
+bool LooksLikeDisplayList(std::string_view bytes);
+
 }  // namespace viewer

@@ -25,4 +25,10 @@ std::string FragmentWarning(std::string_view file, std::size_t stray_bytes) {
          std::to_string(shared::kRecordSize) + " bytes; darudazo stops with error 100 on this list\n";
 }
 
+std::string DisplayListHint(std::string_view file) {
+  return "bbslist: " + std::string(file) +
+         " reads as a display list (text with CR LF line ends), not a BBS list: bbslist --show " +
+         std::string(file) + " shows it\n";
+}
+
 }  // namespace viewer

@@ -33,6 +33,9 @@ int ShowList(const std::string& file, const std::string& bytes, const ViewerCont
   }
   if (content.stray_bytes > 0) {
     context.err << FragmentWarning(file, content.stray_bytes);
+    if (LooksLikeDisplayList(bytes)) {
+      context.err << DisplayListHint(file);
+    }
     return kExitFailed;
   }
   return kExitShown;

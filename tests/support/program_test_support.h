@@ -167,6 +167,10 @@ class CaughtStopSignals {
   struct sigaction saved_[std::size(kSignals)]{};
 };
 
+// The exit code of a run that finished without finding its net (MYNET not
+// set, or not in the nodelist): it did not do its job.
+inline constexpr int kNetNotFoundExitCode = 1;
+
 // A date for tests whose outcome does not depend on it.
 inline constexpr platform::Date kSomeWednesday{1993, 4, 14, 3};
 
