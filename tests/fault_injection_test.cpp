@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "display/temporary_name.h"
+#include "platform/temporary_names.h"
 #include "driver/run.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -114,9 +114,21 @@ class ConsoleMarkingDisk : public platform::Disk {
     Mark();
     return inner_.MayCreateIn(path);
   }
-  platform::Status CopyPermissions(platform::FileHandle file, std::string_view from_path) override {
+  platform::Result<bool> MayReplace(std::string_view path) override {
     Mark();
-    return inner_.CopyPermissions(file, from_path);
+    return inner_.MayReplace(path);
+  }
+  platform::Result<bool> OwnedByThisUser(std::string_view path) override {
+    Mark();
+    return inner_.OwnedByThisUser(path);
+  }
+  platform::Result<std::uint64_t> LinkCount(platform::FileHandle file) override {
+    Mark();
+    return inner_.LinkCount(file);
+  }
+  platform::Status CopyAttributes(platform::FileHandle file, platform::FileHandle from) override {
+    Mark();
+    return inner_.CopyAttributes(file, from);
   }
   std::string HostPath(std::string_view dos_path) const override { return inner_.HostPath(dos_path); }
   platform::Result<bool> IsTerminal(platform::FileHandle file) override { return inner_.IsTerminal(file); }
@@ -344,8 +356,8 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
   if (short_write) {
     return {Ending::kFileErrorStop, platform::kDiskWriteError, ""};
   }
-  if (operation.kind == "samefile" && (operation.path == display::TemporaryNameOf(scenario.ansi_path) ||
-                                       operation.path == display::TemporaryNameOf(scenario.ascii_path))) {
+  if (operation.kind == "samefile" && (operation.path == platform::TemporaryNamesOf(scenario.ansi_path)[0] ||
+                                       operation.path == platform::TemporaryNamesOf(scenario.ascii_path)[0])) {
     // A temporary that cannot be told apart from the other list's is not
     // used: the list is written in place, with the same bytes in the end.
     return {Ending::kGoesOn, 0, ""};
@@ -359,8 +371,8 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
     return {Ending::kGoesOn, 0, "Problem creating ASCII files"};
   }
   const std::string& path = operation.path;
-  const std::string ansi_temporary = display::TemporaryNameOf(scenario.ansi_path);
-  const std::string ascii_temporary = display::TemporaryNameOf(scenario.ascii_path);
+  const std::string ansi_temporary = platform::TemporaryNamesOf(scenario.ansi_path)[0];
+  const std::string ascii_temporary = platform::TemporaryNamesOf(scenario.ascii_path)[0];
   const bool display_list = path == scenario.ansi_path || path == scenario.ascii_path ||
                             path == ansi_temporary || path == ascii_temporary;
   // Where a display list can be written under its temporary name, and put
@@ -533,7 +545,7 @@ void ExpectNote(const Scenario& scenario, const Expectation& expected,
   // its temporary name.
   std::string host_path = operation.path;
   for (const std::string& list : {scenario.ansi_path, scenario.ascii_path}) {
-    if (host_path == display::TemporaryNameOf(list)) {
+    if (host_path == platform::TemporaryNamesOf(list)[0]) {
       host_path = list;
     }
   }

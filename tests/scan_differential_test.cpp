@@ -344,6 +344,7 @@ int RunPlain(platform::Host& host) {
     }
     if (plain.settings.lists_enabled) {
       display_lists.Finish();
+      display_lists.PutInPlace();
     }
     driver::ShowRecordCount(plain.console, plain.count);
     driver::ShowFinished(plain.console);

@@ -64,20 +64,24 @@ int RunProgram(platform::Host& host) {
         [&](const std::vector<std::string_view>& phones) { list.ExpectPhoneNumbers(phones); });
     list.WritePending();
 
+    // The display lists whole on the disk first, so that a failure there
+    // still finds the list's records to take back; they take last week's
+    // place once the list has this week's for good.
     display_lists.Finish();
     // "Finished." promises the records on disk.
     list.Finish();
+    display_lists.PutInPlace();
     ShowRecordCount(console, list.RecordCount());
     ShowFinished(console);
     return 0;
   } catch (const run::Stop& stop) {
     list.KeepAfterStop();
-    display_lists.KeepAfterStop();
+    display_lists.TakeBack();
     return stop.exit_code();
   } catch (const std::bad_alloc&) {
     // Out of memory is Turbo Pascal's heap overflow, never an abort.
     list.KeepAfterStop();
-    display_lists.KeepAfterStop();
+    display_lists.TakeBack();
     host.terminal.WriteNote(
         "darudazo: out of memory: the run needs more memory than the process may have (ulimit -v, "
         "MemoryMax=); "

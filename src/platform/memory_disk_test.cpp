@@ -251,13 +251,15 @@ TEST(MemoryDisk, FailuresOnOpenFilesCarryCauses) {
   EXPECT_EQ(CauseText(disk.Read(*reading, buffer).status()), "not open");
   EXPECT_EQ(CauseText(disk.Close(*reading)), "not open");
   EXPECT_EQ(CauseText(disk.KindOfOpen(*reading).status()), "not open");
-  EXPECT_EQ(CauseText(disk.CopyPermissions(*reading, "nodelist.099")), "not open");
+  EXPECT_EQ(CauseText(disk.CopyAttributes(*reading, *reading)), "not open");
+  EXPECT_EQ(CauseText(disk.LinkCount(*reading).status()), "not open");
 
   auto replacement = disk.Open("nodelist.tmp", OpenMode::kCreateNewWrite);
   auto output = disk.Open("", OpenMode::kCreateWrite);
   ASSERT_TRUE(replacement.ok() && output.ok());
-  EXPECT_EQ(CauseText(disk.CopyPermissions(*replacement, "nodelist.098")), "No such file or directory");
-  EXPECT_EQ(CauseText(disk.CopyPermissions(*output, "nodelist.099")), "Operation not permitted");
+  EXPECT_EQ(CauseText(disk.CopyAttributes(*replacement, *reading)), "not open");
+  EXPECT_EQ(CauseText(disk.CopyAttributes(*output, *replacement)), "Operation not permitted");
+  EXPECT_EQ(CauseText(disk.CopyAttributes(*replacement, *output)), "Operation not permitted");
   EXPECT_TRUE(disk.Close(*replacement).ok());
   EXPECT_TRUE(disk.Close(*output).ok());
 }
@@ -816,17 +818,22 @@ TEST(MemoryDiskNames, KindsPermissionsAndDirectoriesWithoutNewNames) {
   auto output = disk.Open("", OpenMode::kCreateWrite);
   ASSERT_TRUE(output.ok());
   EXPECT_EQ(disk.KindOfOpen(*output).value(), (FileKind{FileType::kFifo, false}));
-  EXPECT_EQ(disk.CopyPermissions(*output, "data\\bbslist.bbs").error(), kAccessDenied);
+  auto list = disk.Open("DATA\\BBSLIST.BBS", OpenMode::kRead);
+  ASSERT_TRUE(list.ok());
+  EXPECT_EQ(disk.CopyAttributes(*output, *list).error(), kAccessDenied);
   EXPECT_TRUE(disk.Close(*output).ok());
 
   disk.SetPermissions("data/bbslist.bbs", 0640);
+  disk.SetAttribute("data/bbslist.bbs", "system.posix_acl_access", "acl");
   auto temporary = disk.Open("data\\bbslist.tmp", OpenMode::kCreateNewReadWrite);
   ASSERT_TRUE(temporary.ok());
   EXPECT_EQ(disk.Permissions("data/bbslist.tmp"), 0644u);
-  ASSERT_TRUE(disk.CopyPermissions(*temporary, "DATA\\BBSLIST.BBS").ok());
+  ASSERT_TRUE(disk.CopyAttributes(*temporary, *list).ok());
   EXPECT_EQ(disk.Permissions("data/bbslist.tmp"), 0640u);
-  EXPECT_EQ(disk.CopyPermissions(*temporary, "data\\missing.bbs").error(), kFileNotFound);
+  EXPECT_EQ(disk.Attributes("data/bbslist.tmp"), (std::map<std::string, std::string>{
+                                                     {"system.posix_acl_access", "acl"}}));
   EXPECT_TRUE(disk.Close(*temporary).ok());
+  EXPECT_TRUE(disk.Close(*list).ok());
   ASSERT_TRUE(disk.Rename("data\\bbslist.tmp", "data\\bbslist.bbs").ok());
   EXPECT_EQ(disk.Permissions("data/bbslist.bbs"), 0640u);
   EXPECT_EQ(disk.Crash({Keep::kAll}).Permissions("data/bbslist.bbs"), 0640u);

@@ -35,10 +35,12 @@ namespace fs = std::filesystem;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-const std::vector<OpenMode> kAllModes = {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreateNewReadWrite,
-                                         OpenMode::kCreateWrite, OpenMode::kCreateNewWrite};
+const std::vector<OpenMode> kAllModes = {OpenMode::kRead,        OpenMode::kReadWrite,
+                                         OpenMode::kCreateNewReadWrite, OpenMode::kCreateWrite,
+                                         OpenMode::kCreateNewWrite, OpenMode::kWriteInPlace};
 const std::vector<OpenMode> kWritingModes = {OpenMode::kReadWrite, OpenMode::kCreateNewReadWrite,
-                                             OpenMode::kCreateWrite, OpenMode::kCreateNewWrite};
+                                             OpenMode::kCreateWrite, OpenMode::kCreateNewWrite,
+                                             OpenMode::kWriteInPlace};
 
 std::string ModeName(OpenMode mode) {
   switch (mode) {
@@ -52,6 +54,8 @@ std::string ModeName(OpenMode mode) {
       return "create write";
     case OpenMode::kCreateNewWrite:
       return "create new write";
+    case OpenMode::kWriteInPlace:
+      return "write in place";
   }
   return "?";
 }
@@ -927,9 +931,11 @@ TEST_F(RealDiskTest, ReplacementKeepsPermissionsAndOwner) {
       ASSERT_EQ(chown((temp / "VARN.ANS").c_str(), 1234, 2345), 0);
     }
     ASSERT_EQ(chmod((temp / "VARN.ANS").c_str(), mode), 0);
+    auto old = disk.Open("varn.ans", OpenMode::kRead);
     auto handle = disk.Open("varn.tmp", OpenMode::kCreateNewWrite);
-    ASSERT_TRUE(handle.ok()) << "error " << handle.error();
-    ASSERT_TRUE(disk.CopyPermissions(*handle, "varn.ans").ok());
+    ASSERT_TRUE(old.ok() && handle.ok()) << "error " << handle.error();
+    ASSERT_TRUE(disk.CopyAttributes(*handle, *old).ok());
+    ASSERT_TRUE(disk.Close(*old).ok());
     ASSERT_TRUE(disk.Write(*handle, AsBytes("this week")).ok());
     ASSERT_TRUE(disk.Sync(*handle).ok());
     ASSERT_TRUE(disk.Close(*handle).ok());
@@ -956,8 +962,9 @@ TEST_F(RealDiskTest, ReplacementByAnotherUserKeepsTheMode) {
   ASSERT_EQ(chmod((temp_ / "VARN.ANS").c_str(), 0646), 0);  // root's, writable by all
   const int code = AsNobody([this] {
     RealDisk disk(temp_.path());
+    auto old = disk.Open("varn.ans", OpenMode::kRead);
     auto handle = disk.Open("varn.tmp", OpenMode::kCreateNewWrite);
-    if (!handle.ok() || !disk.CopyPermissions(*handle, "varn.ans").ok() || !disk.Close(*handle).ok()) {
+    if (!old.ok() || !handle.ok() || !disk.CopyAttributes(*handle, *old).ok() || !disk.Close(*handle).ok()) {
       return 1;
     }
     struct stat info;
@@ -972,19 +979,20 @@ TEST_F(RealDiskTest, ReplacementByAnotherUserKeepsTheMode) {
   EXPECT_EQ(code, 0);
 }
 
-TEST_F(RealDiskTest, CopyPermissionsErrors) {
+TEST_F(RealDiskTest, CopyAttributesErrors) {
   WriteFile(temp_ / "VARN.ANS", "x");
+  auto old = disk_.Open("varn.ans", OpenMode::kRead);
   auto handle = disk_.Open("varn.tmp", OpenMode::kCreateNewWrite);
-  ASSERT_TRUE(handle.ok());
-  EXPECT_EQ(disk_.CopyPermissions(*handle, "missing.ans").error(), kFileNotFound);
-  EXPECT_EQ(disk_.CopyPermissions(*handle, "nodir\\varn.ans").error(), kPathNotFound);
-  EXPECT_EQ(disk_.CopyPermissions(*handle, "").error(), kFileNotFound);
-  EXPECT_TRUE(disk_.Close(*handle).ok());
-  EXPECT_EQ(disk_.CopyPermissions(*handle, "varn.ans").error(), kFileNotOpen);
+  ASSERT_TRUE(old.ok() && handle.ok());
+  EXPECT_EQ(disk_.CopyAttributes(*handle, FileHandle{9999}).error(), kFileNotOpen);
   auto output = disk_.Open("", OpenMode::kCreateWrite);
   ASSERT_TRUE(output.ok());
-  EXPECT_EQ(disk_.CopyPermissions(*output, "varn.ans").error(), kAccessDenied);
+  EXPECT_EQ(disk_.CopyAttributes(*output, *old).error(), kAccessDenied);
+  EXPECT_EQ(disk_.CopyAttributes(*handle, *output).error(), kAccessDenied);
   EXPECT_TRUE(disk_.Close(*output).ok());
+  EXPECT_TRUE(disk_.Close(*handle).ok());
+  EXPECT_EQ(disk_.CopyAttributes(*handle, *old).error(), kFileNotOpen);
+  EXPECT_TRUE(disk_.Close(*old).ok());
 }
 
 // A temporary is created where no name is, never through a link someone
@@ -1137,14 +1145,20 @@ TEST_F(RealDiskTest, EveryFailureCarriesItsCause) {
        kPathNotFound, "Not a directory"},
       {"kind of a closed handle", [this] { return disk_.KindOfOpen(FileHandle{9999}).status(); },
        kFileNotOpen, "not open"},
-      {"permissions from a missing file",
+      {"attributes from a closed handle",
        on_open_file("data\\new.tmp", OpenMode::kCreateNewWrite,
-                    [this](FileHandle f) { return disk_.CopyPermissions(f, "data\\missing.txt"); }),
-       kFileNotFound, "No such file or directory"},
-      {"permissions onto the standard output",
+                    [this](FileHandle f) { return disk_.CopyAttributes(f, FileHandle{9999}); }),
+       kFileNotOpen, "not open"},
+      {"attributes onto the standard output",
        on_open_file("", OpenMode::kCreateWrite,
-                    [this](FileHandle f) { return disk_.CopyPermissions(f, "data\\present.txt"); }),
+                    [this](FileHandle f) { return disk_.CopyAttributes(f, f); }),
        kAccessDenied, "Operation not permitted"},
+      {"a FIFO written in place",
+       [this] {
+         mkfifo((temp_ / "pipe.fif").c_str(), 0644);
+         return disk_.Open("pipe.fif", OpenMode::kWriteInPlace).status();
+       },
+       kAccessDenied, "not a plain file"},
   };
   for (const CauseCase& test : cases) {
     SCOPED_TRACE(test.what);
