@@ -325,6 +325,9 @@ struct Expectation {
   Ending ending = Ending::kFileErrorStop;
   platform::ErrorNumber number = 0;
   std::string line;
+  // A run that goes on with the same files in the end, and says on the
+  // standard error how it got round the failure.
+  bool noted = false;
 };
 
 // The error each kind of operation is failed with: a different number per
@@ -356,11 +359,16 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
   if (short_write) {
     return {Ending::kFileErrorStop, platform::kDiskWriteError, ""};
   }
-  if (operation.kind == "samefile" && (operation.path == platform::TemporaryNamesOf(scenario.ansi_path)[0] ||
-                                       operation.path == platform::TemporaryNamesOf(scenario.ascii_path)[0])) {
-    // A temporary that cannot be told apart from the other list's is not
-    // used: the list is written in place, with the same bytes in the end.
-    return {Ending::kGoesOn, 0, ""};
+  const std::string& path = operation.path;
+  const std::string ansi_temporary = platform::TemporaryNamesOf(scenario.ansi_path)[0];
+  const std::string ascii_temporary = platform::TemporaryNamesOf(scenario.ascii_path)[0];
+  const bool temporary = path == ansi_temporary || path == ascii_temporary;
+  if (operation.kind == "samefile" && temporary) {
+    // A temporary name that cannot be told apart from the other list's
+    // temporary is passed over for the next without a word; one that
+    // cannot be told apart from the list itself, with a line.
+    const bool from_the_list = operation.other == scenario.ansi_path || operation.other == scenario.ascii_path;
+    return {Ending::kGoesOn, 0, "", from_the_list};
   }
   if (operation.kind == "samefile") {
     // A display list that cannot be told apart from the files of the run is
@@ -370,22 +378,22 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
     }
     return {Ending::kGoesOn, 0, "Problem creating ASCII files"};
   }
-  const std::string& path = operation.path;
-  const std::string ansi_temporary = platform::TemporaryNamesOf(scenario.ansi_path)[0];
-  const std::string ascii_temporary = platform::TemporaryNamesOf(scenario.ascii_path)[0];
-  const bool display_list = path == scenario.ansi_path || path == scenario.ascii_path ||
-                            path == ansi_temporary || path == ascii_temporary;
-  // Where a display list can be written under its temporary name, and put
-  // into place: what fails there is written in place instead, which leaves
-  // the same bytes in the end.
-  if (display_list &&
-      (operation.kind == "kindof" || operation.kind == "maycreate" || operation.kind == "copypermissions" ||
-       operation.kind == "rename" || operation.kind == "remove")) {
-    return {Ending::kGoesOn, 0, ""};
+  const bool display_list = path == scenario.ansi_path || path == scenario.ascii_path || temporary;
+  // What the list's name stands for decides how it is written: when that
+  // cannot be told, it cannot be created.
+  if (display_list && operation.kind == "kindof") {
+    return {Ending::kGoesOn, 0,
+            path == scenario.ansi_path ? "Problem creating ANSI files" : "Problem creating ASCII files"};
   }
-  if (display_list && operation.kind == "open" &&
-      (path == ansi_temporary || path == ascii_temporary ||
-       operation.mode == platform::OpenMode::kReadWrite)) {
+  // Where a display list cannot be written under its temporary name, or
+  // put into place by the rename, it is written in place instead, which
+  // leaves the same bytes in the end, with a line that says so.
+  if (display_list && (operation.kind == "mayreplace" || operation.kind == "rename" ||
+                       (operation.kind == "open" && temporary))) {
+    return {Ending::kGoesOn, 0, "", true};
+  }
+  // A temporary is locked only against runs beside this one.
+  if (temporary && operation.kind == "lock") {
     return {Ending::kGoesOn, 0, ""};
   }
   if (operation.kind != "open" || path.ends_with("bbslist.jnl")) {
@@ -537,7 +545,7 @@ void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t 
 // operation worked on, as the host names it, and the cause.
 void ExpectNote(const Scenario& scenario, const Expectation& expected,
                 const FaultInjectingDisk::Operation& operation, const std::string& notes) {
-  if (expected.ending == Ending::kGoesOn && expected.line.empty()) {
+  if (expected.ending == Ending::kGoesOn && expected.line.empty() && !expected.noted) {
     EXPECT_EQ(notes, "");
     return;
   }
@@ -618,7 +626,11 @@ TEST_P(FaultAtEveryOperation, EndsAsTheRulesSayAndKeepsTheListWhole) {
       SCOPED_TRACE(Describe(operation, index, short_write) + (held ? " held by another run" : ""));
       const platform::ErrorNumber error = InjectedError(operation.kind);
       const RunResult result = RunScenario(scenario, kind, index + 1, error, fault);
-      if (held) {
+      if (held && operation.path != scenario.list_path) {
+        // A temporary just made is nobody else's to lock.
+        ExpectEnding(scenario, clean, index, {Ending::kGoesOn, 0, ""}, result);
+        EXPECT_EQ(result.notes, "");
+      } else if (held) {
         // The run waits for the lock, says so, and then goes on as if it
         // had had it at once.
         ExpectEnding(scenario, clean, index, {Ending::kGoesOn, 0, ""}, result);

@@ -183,7 +183,7 @@ std::string TakenByText(platform::TakenBy taken_by) {
     case platform::TakenBy::kLink:
       return "a symbolic link has that name";
     case platform::TakenBy::kTheFileItself:
-      return "it is the list's own name";
+      return "it is the list's own name, or cannot be told apart from it";
     case platform::TakenBy::kNoPlainFile:
       return "something that is not a left-over temporary has that name";
   }
@@ -226,9 +226,10 @@ void DisplayLists::NoteHowWritten(const List& list) {
     const std::string instead = last && !file.temporary().empty()
                                     ? "; it is written under " + run::ShownFile(disk_, file.temporary()) + " instead"
                                     : "";
-    console_.terminal().WriteNote("darudazo: " + run::ShownFile(disk_, passed.name) + ": not used for the " +
-                                  std::string(list.which) + " display list: " + TakenByText(passed.taken_by) +
-                                  instead);
+    console_.terminal().WriteNote("darudazo: " + run::ShownFile(disk_, passed.name) +
+                                  ": not used as the temporary name of " + run::ShownFile(disk_, NameOf(list)) +
+                                  ", the " + std::string(list.which) +
+                                  " display list: " + TakenByText(passed.taken_by) + instead);
   }
   NoteInPlace(list);
 }

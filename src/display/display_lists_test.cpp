@@ -62,6 +62,7 @@ TEST(DisplayLists, LocalPrefixCutAndNonCmSystemLeftOutByteForByte) {
   lists.Add("Alpha Point BBS", "Sysop One", "49-6151-123456");
   lists.Add("The Long Distance Bulletin Board", "Sysop Two", "49-69-765432");
   lists.lists.Finish();
+  lists.lists.PutInPlace();
 
   EXPECT_EQ(lists.Ascii(),
             Spaces(27) + "Nodes around here\r\n" +               //
@@ -149,6 +150,7 @@ TEST(DisplayLists, NothingListedGivesTheFooterAlone) {
   ListsRun lists;
   lists.settings.footer_line = Spaces(28) + "Press a key";
   lists.lists.Finish();
+  lists.lists.PutInPlace();
   EXPECT_EQ(lists.Ascii(), "\r\n" + Spaces(28) + "Press a key");
   EXPECT_EQ(lists.Ansi(), "\r\n\x1B[1;36;40m" + Spaces(28) + "Press a key");
   EXPECT_EQ(lists.disk.open_count(), 0u);
@@ -440,7 +442,7 @@ TEST(DisplayListsTemporaries, ANameTakenBySomethingElseIsPassedOver) {
        },
        "BBS\\varn.$as", "BBS\\varn.$a0", "something that is not a left-over temporary has that name"},
       {"the list itself", "BBS\\x.$$$", [](platform::MemoryDisk& disk) { disk.AddFile("BBS\\x.$$$", "someone's"); },
-       "BBS\\x.$$$", "BBS\\x.$$0", "it is the list's own name"},
+       "BBS\\x.$$$", "BBS\\x.$$0", "it is the list's own name, or cannot be told apart from it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -451,7 +453,8 @@ TEST(DisplayListsTemporaries, ANameTakenBySomethingElseIsPassedOver) {
     lists.Create({});
     EXPECT_TRUE(memory.disk.Exists(c.used));
     EXPECT_EQ(memory.terminal.notes(), "darudazo: " + memory.disk.HostPath(c.taken) +
-                                           ": not used for the ASCII display list: " + c.why +
+                                           ": not used as the temporary name of " +
+                                           memory.disk.HostPath(c.list_name) + ", the ASCII display list: " + c.why +
                                            "; it is written under " + memory.disk.HostPath(c.used) +
                                            " instead\n");
     lists.Finish();

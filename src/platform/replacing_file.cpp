@@ -193,7 +193,8 @@ Status ReplacingFile::MakeTemporary(std::span<const std::string> in_use) {
     Status created = writer_.CreateNew(name);
     if (created.error() == kFileExists) {
       // Taken: by a temporary that a run of this user's left behind, which
-      // goes, or by something of someone else's, which stays.
+      // goes; by one that a run writes now, or by something of someone
+      // else's, which stay.
       auto kind = disk_.KindOf(name);
       auto owned = disk_.OwnedByThisUser(name);
       if (!kind.ok() || !owned.ok()) {
@@ -201,9 +202,12 @@ Status ReplacingFile::MakeTemporary(std::span<const std::string> in_use) {
       }
       if (kind.value().symbolic_link || !*owned || kind.value().type != FileType::kRegular) {
         passed_over_.push_back({name, kind.value().symbolic_link ? TakenBy::kLink
-                                      : !*owned            ? TakenBy::kAnotherUsersFile
-                                                           : TakenBy::kNoPlainFile});
+                                      : !*owned                  ? TakenBy::kAnotherUsersFile
+                                                                 : TakenBy::kNoPlainFile});
         continue;
+      }
+      if (!LeftBehind(name)) {
+        continue;  // another run's, under way: it needs no word
       }
       created = disk_.Remove(name);
       if (created.ok()) {
@@ -217,10 +221,25 @@ Status ReplacingFile::MakeTemporary(std::span<const std::string> in_use) {
     if (!created.ok()) {
       return created;
     }
+    // Held while it is written, so that a run beside this one does not
+    // take it for one left behind. A file system without locks leaves
+    // runs side by side as they were without them.
+    (void)writer_.TryLock();
     temporary_ = name;
     return {};
   }
   return Status(kFileExists, Cause::kNone);
+}
+
+bool ReplacingFile::LeftBehind(const std::string& name) {
+  // What cannot be opened or locked is not known to be left behind.
+  auto opened = disk_.Open(name, OpenMode::kRead);
+  if (!opened.ok()) {
+    return false;
+  }
+  auto locked = disk_.Lock(*opened, LockWait::kNoWait);
+  (void)disk_.Close(*opened);
+  return locked.ok() && *locked;
 }
 
 Status ReplacingFile::Write(std::string_view bytes) {
@@ -246,15 +265,19 @@ Status ReplacingFile::Complete() {
     content_.clear();
     content_.shrink_to_fit();
   } else {
-    // Synced before it is closed and put in place, so that the file that
-    // takes the old one's place is whole on disk.
+    // Synced before it is put in place, so that the file that takes the old
+    // one's place is whole on disk. A temporary stays open, and locked,
+    // until it is renamed: a run that starts meanwhile must not take it for
+    // one left behind.
     Status synced = writer_.Sync();
     if (!synced.ok()) {
       return synced;
     }
-    Status closed = writer_.Close();
-    if (!closed.ok()) {
-      return closed;
+    if (way_ == ReplacingWay::kStream) {
+      Status closed = writer_.Close();
+      if (!closed.ok()) {
+        return closed;
+      }
     }
   }
   stage_ = Stage::kComplete;
@@ -288,6 +311,10 @@ Status ReplacingFile::Commit() {
   }
   if (way_ == ReplacingWay::kRename) {
     Status renamed = disk_.Rename(temporary_, path_);
+    Status closed = writer_.Close();
+    if (renamed.ok() && !closed.ok()) {
+      return closed;
+    }
     if (!renamed.ok()) {
       // Refused after all (someone else's file put there meanwhile, a
       // directory made read-only): the bytes go over the old file through

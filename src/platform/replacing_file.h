@@ -81,10 +81,10 @@ class ReplacingFile {
   Status Open(const std::string& path, std::span<const std::string> in_use = {});
   // A short write (disk full) is error 101.
   Status Write(std::string_view bytes);
-  // The new bytes whole on stable storage: under the temporary name, synced
-  // and closed; in place, written over the old ones and synced, and when
-  // that fails the old bytes are put back as far as the disk lets them. A
-  // stream is synced and closed.
+  // The new bytes whole on stable storage: under the temporary name,
+  // synced; in place, written over the old ones and synced, and when that
+  // fails the old bytes are put back as far as the disk lets them. A stream
+  // is synced and closed.
   Status Complete();
   // The new file in the old one's place (Complete first, when it was not
   // called): the rename and the sync of the directory. Where the rename is
@@ -120,6 +120,9 @@ class ReplacingFile {
   // Creates the temporary under the first name that serves; a left-over
   // temporary of this user's that nobody else uses goes.
   Status MakeTemporary(std::span<const std::string> in_use);
+  // True when the temporary `name` of this user's is one that a run left
+  // behind: no run holds its lock.
+  bool LeftBehind(const std::string& name);
   // Writes `bytes` over the old file where it stands and syncs it; what was
   // there is kept in old_bytes_ to be put back.
   Status WriteOver(std::string_view bytes);

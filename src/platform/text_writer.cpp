@@ -33,6 +33,13 @@ Status TextWriter::CopyAttributesFrom(FileHandle from) {
   return disk_.CopyAttributes(*handle_, from);
 }
 
+Result<bool> TextWriter::TryLock() {
+  if (!handle_) {
+    return Status(kFileNotOpen, Cause::kNotOpen);
+  }
+  return disk_.Lock(*handle_, LockWait::kNoWait);
+}
+
 Status TextWriter::Write(std::string_view bytes) {
   if (!handle_) {
     return Status(kFileNotOpen, Cause::kNotOpen);

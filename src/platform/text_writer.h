@@ -27,6 +27,9 @@ class TextWriter {
   // besides its bytes (Disk::CopyAttributes); before anything is written to
   // it.
   Status CopyAttributesFrom(FileHandle from);
+  // Takes the file's advisory lock, held until it is closed, without
+  // waiting: false when someone else holds it (Disk::Lock).
+  Result<bool> TryLock();
   // A short write (disk full) is error 101.
   Status Write(std::string_view bytes);
   // Puts what was written on stable storage; a failure is error 101.
