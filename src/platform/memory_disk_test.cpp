@@ -860,6 +860,59 @@ TEST(MemoryDiskNames, KindsPermissionsAndDirectoriesWithoutNewNames) {
   EXPECT_TRUE(disk.Close(*existing).ok());
 }
 
+// What the replacement of a display list asks of the disk: hard links,
+// owners, sticky directories, links of others, written in place, kept
+// through a crash as the host keeps them.
+TEST(MemoryDiskNames, HardLinksOwnersAndStickyDirectories) {
+  MemoryDisk disk;
+  disk.AddFile("bbs/varn.asc", "last week's");
+  disk.AddHardLink("bbs/varn.asc", "node2/varn.asc");
+  disk.AddFile("bbs/theirs.asc", "theirs");
+  disk.GiveToAnotherUser("bbs/theirs.asc");
+  disk.MakeSticky("bbs");
+  EXPECT_TRUE(disk.OwnedByThisUser("BBS\\VARN.ASC").value());
+  EXPECT_FALSE(disk.OwnedByThisUser("bbs\\theirs.asc").value());
+  EXPECT_FALSE(disk.OwnedByThisUser("bbs\\missing.asc").value());
+  EXPECT_TRUE(disk.MayReplace("bbs\\varn.asc").value());
+  EXPECT_TRUE(disk.MayReplace("bbs\\new.asc").value());
+  EXPECT_FALSE(disk.MayReplace("bbs\\theirs.asc").value());
+  EXPECT_EQ(disk.MayReplace("nodir\\varn.asc").error(), kPathNotFound);
+
+  // Written in place, through one name: both names show it, not emptied.
+  auto handle = disk.Open("bbs\\varn.asc", OpenMode::kWriteInPlace);
+  ASSERT_TRUE(handle.ok());
+  EXPECT_EQ(disk.Content("node2/varn.asc"), "last week's");
+  EXPECT_EQ(disk.LinkCount(*handle).value(), 2u);
+  ASSERT_TRUE(disk.Write(*handle, AsBytes("this")).ok());
+  EXPECT_EQ(disk.Content("node2/varn.asc"), "this week's");
+  EXPECT_TRUE(disk.Close(*handle).ok());
+
+  // Another user's name in the sticky directory stays where it is.
+  auto temporary = disk.Open("bbs\\varn.$as", OpenMode::kCreateNewWrite);
+  ASSERT_TRUE(temporary.ok());
+  EXPECT_TRUE(disk.Close(*temporary).ok());
+  EXPECT_EQ(CauseText(disk.Rename("bbs\\varn.$as", "bbs\\theirs.asc")), "Operation not permitted");
+  EXPECT_EQ(disk.Remove("bbs\\theirs.asc").error(), kAccessDenied);
+  EXPECT_EQ(disk.Content("bbs/theirs.asc"), "theirs");
+  EXPECT_TRUE(disk.Rename("bbs\\varn.$as", "bbs\\varn.asc").ok());
+  EXPECT_EQ(disk.Content("node2/varn.asc"), "this week's") << "the second name keeps the old file";
+
+  // A link of another user is not followed, nor is anything but a file
+  // written in place.
+  disk.SetKind("bbs/theirs.asc", {FileType::kRegular, true});
+  EXPECT_EQ(disk.Open("bbs\\theirs.asc", OpenMode::kWriteInPlace).cause(), Cause::kLinkOfAnotherUser);
+  disk.AddFile("bbs/pipe.asc", "");
+  disk.SetKind("bbs/pipe.asc", {FileType::kFifo, false});
+  EXPECT_EQ(disk.Open("bbs\\pipe.asc", OpenMode::kWriteInPlace).cause(), Cause::kNotAPlainFile);
+
+  disk.SetAttribute("node2/varn.asc", "user.comment", "shown at logon");
+  MemoryDisk image = disk.Crash({CrashPlan::Keep::kAll});
+  EXPECT_EQ(image.Content("node2/varn.asc"), "this week's");
+  EXPECT_EQ(image.Attributes("node2/varn.asc").at("user.comment"), "shown at logon");
+  EXPECT_TRUE(image.OwnedByAnotherUser("bbs/theirs.asc"));
+  EXPECT_FALSE(image.MayReplace("bbs\\theirs.asc").value());
+}
+
 TEST(MemoryDiskRecords, FilesReadAndWrittenAsGivenToOpen) {
   testing_support::TempDir temp;
   MemoryDisk disk;
