@@ -1,8 +1,9 @@
 // Whole runs in which one file operation fails: for every operation of a run
 // that touches every file, a run of its own in which exactly that operation
 // fails. Whatever fails, the run must end the way the program's rules say,
-// show nothing after its stop, leave the display lists without footer, and
-// leave the BBS list with its old records and whole new ones only.
+// show nothing after its stop, leave last week's display lists byte for
+// byte, and leave the BBS list with its old records and whole new ones
+// only.
 
 #include <algorithm>
 #include <filesystem>
@@ -203,6 +204,8 @@ Scenario ListedSystemsInDataDirectory() {
                            "HEADERLINE Systems in our net\n")},
       {"DATA\\bbslist.bbs", ExistingList()},
       {"DATA\\config.bbs", BbsConfigBytes(2)},
+      {"DATA\\varn.ans", "\x1B[0;0;36mlast week's ANSI list\r\n"},
+      {"DATA\\varn.asc", "last week's ASCII list\r\n"},
       {"NODES\\NODELIST.099", kNodelist},
   };
   return scenario;
@@ -388,9 +391,15 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
   // Where a display list cannot be written under its temporary name, or
   // put into place by the rename, it is written in place instead, which
   // leaves the same bytes in the end, with a line that says so.
-  if (display_list && (operation.kind == "mayreplace" || operation.kind == "rename" ||
+  if (display_list && (operation.kind == "mayreplace" || operation.kind == "linkcount" ||
+                       operation.kind == "copyattributes" || operation.kind == "rename" ||
                        (operation.kind == "open" && temporary))) {
     return {Ending::kGoesOn, 0, "", true};
+  }
+  // Last week's list, held open for the rename's sake, is closed once it
+  // is replaced: nothing is left to go wrong.
+  if (display_list && !temporary && operation.kind == "close") {
+    return {Ending::kGoesOn, 0, ""};
   }
   // A temporary is locked only against runs beside this one.
   if (temporary && operation.kind == "lock") {
@@ -462,28 +471,29 @@ void ExpectListIntact(const std::optional<std::string>& list, const std::optiona
   EXPECT_TRUE(clean.value_or("").starts_with(*list)) << "appended records differ from the clean run's";
 }
 
-// True when the clean run had written all it writes to `path` before
-// operation `index`: its footer, for a display list.
-bool FinishedWritingBefore(const RunResult& clean, const std::string& path, std::size_t index) {
-  for (std::size_t i = index; i < clean.operations.size(); ++i) {
-    if (clean.operations[i].kind == "write" && clean.operations[i].path == path) {
-      return false;
+// True when the clean run had begun to put its display lists in place
+// before operation `index`: the first rename of a temporary.
+bool PuttingInPlaceBefore(const Scenario& scenario, const RunResult& clean, std::size_t index) {
+  for (std::size_t i = 0; i < index; ++i) {
+    if (clean.operations[i].kind == "rename" && (clean.operations[i].other == scenario.ansi_path ||
+                                                 clean.operations[i].other == scenario.ascii_path)) {
+      return true;
     }
   }
-  return true;
+  return false;
 }
 
-// A display list of a stopped run holds what the clean run had written by
-// then, and no footer unless the stop came after it.
-void ExpectStoppedList(const std::optional<std::string>& list, const std::optional<std::string>& clean,
-                       bool footer_written, const char* which) {
-  if (!list) {
-    return;
-  }
+// A display list of a stopped run is last week's, byte for byte (none when
+// there was none), unless the stop came while the lists were put in place,
+// after the list had this week's records for good: then it is last week's
+// or this week's, whole.
+void ExpectStoppedList(const std::optional<std::string>& list, const std::optional<std::string>& last_weeks,
+                       const std::optional<std::string>& clean, bool putting_in_place, const char* which) {
   SCOPED_TRACE(which);
-  EXPECT_TRUE(clean.value_or("").starts_with(*list)) << "the list holds what the clean run never wrote";
-  if (!footer_written) {
-    EXPECT_EQ(list->find(kFooterText), std::string::npos) << "a stopped run wrote the footer";
+  if (putting_in_place) {
+    EXPECT_TRUE(list == last_weeks || list == clean) << "neither last week's nor this week's list";
+  } else {
+    EXPECT_TRUE(list == last_weeks) << "a stopped run changed last week's list";
   }
 }
 
@@ -495,8 +505,13 @@ void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t 
     original = it->second;
   }
 
-  const bool ansi_footer = FinishedWritingBefore(clean, scenario.ansi_path, index);
-  const bool ascii_footer = FinishedWritingBefore(clean, scenario.ascii_path, index);
+  const bool putting_in_place = PuttingInPlaceBefore(scenario, clean, index);
+  auto last_weeks = [&scenario](const std::string& path) {
+    auto it = scenario.files.find(path);
+    return it == scenario.files.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+  const std::optional<std::string> last_ansi = last_weeks(scenario.ansi_path);
+  const std::optional<std::string> last_ascii = last_weeks(scenario.ascii_path);
   EXPECT_TRUE(result.fault_fired);
   EXPECT_EQ(result.files_left_open.value_or(0), 0u);
   ExpectListIntact(result.list, original, clean.list);
@@ -508,16 +523,16 @@ void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t 
       std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(expected.number));
       std::regex report(std::string("Runtime error ") + digits + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
       EXPECT_TRUE(std::regex_match(result.standard_output, report)) << result.standard_output;
-      ExpectStoppedList(result.ansi, clean.ansi, ansi_footer, "ANSI list");
-      ExpectStoppedList(result.ascii, clean.ascii, ascii_footer, "ASCII list");
+      ExpectStoppedList(result.ansi, last_ansi, clean.ansi, putting_in_place, "ANSI list");
+      ExpectStoppedList(result.ascii, last_ascii, clean.ascii, putting_in_place, "ASCII list");
       break;
     }
     case Ending::kOwnStop:
       EXPECT_EQ(result.exit_code, 1);
       EXPECT_EQ(result.console, console_then + expected.line + "\n");
       EXPECT_EQ(result.standard_output, "");
-      ExpectStoppedList(result.ansi, clean.ansi, ansi_footer, "ANSI list");
-      ExpectStoppedList(result.ascii, clean.ascii, ascii_footer, "ASCII list");
+      ExpectStoppedList(result.ansi, last_ansi, clean.ansi, putting_in_place, "ANSI list");
+      ExpectStoppedList(result.ascii, last_ascii, clean.ascii, putting_in_place, "ASCII list");
       break;
     case Ending::kGoesOn: {
       EXPECT_EQ(result.exit_code, 0);
@@ -530,10 +545,10 @@ void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t 
         EXPECT_EQ(result.ascii, clean.ascii);
       } else {
         // The lists are off for the rest of the run; whichever of them was
-        // created stays empty.
+        // created stays empty, the other is last week's.
         const bool ansi_failed = expected.line.find("ANSI") != std::string::npos;
-        EXPECT_EQ(result.ansi, ansi_failed ? std::nullopt : std::optional<std::string>(""));
-        EXPECT_EQ(result.ascii, ansi_failed ? std::optional<std::string>("") : std::nullopt);
+        EXPECT_EQ(result.ansi, ansi_failed ? last_ansi : std::optional<std::string>(""));
+        EXPECT_EQ(result.ascii, ansi_failed ? std::optional<std::string>("") : last_ascii);
       }
       break;
     }

@@ -288,7 +288,9 @@ TEST(DisplayLists, EveryFailingWriteSyncOrCloseEndsTheRun) {
       }
       bool short_write = failed.kind == "write" && fault == platform::FaultInjectingDisk::Fault::kShortWrite;
       EXPECT_EQ(code, short_write ? 101 : 5);
-      EXPECT_EQ(lists.faults.operations().size(), point);
+      // A temporary is closed once it is renamed into place, and that
+      // rename is still synced.
+      EXPECT_EQ(lists.faults.operations().size(), point + (failed.kind == "close" ? 1 : 0));
     }
   }
 }

@@ -309,49 +309,59 @@ Status ReplacingFile::Commit() {
   if (!completed.ok()) {
     return completed;
   }
+  Status status;
   if (way_ == ReplacingWay::kRename) {
     Status renamed = disk_.Rename(temporary_, path_);
     Status closed = writer_.Close();
-    if (renamed.ok() && !closed.ok()) {
-      return closed;
+    if (renamed.ok()) {
+      temporary_.clear();
+      Status synced = disk_.SyncDirectoryOf(path_);
+      status = closed.ok() ? synced : closed;
+    } else {
+      status = WriteOverForRename(renamed);
+      if (!status.ok()) {
+        return status;
+      }
     }
-    if (!renamed.ok()) {
-      // Refused after all (someone else's file put there meanwhile, a
-      // directory made read-only): the bytes go over the old file through
-      // the descriptor of the start, or into a file of their own where
-      // there was none.
-      auto written = disk_.Open(temporary_, OpenMode::kRead);
-      if (!written.ok()) {
-        return renamed;
-      }
-      auto bytes = ReadWhole(disk_, *written);
-      (void)disk_.Close(*written);
-      if (!bytes.ok()) {
-        return renamed;
-      }
-      if (!old_) {
-        auto made = disk_.Open(path_, OpenMode::kWriteInPlace);
-        if (!made.ok()) {
-          return renamed;
-        }
-        old_ = *made;
-        created_ = true;
-      }
-      way_ = ReplacingWay::kInPlace;
-      reason_ = InPlaceReason::kRenameRefused;
-      cause_ = renamed;
-      Status over = WriteOver(*bytes);
-      if (!over.ok()) {
-        return over;
-      }
-      (void)disk_.Remove(temporary_);
-    }
-    temporary_.clear();
   }
   stage_ = Stage::kCommitted;
   old_bytes_.reset();
   CloseOld();
-  return way_ == ReplacingWay::kRename ? disk_.SyncDirectoryOf(path_) : Status();
+  return status;
+}
+
+Status ReplacingFile::WriteOverForRename(Status refused) {
+  // Refused after all (someone else's file put there meanwhile, a
+  // directory made read-only): the bytes go over the old file through the
+  // descriptor of the start, or into a file of their own where there was
+  // none.
+  auto written = disk_.Open(temporary_, OpenMode::kRead);
+  if (!written.ok()) {
+    return refused;
+  }
+  auto bytes = ReadWhole(disk_, *written);
+  (void)disk_.Close(*written);
+  if (!bytes.ok()) {
+    return refused;
+  }
+  if (!old_) {
+    auto made = disk_.Open(path_, OpenMode::kWriteInPlace);
+    if (!made.ok()) {
+      return refused;
+    }
+    old_ = *made;
+    created_ = true;
+  }
+  way_ = ReplacingWay::kInPlace;
+  reason_ = InPlaceReason::kRenameRefused;
+  cause_ = refused;
+  Status over = WriteOver(*bytes);
+  if (!over.ok()) {
+    return over;
+  }
+  (void)disk_.Remove(temporary_);
+  temporary_.clear();
+  return {};
 }
 
 void ReplacingFile::Abandon() {

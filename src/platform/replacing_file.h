@@ -126,6 +126,9 @@ class ReplacingFile {
   // Writes `bytes` over the old file where it stands and syncs it; what was
   // there is kept in old_bytes_ to be put back.
   Status WriteOver(std::string_view bytes);
+  // Commit's way round a rename that was `refused`: the temporary's bytes
+  // written in place.
+  Status WriteOverForRename(Status refused);
   // Puts the old bytes back over the file written in place.
   void PutBack();
   void CloseOld();
