@@ -50,10 +50,10 @@ const testing_support::Variables kVarn = {{"VARN", "DATA"}};
 
 // The nodelist up to a hub of the net, whose console line shows that the
 // run has taken the node before it and waits for more; and the rest.
-const std::string kNodelistStart = Dos(
-    ";A FidoNet Nodelist\nHost,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
-    ",1,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA\n"
-    "Hub,100,Hub_Of_512,Munich,Hub_Sysop,49-89-100,9600,CM\n");
+const std::string kNodelistStart =
+    Dos(";A FidoNet Nodelist\nHost,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
+        ",1,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA\n"
+        "Hub,100,Hub_Of_512,Munich,Hub_Sysop,49-89-100,9600,CM\n");
 const std::string kNodelistEnd = Dos(",2,Night_Owl_BBS,Munich,Ann_Doe,49-89-222222,9600,CM\n"
                                      ",3,Harbour_Light_BBS,Dachau,Anna_Example,49-8131-333333,9600,CM\n;\n") +
                                  "\x1A";
@@ -181,10 +181,11 @@ TEST(DisplayListInAStickyDirectory, IsWrittenThroughTheFileOpenedAtTheStartNotTh
   written.resize(static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
   EXPECT_EQ(written, clean.displays[1]);
   EXPECT_EQ(ReadFile(dir / "SHARED/varn.ans"), clean.displays[0]);
-  EXPECT_NE(run.program().ErrorOutput().find(
-                "darudazo: SHARED/varn.asc: the ASCII display list is written in place at the end of the run, "
-                "not replaced by a rename: its directory does not let this user replace it"),
-            std::string::npos)
+  EXPECT_NE(
+      run.program().ErrorOutput().find(
+          "darudazo: SHARED/varn.asc: the ASCII display list is written in place at the end of the run, "
+          "not replaced by a rename: its directory does not let this user replace it"),
+      std::string::npos)
       << run.program().ErrorOutput();
   EXPECT_TRUE(TemporariesIn(dir / "SHARED").empty());
 }
@@ -209,9 +210,10 @@ TEST(DisplayListBehindALink, OfAThirdUserIsNotFollowedByRoot) {
   const testing_support::Outcome outcome = RunProgramBinary(dir.path(), kVarn);
   EXPECT_EQ(outcome.exit_code, 0) << outcome.console;
   EXPECT_NE(outcome.console.find("\nProblem creating ASCII files\n"), std::string::npos) << outcome.console;
-  EXPECT_EQ(outcome.error_output,
-            "darudazo: SHARED/varn.asc: cannot create the ASCII display list: a symbolic link of another user, "
-            "which is not followed; the display lists are off for this run\n");
+  EXPECT_EQ(
+      outcome.error_output,
+      "darudazo: SHARED/varn.asc: cannot create the ASCII display list: a symbolic link of another user, "
+      "which is not followed; the display lists are off for this run\n");
   EXPECT_EQ(ReadFile(dir / "ROOTONLY"), "root's own");
   EXPECT_TRUE(fs::is_symlink(dir / "SHARED/varn.asc"));
   EXPECT_EQ(ReadFile(dir / "DATA/bbslist.bbs").size(), 4 * 345u);
@@ -373,7 +375,8 @@ TEST(DisplayListsOfAStoppedRun, AreLastWeeksOnADiskInMemory) {
     int exit_code;
   };
   const std::vector<StopCase> stops = {
-      {"disk full in the ASCII list", "write", "varn.$as", platform::kDiskWriteError, Fault::kShortWrite, 101},
+      {"disk full in the ASCII list", "write", "varn.$as", platform::kDiskWriteError, Fault::kShortWrite,
+       101},
       {"disk full in the ANSI list written in place", "write", "varn.ans", platform::kDiskWriteError,
        Fault::kShortWrite, 101},
       {"a failed sync of the ANSI list", "sync", "varn.$an", platform::kDiskWriteError, Fault::kError, 101},

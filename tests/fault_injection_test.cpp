@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/temporary_names.h"
 #include "driver/run.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -25,6 +24,7 @@
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
 #include "platform/real_disk.h"
+#include "platform/temporary_names.h"
 #include "program_test_support.h"
 
 namespace {
@@ -370,7 +370,8 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
     // A temporary name that cannot be told apart from the other list's
     // temporary is passed over for the next without a word; one that
     // cannot be told apart from the list itself, with a line.
-    const bool from_the_list = operation.other == scenario.ansi_path || operation.other == scenario.ascii_path;
+    const bool from_the_list =
+        operation.other == scenario.ansi_path || operation.other == scenario.ascii_path;
     return {Ending::kGoesOn, 0, "", from_the_list};
   }
   if (operation.kind == "samefile") {

@@ -223,12 +223,13 @@ void DisplayLists::NoteHowWritten(const List& list) {
   for (std::size_t i = 0; i < passed_over.size(); ++i) {
     const platform::PassedOver& passed = passed_over[i];
     const bool last = i + 1 == passed_over.size();
-    const std::string instead = last && !file.temporary().empty()
-                                    ? "; it is written under " + run::ShownFile(disk_, file.temporary()) + " instead"
-                                    : "";
+    const std::string instead =
+        last && !file.temporary().empty()
+            ? "; it is written under " + run::ShownFile(disk_, file.temporary()) + " instead"
+            : "";
     console_.terminal().WriteNote("darudazo: " + run::ShownFile(disk_, passed.name) +
-                                  ": not used as the temporary name of " + run::ShownFile(disk_, NameOf(list)) +
-                                  ", the " + std::string(list.which) +
+                                  ": not used as the temporary name of " +
+                                  run::ShownFile(disk_, NameOf(list)) + ", the " + std::string(list.which) +
                                   " display list: " + TakenByText(passed.taken_by) + instead);
   }
   NoteInPlace(list);
@@ -236,11 +237,11 @@ void DisplayLists::NoteHowWritten(const List& list) {
 
 void DisplayLists::NoteInPlace(const List& list) {
   if (list.file.way() == platform::ReplacingWay::kInPlace) {
-    console_.terminal().WriteNote("darudazo: " + run::ShownFile(disk_, NameOf(list)) + ": the " +
-                                  std::string(list.which) +
-                                  " display list is written in place at the end of the run, not replaced by a "
-                                  "rename: " +
-                                  InPlaceText(list.file));
+    console_.terminal().WriteNote(
+        "darudazo: " + run::ShownFile(disk_, NameOf(list)) + ": the " + std::string(list.which) +
+        " display list is written in place at the end of the run, not replaced by a "
+        "rename: " +
+        InPlaceText(list.file));
   }
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/temporary_names.h"
 #include "memory_run.h"
+#include "platform/temporary_names.h"
 #include "shared/list_record.h"
 
 namespace display {
@@ -341,7 +341,9 @@ TEST(DisplayListsInPlace, EachReasonWritesOverLastWeeksAtTheEndOnly) {
   };
   const std::vector<Case> cases = {
       {"a link the sysop keeps",
-       [](platform::MemoryDisk& disk) { disk.SetKind("BBS\\varn.asc", {platform::FileType::kRegular, true}); },
+       [](platform::MemoryDisk& disk) {
+         disk.SetKind("BBS\\varn.asc", {platform::FileType::kRegular, true});
+       },
        "it is a symbolic link, which stays as it is"},
       {"a second hard link",
        [](platform::MemoryDisk& disk) { disk.AddHardLink("BBS\\varn.asc", "NODE2\\varn.asc"); },
@@ -371,9 +373,10 @@ TEST(DisplayListsInPlace, EachReasonWritesOverLastWeeksAtTheEndOnly) {
       EXPECT_TRUE(ascii.starts_with(std::string(27, ' ') + "Nodes around here")) << ascii;
       EXPECT_TRUE(ascii.ends_with("Press enter to finish view\x01"));
       EXPECT_FALSE(memory.disk.Exists("BBS\\varn.$as"));
-      const std::string note = "darudazo: BBS/varn.asc: the ASCII display list is written in place at the end "
-                               "of the run, not replaced by a rename: " +
-                               c.why;
+      const std::string note =
+          "darudazo: BBS/varn.asc: the ASCII display list is written in place at the end "
+          "of the run, not replaced by a rename: " +
+          c.why;
       EXPECT_NE(memory.terminal.notes().find(note), std::string::npos) << memory.terminal.notes();
       if (stop_after_finish) {
         lists.TakeBack();
@@ -443,8 +446,9 @@ TEST(DisplayListsTemporaries, ANameTakenBySomethingElseIsPassedOver) {
          disk.SetKind("BBS\\varn.$as", {platform::FileType::kFifo, false});
        },
        "BBS\\varn.$as", "BBS\\varn.$a0", "something that is not a left-over temporary has that name"},
-      {"the list itself", "BBS\\x.$$$", [](platform::MemoryDisk& disk) { disk.AddFile("BBS\\x.$$$", "someone's"); },
-       "BBS\\x.$$$", "BBS\\x.$$0", "it is the list's own name, or cannot be told apart from it"},
+      {"the list itself", "BBS\\x.$$$",
+       [](platform::MemoryDisk& disk) { disk.AddFile("BBS\\x.$$$", "someone's"); }, "BBS\\x.$$$",
+       "BBS\\x.$$0", "it is the list's own name, or cannot be told apart from it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -454,15 +458,14 @@ TEST(DisplayListsTemporaries, ANameTakenBySomethingElseIsPassedOver) {
     DisplayLists lists(memory.faults, memory.console, memory.settings);
     lists.Create({});
     EXPECT_TRUE(memory.disk.Exists(c.used));
-    EXPECT_EQ(memory.terminal.notes(), "darudazo: " + memory.disk.HostPath(c.taken) +
-                                           ": not used as the temporary name of " +
-                                           memory.disk.HostPath(c.list_name) + ", the ASCII display list: " + c.why +
-                                           "; it is written under " + memory.disk.HostPath(c.used) +
-                                           " instead\n");
+    EXPECT_EQ(memory.terminal.notes(),
+              "darudazo: " + memory.disk.HostPath(c.taken) + ": not used as the temporary name of " +
+                  memory.disk.HostPath(c.list_name) + ", the ASCII display list: " + c.why +
+                  "; it is written under " + memory.disk.HostPath(c.used) + " instead\n");
     lists.Finish();
     lists.PutInPlace();
-    EXPECT_EQ(memory.disk.Content(c.taken), c.list_name == c.taken ? memory.disk.Content(c.list_name)
-                                                                    : std::string("someone's"));
+    EXPECT_EQ(memory.disk.Content(c.taken),
+              c.list_name == c.taken ? memory.disk.Content(c.list_name) : std::string("someone's"));
     EXPECT_TRUE(memory.disk.Content(c.list_name).ends_with("Press enter to finish view\x01"));
     EXPECT_FALSE(memory.disk.Exists(c.used));
     EXPECT_EQ(memory.disk.open_count(), 0u);
@@ -527,8 +530,8 @@ TEST(DisplayLists, AStopAtAnyPointLeavesLastWeeksListsByteForByte) {
       operations = dry.faults.operations().size();
     }
     for (std::uint64_t point = 1; point <= operations; ++point) {
-      for (auto fault : {platform::FaultInjectingDisk::Fault::kError,
-                         platform::FaultInjectingDisk::Fault::kShortWrite}) {
+      for (auto fault :
+           {platform::FaultInjectingDisk::Fault::kError, platform::FaultInjectingDisk::Fault::kShortWrite}) {
         LastWeeks memory;
         prepare(memory);
         memory.faults.FailAt(point, platform::kDiskWriteError, fault);

@@ -830,8 +830,8 @@ TEST(MemoryDiskNames, KindsPermissionsAndDirectoriesWithoutNewNames) {
   EXPECT_EQ(disk.Permissions("data/bbslist.tmp"), 0644u);
   ASSERT_TRUE(disk.CopyAttributes(*temporary, *list).ok());
   EXPECT_EQ(disk.Permissions("data/bbslist.tmp"), 0640u);
-  EXPECT_EQ(disk.Attributes("data/bbslist.tmp"), (std::map<std::string, std::string>{
-                                                     {"system.posix_acl_access", "acl"}}));
+  EXPECT_EQ(disk.Attributes("data/bbslist.tmp"),
+            (std::map<std::string, std::string>{{"system.posix_acl_access", "acl"}}));
   EXPECT_TRUE(disk.Close(*temporary).ok());
   EXPECT_TRUE(disk.Close(*list).ok());
   ASSERT_TRUE(disk.Rename("data\\bbslist.tmp", "data\\bbslist.bbs").ok());

@@ -39,9 +39,9 @@ namespace fs = std::filesystem;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-const std::vector<OpenMode> kAllModes = {OpenMode::kRead,        OpenMode::kReadWrite,
-                                         OpenMode::kCreateNewReadWrite, OpenMode::kCreateWrite,
-                                         OpenMode::kCreateNewWrite, OpenMode::kWriteInPlace};
+const std::vector<OpenMode> kAllModes = {
+    OpenMode::kRead,        OpenMode::kReadWrite,      OpenMode::kCreateNewReadWrite,
+    OpenMode::kCreateWrite, OpenMode::kCreateNewWrite, OpenMode::kWriteInPlace};
 const std::vector<OpenMode> kWritingModes = {OpenMode::kReadWrite, OpenMode::kCreateNewReadWrite,
                                              OpenMode::kCreateWrite, OpenMode::kCreateNewWrite,
                                              OpenMode::kWriteInPlace};
@@ -1126,9 +1126,9 @@ TEST_F(RealDiskTest, MayReplaceKeepsTheRuleOfStickyDirectories) {
   EXPECT_EQ(disk_.MayReplace("nodir\\varn.asc").error(), kPathNotFound);
   const int code = AsNobody([this] {
     RealDisk disk(temp_.path());
-    const bool right = !disk.MayReplace("sticky\\roots.asc").value() &&
-                       disk.MayReplace("sticky\\mine.asc").value() && disk.MayReplace("sticky\\new.asc").value() &&
-                       !disk.MayReplace("closed\\varn.asc").value();
+    const bool right =
+        !disk.MayReplace("sticky\\roots.asc").value() && disk.MayReplace("sticky\\mine.asc").value() &&
+        disk.MayReplace("sticky\\new.asc").value() && !disk.MayReplace("closed\\varn.asc").value();
     // The answers are what a rename meets.
     const bool owned = !disk.OwnedByThisUser("sticky\\roots.asc").value() &&
                        disk.OwnedByThisUser("sticky\\mine.asc").value() &&
@@ -1169,7 +1169,8 @@ TEST_F(RealDiskTest, CopyAttributesCarriesTheAclAndTheExtendedAttributes) {
   auto attribute = [](const std::string& file, const char* name) -> std::optional<std::string> {
     char value[512];
     ssize_t size = getxattr(file.c_str(), name, value, sizeof value);
-    return size < 0 ? std::nullopt : std::optional<std::string>(std::string(value, static_cast<std::size_t>(size)));
+    return size < 0 ? std::nullopt
+                    : std::optional<std::string>(std::string(value, static_cast<std::size_t>(size)));
   };
   const std::string new_file = (temp_ / "varn.$as").string();
   EXPECT_EQ(attribute(new_file, "user.comment"), comment);
@@ -1323,8 +1324,7 @@ TEST_F(RealDiskTest, EveryFailureCarriesItsCause) {
                     [this](FileHandle f) { return disk_.CopyAttributes(f, FileHandle{9999}); }),
        kFileNotOpen, "not open"},
       {"attributes onto the standard output",
-       on_open_file("", OpenMode::kCreateWrite,
-                    [this](FileHandle f) { return disk_.CopyAttributes(f, f); }),
+       on_open_file("", OpenMode::kCreateWrite, [this](FileHandle f) { return disk_.CopyAttributes(f, f); }),
        kAccessDenied, "Operation not permitted"},
       {"a FIFO written in place",
        [this] {

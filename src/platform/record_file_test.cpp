@@ -95,7 +95,9 @@ class TricklingDisk : public Disk {
   Result<bool> MayReplace(std::string_view path) override { return inner_.MayReplace(path); }
   Result<bool> OwnedByThisUser(std::string_view path) override { return inner_.OwnedByThisUser(path); }
   Result<std::uint64_t> LinkCount(FileHandle file) override { return inner_.LinkCount(file); }
-  Status CopyAttributes(FileHandle file, FileHandle from) override { return inner_.CopyAttributes(file, from); }
+  Status CopyAttributes(FileHandle file, FileHandle from) override {
+    return inner_.CopyAttributes(file, from);
+  }
   std::string HostPath(std::string_view dos_path) const override { return inner_.HostPath(dos_path); }
   Result<bool> IsTerminal(FileHandle file) override { return inner_.IsTerminal(file); }
   Result<std::optional<int>> LockHolder(FileHandle file) override { return inner_.LockHolder(file); }

@@ -35,7 +35,7 @@ Status WriteFromStart(Disk& disk, FileHandle file, std::string_view bytes) {
   Status status = disk.Seek(file, 0);
   if (status.ok() && !bytes.empty()) {
     auto written = disk.Write(file, AsBytes(bytes));
-    status = !written.ok()              ? written.status()
+    status = !written.ok()             ? written.status()
              : *written < bytes.size() ? ShortWriteStatus(written.cause())
                                        : Status();
   }
@@ -122,7 +122,8 @@ Status ReplacingFile::Start(const std::string& path, std::span<const std::string
   if (exists) {
     auto links = disk_.LinkCount(*old_);
     if (!links.ok()) {
-      return Interrupted(links.status()) ? links.status() : GoInPlace(InPlaceReason::kUnknown, links.status());
+      return Interrupted(links.status()) ? links.status()
+                                         : GoInPlace(InPlaceReason::kUnknown, links.status());
     }
     if (*links > 1) {
       return GoInPlace(InPlaceReason::kHardLinks);

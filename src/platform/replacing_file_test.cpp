@@ -53,7 +53,8 @@ TEST(ReplacingFile, OnlyTheCommitPutsTheNewFileInPlace) {
     EXPECT_EQ(disk.Content("varn.asc"), commit ? "this week's" : "last week's");
     EXPECT_FALSE(disk.Exists("varn.$as"));
     EXPECT_EQ(disk.open_count(), 0u);
-    EXPECT_EQ(disk.Crash({CrashPlan::Keep::kNone}).Content("varn.asc"), commit ? "this week's" : "last week's");
+    EXPECT_EQ(disk.Crash({CrashPlan::Keep::kNone}).Content("varn.asc"),
+              commit ? "this week's" : "last week's");
   }
 }
 

@@ -180,7 +180,8 @@ RunningProgram::RunningProgram(const ProgramStart& start) {
     };
     limit(RLIMIT_FSIZE, start.file_size_limit);
     limit(RLIMIT_AS, start.memory_limit);
-    if (start.user && (setgroups(0, nullptr) != 0 || setgid(start.user->gid) != 0 || setuid(start.user->uid) != 0)) {
+    if (start.user &&
+        (setgroups(0, nullptr) != 0 || setgid(start.user->gid) != 0 || setuid(start.user->uid) != 0)) {
       _exit(125);
     }
     if (chdir(start.directory.c_str()) != 0) {
