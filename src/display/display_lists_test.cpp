@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -317,12 +318,8 @@ struct LastWeeks : MemoryRun {
   }
   bool NoTemporaries() {
     const std::vector<std::string> names = disk.ListDirectory("BBS").value();
-    for (const std::string& name : names) {
-      if (name.find('$') != std::string::npos) {
-        return false;
-      }
-    }
-    return true;
+    return std::none_of(names.begin(), names.end(),
+                        [](const std::string& name) { return name.find('$') != std::string::npos; });
   }
 
   static constexpr const char* kLastAnsi = "\x1B[0;0;36mlast week's ANSI list";
