@@ -233,8 +233,10 @@ Status ReplacingFile::MakeTemporary(std::span<const std::string> in_use) {
 }
 
 bool ReplacingFile::LeftBehind(const std::string& name) {
-  // What cannot be opened or locked is not known to be left behind.
-  auto opened = disk_.Open(name, OpenMode::kRead);
+  // Opened as a file written in place is: without following a link or
+  // waiting on a FIFO put there since it was looked at. What cannot be
+  // opened or locked is not known to be left behind.
+  auto opened = disk_.Open(name, OpenMode::kWriteInPlace);
   if (!opened.ok()) {
     return false;
   }
