@@ -324,7 +324,8 @@ TEST(ArchivedNodelistRun, ReadsAnArchiveNamedOutright) {
 }
 
 // Member data that is damaged after the scan has begun is a read error, as
-// on a plain file: the run stops with error 100 and says which file failed.
+// on a plain file: the run stops with error 100 and says which archive and
+// member failed, and the library's words for what is wrong.
 TEST(ArchivedNodelistRun, DamagedDataInsideTheMemberIsAReadError) {
   std::string list;
   // Nets of five digits: none begins like 512.
@@ -345,11 +346,11 @@ TEST(ArchivedNodelistRun, DamagedDataInsideTheMemberIsAReadError) {
   EXPECT_EQ(outcome.exit_code, 100);
   EXPECT_EQ(outcome.lines().back(), "Adding systems, this may take a few seconds");
   EXPECT_EQ(outcome.standard_output.rfind("Runtime error 100 at ", 0), 0u) << outcome.standard_output;
-  ExpectErrorLines(
-      board, outcome,
-      {"darudazo: reading NODELIST.099 from {nodes}/NODELIST.Z99 (ZIP)",
-       "darudazo: {nodes}/NODELIST.Z99: cannot read the nodelist: the archive's data is damaged or "
-       "cut short"});
+  ExpectErrorLines(board, outcome,
+                   {"darudazo: reading NODELIST.099 from {nodes}/NODELIST.Z99 (ZIP)",
+                    "darudazo: {nodes}/NODELIST.Z99: cannot read NODELIST.099 from it (ZIP *"});
+  EXPECT_TRUE(outcome.error_output.ends_with("): the archive's data is damaged or cut short\n"))
+      << outcome.error_output;
   EXPECT_EQ(Listed(board.dir, {"After_The_Damage"}), Lines{});
 }
 

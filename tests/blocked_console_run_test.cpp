@@ -1,7 +1,7 @@
 // The built program with its console on a pipe that nobody reads: once the
 // pipe is full the run's console write waits, holding the BBS list's lock.
 // A stop signal or a break must still end the run within a second, with the
-// exit code of that stop and the list holding whole records only.
+// exit code of that stop and the list as the run found it.
 
 #include <signal.h>
 
@@ -68,13 +68,19 @@ TEST(BlockedConsole, AStopSignalOrABreakEndsTheRunWithinASecond) {
   const std::string clean_list = ReadFile(clean_dir / "bbslist.bbs");
   ASSERT_EQ(clean_list.size(), original.size() + 3 * kRecordSize);
 
+  // The three systems before the held nodes were appended before the
+  // console filled, and are taken back.
+  const std::string taken_back =
+      "darudazo: bbslist.bbs: the run did not finish, so the 3 systems it found are not added: the list is "
+      "as "
+      "it was before the run\n";
   const std::vector<StopCase> cases = {
-      {SIGTERM, 128 + SIGTERM, "darudazo: stopped by SIGTERM\n"},
-      {SIGHUP, 128 + SIGHUP, "darudazo: stopped by SIGHUP\n"},
-      {SIGQUIT, 128 + SIGQUIT, "darudazo: stopped by SIGQUIT\n"},
+      {SIGTERM, 128 + SIGTERM, "darudazo: stopped by SIGTERM\n" + taken_back},
+      {SIGHUP, 128 + SIGHUP, "darudazo: stopped by SIGHUP\n" + taken_back},
+      {SIGQUIT, 128 + SIGQUIT, "darudazo: stopped by SIGQUIT\n" + taken_back},
       // The "^C" of a break is shown if the pipe has room left for it, else
       // given up.
-      {SIGINT, 255, ""},
+      {SIGINT, 255, taken_back},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.signal);
@@ -98,9 +104,8 @@ TEST(BlockedConsole, AStopSignalOrABreakEndsTheRunWithinASecond) {
     }
     EXPECT_TRUE(clean.console.starts_with(console)) << console;
     EXPECT_EQ(console.find("Finished."), std::string::npos);
-    // The systems before the held nodes were appended before the console
-    // filled; nothing is cut.
-    EXPECT_TRUE(ReadFile(dir / "bbslist.bbs") == clean_list);
+    EXPECT_TRUE(ReadFile(dir / "bbslist.bbs") == original);
+    EXPECT_FALSE(std::filesystem::exists(dir / "bbslist.jnl"));
   }
 }
 

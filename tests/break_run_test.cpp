@@ -1,6 +1,6 @@
 // A break (SIGINT) sent to the running program while it adds systems read
 // from its standard input: the run must end at its next console line with
-// "^C" and exit code 255, and the BBS list must hold whole records only.
+// "^C" and exit code 255, and the BBS list must be as the run found it.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -31,7 +31,7 @@ using testing_support::WriteFile;
 
 constexpr std::size_t kRecordSize = 345;
 
-TEST(BreakDuringRun, EndsAtTheNextConsoleLineWithTheListWhole) {
+TEST(BreakDuringRun, EndsAtTheNextConsoleLineAndTakesBackWhatItAdded) {
   TempDir dir;
   const std::string original = ListRecordBytes("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11) +
                                ListRecordBytes("Lakeside", "Lena Berg", "49-89-900002", 0x22);
@@ -61,9 +61,14 @@ TEST(BreakDuringRun, EndsAtTheNextConsoleLineWithTheListWhole) {
   const std::string& console = program.Console();
   EXPECT_TRUE(console.ends_with("\n^C\n")) << console;
   EXPECT_EQ(console.find("Administrative node"), std::string::npos) << console;
-  const std::string list = ReadFile(dir / "bbslist.bbs");
-  EXPECT_EQ(list.size(), original.size() + 3 * kRecordSize);
-  EXPECT_TRUE(list.starts_with(original)) << "the records from before the run were changed";
+  // The three systems it had appended are taken back, and the next run
+  // adds them.
+  EXPECT_TRUE(ReadFile(dir / "bbslist.bbs") == original) << "the list is not as the run found it";
+  EXPECT_FALSE(std::filesystem::exists(dir / "bbslist.jnl"));
+  EXPECT_EQ(
+      program.ErrorOutput(),
+      "darudazo: bbslist.bbs: the run did not finish, so the 3 systems it found are not added: the list "
+      "is as it was before the run\n");
   EXPECT_EQ(ReadFile(dir / "varn.asc").find("Press enter to finish view"), std::string::npos);
 }
 

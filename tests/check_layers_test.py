@@ -67,7 +67,7 @@ class CheckLayers(unittest.TestCase):
                           f"run/console.cpp: includes the operating-system header <{header}>"))
         # The library is the plugin's alone, also within the host layer.
         for name in ["nodelist/location.cpp", "platform/archive_reader.cpp", "platform/unpack_abi.h"]:
-            for header in ["archive.h", "archive_entry.h"]:
+            for header in ["archive.h", "archive_entry.h", "zlib.h"]:
                 cases.append(({name: f"#include <{header}>\n"},
                               f"{name}: includes the outside library's header <{header}> "
                               "outside src/platform/unpack"))
@@ -85,7 +85,7 @@ class CheckLayers(unittest.TestCase):
         code, output = run_check({
             **CLEAN,
             "run/console_test.cpp": "#include <sys/wait.h>\n#include <unistd.h>\n#include <archive.h>\n",
-            "platform/unpack/unpack_plugin.cpp": "#include <archive.h>\n#include <archive_entry.h>\n",
+            "platform/unpack/unpack_plugin.cpp": "#include <archive.h>\n#include <archive_entry.h>\n#include <zlib.h>\n",
             "platform/unpack_library.cpp": "#include <dlfcn.h>\n",
             "display/lists_test_support.h": "#include <signal.h>\n",
             "run/console.cpp": "#include <csignal>\n#include <cstdio>\n#include <filesystem>\n",

@@ -258,6 +258,34 @@ TEST_P(CrashAtEveryOperation, NextRunFindsTheListWholeAndTheDisplayListsOfOneWee
   EXPECT_FALSE(sweep.Saw(DisplayAfter::kOther)) << sweep.Report();
 }
 
+// A sync of the list that fails, and loses what it was to put on the disk,
+// ends the run with its error and leaves the journal: whatever a power loss
+// then keeps, the next run ends with the list of one clean run.
+TEST_P(CrashAtEveryOperation, AFailedSyncOfTheListIsTakenBackByTheNextRun) {
+  const Board board = GetParam() == 2 ? NewListOfTwelve() : NetOfFive(GetParam() == 1);
+  platform::MemoryDisk clean_disk = BoardDisk(board.files);
+  ASSERT_EQ(RunOnDisk(clean_disk, testing_support::kSomeWednesday, board.variables).exit_code, 0);
+  const std::string clean_list = clean_disk.Content(board.list_path);
+
+  platform::MemoryDisk disk = BoardDisk(board.files);
+  disk.FailSyncsOf(board.list_path);
+  const testing_support::DiskRun failed = RunOnDisk(disk, testing_support::kSomeWednesday, board.variables);
+  EXPECT_EQ(failed.exit_code, 101) << failed.console;
+  const auto before = board.files.find(board.list_path);
+  EXPECT_TRUE(disk.Content(board.list_path) == (before == board.files.end() ? "" : before->second))
+      << "the run's records are still in the list";
+  std::size_t images = 0;
+  for (const testing_support::CrashImage& crash : CrashImagesOf(disk, 7)) {
+    SCOPED_TRACE(crash.name);
+    platform::MemoryDisk image = disk.Crash(crash.plan);
+    const testing_support::DiskRun next = RunOnDisk(image, testing_support::kSomeWednesday, board.variables);
+    EXPECT_EQ(next.exit_code, 0) << next.console;
+    EXPECT_TRUE(image.Content(board.list_path) == clean_list) << "not the list of one clean run";
+    ++images;
+  }
+  std::cout << "[ crash    ] " << board.name << ", failed sync: " << images << " images\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Boards, CrashAtEveryOperation, testing::Values(0, 1, 2), [](const testing::TestParamInfo<int>& info) {
       return std::string(info.param == 0 ? "ClassicScan" : info.param == 1 ? "WholeNet" : "NewListOfTwelve");

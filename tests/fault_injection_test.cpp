@@ -456,20 +456,28 @@ std::string Describe(const FaultInjectingDisk::Operation& operation, std::size_t
          " " + operation.path;
 }
 
-// The list holds its records from before the run, then whole records that
-// the clean run appended too, in the same order.
-void ExpectListIntact(const std::optional<std::string>& list, const std::optional<std::string>& original,
-                      const std::optional<std::string>& clean) {
-  if (!list) {
-    EXPECT_FALSE(original.has_value()) << "the list is gone";
-    return;
+// The index of the clean run's commit point, its last sync of the list:
+// a run that stops before it leaves the list as it found it.
+std::size_t CommitIndex(const Scenario& scenario, const RunResult& clean) {
+  std::size_t commit = clean.operations.size();
+  for (std::size_t i = 0; i < clean.operations.size(); ++i) {
+    if (clean.operations[i].kind == "sync" && clean.operations[i].path == scenario.list_path) {
+      commit = i;
+    }
   }
-  std::string before = original.value_or("");
-  EXPECT_EQ(list->size() % kRecordSize, 0u) << "a record stands in the list in part";
-  EXPECT_GE(list->size(), before.size());
+  return commit;
+}
+
+// A run that did not finish leaves the list as it found it (a list it
+// created is gone again); one that got past its commit point leaves what
+// the clean run leaves.
+void ExpectListAfterStop(const std::optional<std::string>& list, const std::optional<std::string>& original,
+                         const std::optional<std::string>& clean, bool past_commit) {
+  const std::optional<std::string>& expected = past_commit ? clean : original;
+  EXPECT_EQ(list.has_value(), expected.has_value()) << (list ? "a list is left" : "the list is gone");
   // Compared as truth values: the bytes of whole lists make unreadable reports.
-  EXPECT_TRUE(list->starts_with(before)) << "records from before the run were changed";
-  EXPECT_TRUE(clean.value_or("").starts_with(*list)) << "appended records differ from the clean run's";
+  EXPECT_TRUE(list.value_or("") == expected.value_or(""))
+      << (past_commit ? "the list is not the clean run's" : "the list is not as the run found it");
 }
 
 // True when the clean run had begun to put its display lists in place
@@ -515,7 +523,9 @@ void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t 
   const std::optional<std::string> last_ascii = last_weeks(scenario.ascii_path);
   EXPECT_TRUE(result.fault_fired);
   EXPECT_EQ(result.files_left_open.value_or(0), 0u);
-  ExpectListIntact(result.list, original, clean.list);
+  if (expected.ending != Ending::kGoesOn) {
+    ExpectListAfterStop(result.list, original, clean.list, index > CommitIndex(scenario, clean));
+  }
   switch (expected.ending) {
     case Ending::kFileErrorStop: {
       EXPECT_EQ(result.exit_code, expected.number);
@@ -575,8 +585,14 @@ void ExpectNote(const Scenario& scenario, const Expectation& expected,
   }
   std::replace(host_path.begin(), host_path.end(), '\\', '/');
   EXPECT_TRUE(notes.starts_with("darudazo: ")) << notes;
-  EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n'), 1) << notes;
-  EXPECT_NE(notes.find(host_path), std::string::npos)
+  // The failure's line, and the line that tells what was taken back, when
+  // the run had found systems to add.
+  const std::string failure = notes.substr(0, notes.find('\n') + 1);
+  const std::string rest = notes.substr(failure.size());
+  EXPECT_TRUE(rest.empty() || (std::count(rest.begin(), rest.end(), '\n') == 1 &&
+                               rest.find(": the run did not finish, ") != std::string::npos))
+      << notes;
+  EXPECT_NE(failure.find(host_path), std::string::npos)
       << "the line does not name " << host_path << ": " << notes;
 }
 

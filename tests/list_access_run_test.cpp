@@ -215,7 +215,7 @@ TEST(OutOfMemory, IsRunTimeError203AndTheListIsUntouched) {
   EXPECT_TRUE(std::regex_search(large_run.Console(), kReport)) << large_run.Console();
   EXPECT_EQ(large_run.ErrorOutput(),
             "darudazo: out of memory: the run needs more memory than the process may have (ulimit -v, "
-            "MemoryMax=); the records appended before the stop stay in the list\n");
+            "MemoryMax=)\n");
   EXPECT_TRUE(ReadFile(large / "bbslist.bbs") == list) << "the list was changed";
 #endif
 }

@@ -1,8 +1,8 @@
 // The built program stopped from outside: SIGTERM, SIGHUP and SIGQUIT at
 // any moment of a run, a file-size limit, and a break or a stop signal while
 // the run waits on a nodelist that is a silent pipe or a FIFO. Whatever stops
-// it, the BBS list keeps its old records and holds whole new ones only, and
-// the run ends with the exit code of its stop.
+// it, the BBS list is left as the run found it, the next run adds what a
+// clean run adds, and the run ends with the exit code of its stop.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,12 +70,24 @@ void PrepareRun(const TempDir& dir, const std::string& list, const std::string& 
             Dos("MYNET 512\n" + (nodelist_name.empty() ? "" : "NODELIST " + nodelist_name + "\n")));
 }
 
-// The list of a stopped run: the old records, then whole records that a run
-// without the stop appends too, in the same order.
-void ExpectWholeRecordsOnly(const std::string& list, const std::string& original, const std::string& clean) {
-  EXPECT_EQ(list.size() % kRecordSize, 0u) << "a record stands in the list in part";
-  EXPECT_TRUE(list.starts_with(original)) << "records from before the run were changed";
-  EXPECT_TRUE(clean.starts_with(list)) << "the list holds records that a whole run does not append";
+// The line on the standard error of a run that stops after it found
+// `systems` systems to add.
+std::string TakenBack(long systems) {
+  return "darudazo: bbslist.bbs: the run did not finish, so " +
+         (systems == 1 ? std::string("the system it found is not added")
+                       : "the " + std::to_string(systems) + " systems it found are not added") +
+         ": the list is as it was before the run\n";
+}
+
+// The number of systems a take-back line names; 0 without one.
+long SystemsTakenBack(const std::string& error_output) {
+  static const std::regex kLine(
+      "the run did not finish, so the (?:(\\d+) systems it found are|system it found is)");
+  std::smatch match;
+  if (!std::regex_search(error_output, match, kLine)) {
+    return 0;
+  }
+  return match[1].matched ? std::stol(match[1].str()) : 1;
 }
 
 // A display list of a stopped run: what the whole run wrote up to then,
@@ -111,7 +123,7 @@ TEST(StopSignalAtAnyMoment, LeavesWholeRecordsAndEndsWith128PlusTheSignal) {
   std::mt19937 random(20260);
   // Up to about the time a whole run of this size takes, in microseconds.
   std::uniform_int_distribution<int> moment(0, 40000);
-  int stopped_while_appending = 0;
+  int taken_back = 0;
   for (const SignalCase& c :
        {SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"}, SignalCase{SIGQUIT, "SIGQUIT"}}) {
     for (int trial = 0; trial < 8; ++trial) {
@@ -133,22 +145,28 @@ TEST(StopSignalAtAnyMoment, LeavesWholeRecordsAndEndsWith128PlusTheSignal) {
       EXPECT_EQ(*exit_code, 128 + c.signal) << program.Console();
       const std::string console = program.Console();
       // Once the console shows anything, the program handles the signal
-      // itself: one line naming it, and nothing later on the console.
+      // itself: one line naming it, one for the systems it takes back, and
+      // nothing later on the console.
+      const long systems = SystemsTakenBack(program.ErrorOutput());
       if (!console.empty()) {
-        EXPECT_EQ(program.ErrorOutput(), "darudazo: stopped by " + std::string(c.name) + "\n");
+        EXPECT_EQ(program.ErrorOutput(), "darudazo: stopped by " + std::string(c.name) + "\n" +
+                                             (systems > 0 ? TakenBack(systems) : ""));
       }
+      taken_back += systems > 0;
       EXPECT_TRUE(clean.console.starts_with(console)) << console;
       EXPECT_EQ(console.find("Finished."), std::string::npos);
-      const std::string list = ReadFile(dir / "bbslist.bbs");
-      ExpectWholeRecordsOnly(list, original, clean_list);
-      if (list.size() > original.size() && list.size() < clean_list.size()) {
-        ++stopped_while_appending;
-      }
+      EXPECT_TRUE(ReadFile(dir / "bbslist.bbs") == original) << "the list is not as the run found it";
+      EXPECT_FALSE(std::filesystem::exists(dir / "bbslist.jnl"));
       ExpectStoppedDisplayList(dir / "varn.ans", ReadFile(clean_dir / "varn.ans"));
       ExpectStoppedDisplayList(dir / "varn.asc", ReadFile(clean_dir / "varn.asc"));
+      // Run again, the run adds the whole net.
+      const testing_support::Outcome again = RunProgramBinary(dir.path(), {}, nodelist_text);
+      EXPECT_EQ(again.exit_code, 0) << again.console;
+      EXPECT_TRUE(ReadFile(dir / "bbslist.bbs") == clean_list)
+          << "the next run did not add what a clean run adds";
     }
   }
-  std::cout << "[ signals  ] " << stopped_while_appending << " of 24 runs stopped while appending\n";
+  std::cout << "[ signals  ] " << taken_back << " of 24 runs stopped after they had found systems\n";
 }
 
 // A terminal's colours are set back, also when a signal ends the run.
@@ -169,32 +187,28 @@ TEST(StopSignalOnATerminal, ResetsTheColours) {
   }
 }
 
-// Under a file-size limit the append that would cross it is cut back to the
-// last whole record and the run ends with the disk-full error.
-TEST(FileSizeLimit, EndsWithError101AndWholeRecords) {
+// Under a file-size limit the append that would cross it fails, the run
+// ends with the disk-full error, and what it had appended is taken back.
+TEST(FileSizeLimit, EndsWithError101AndTheListAsItWas) {
   const std::string original = OriginalList(10);
-  struct LimitCase {
-    std::uint64_t beyond_the_list;  // bytes the limit leaves for new records
-    std::size_t records_kept;
-  };
-  for (const LimitCase& c : {LimitCase{0, 0}, LimitCase{100, 0}, LimitCase{2 * kRecordSize, 2},
-                             LimitCase{2 * kRecordSize + kRecordSize - 1, 2}}) {
-    SCOPED_TRACE("limit " + std::to_string(c.beyond_the_list) + " bytes beyond the list");
+  for (std::uint64_t beyond_the_list : {std::uint64_t{0}, std::uint64_t{100}, std::uint64_t{2 * kRecordSize},
+                                        std::uint64_t{2 * kRecordSize + kRecordSize - 1}}) {
+    SCOPED_TRACE("limit " + std::to_string(beyond_the_list) + " bytes beyond the list");
     TempDir dir;
     PrepareRun(dir, original, "NODELIST.099");
     WriteFile(dir / "NODELIST.099", NetNodelist(5));
     ProgramStart start(dir.path());
-    start.file_size_limit = original.size() + c.beyond_the_list;
+    start.file_size_limit = original.size() + beyond_the_list;
     RunningProgram program(start);
     program.CloseInput();
     ASSERT_EQ(program.WaitForExit(10s), std::optional<int>(101)) << program.Console();
     static const std::regex kReport("\nRuntime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
     EXPECT_TRUE(std::regex_search(program.Console(), kReport)) << program.Console();
     EXPECT_EQ(program.Console().find("Finished."), std::string::npos);
-    EXPECT_EQ(program.ErrorOutput(), "darudazo: bbslist.bbs: cannot append a record: File too large\n");
-    const std::string list = ReadFile(dir / "bbslist.bbs");
-    EXPECT_EQ(list.size(), original.size() + c.records_kept * kRecordSize);
-    EXPECT_TRUE(list.starts_with(original));
+    EXPECT_EQ(program.ErrorOutput(),
+              "darudazo: bbslist.bbs: cannot append a record: File too large\n" + TakenBack(5));
+    EXPECT_TRUE(ReadFile(dir / "bbslist.bbs") == original);
+    EXPECT_FALSE(std::filesystem::exists(dir / "bbslist.jnl"));
   }
 }
 
@@ -320,7 +334,7 @@ TEST(NodelistFromAFifo, EachNodeIsTakenAsItArrives) {
 
 // A stop signal during a long run of appends, which writes no console line
 // until its end, stops it after the record being written instead of at the
-// end of the run.
+// end of the run, and what it appended is taken back.
 TEST(StopSignalDuringAppends, StopsBeforeTheNextRecord) {
   const std::string original = OriginalList(3);
   // Enough systems that the appends take a good part of a second.
@@ -339,11 +353,12 @@ TEST(StopSignalDuringAppends, StopsBeforeTheNextRecord) {
   }
   program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitForExit(10s), std::optional<int>(128 + SIGTERM));
-  EXPECT_EQ(program.ErrorOutput(), "darudazo: stopped by SIGTERM\n");
+  const long systems = SystemsTakenBack(program.ErrorOutput());
+  EXPECT_EQ(program.ErrorOutput(), "darudazo: stopped by SIGTERM\n" + TakenBack(systems));
   EXPECT_EQ(program.Console().find("different systems listed now"), std::string::npos);
-  const std::string list = ReadFile(dir / "bbslist.bbs");
-  EXPECT_EQ(list.size() % kRecordSize, 0u);
-  EXPECT_LT(list.size(), original.size() + kSystems * kRecordSize) << "the run went on to its end";
+  EXPECT_GT(systems, 0);
+  EXPECT_LT(systems, kSystems) << "the run went on to its end";
+  EXPECT_TRUE(ReadFile(dir / "bbslist.bbs") == original);
 }
 
 }  // namespace

@@ -321,16 +321,17 @@ TEST_F(TracedRun, NewListIsSyncedWithItsName) {
   EXPECT_LT(*directory_sync, *finished);
 }
 
-// A stop after appended records still puts them on stable storage before the
-// process ends.
-TEST_F(TracedRun, StopAfterAppendsSyncsTheListBeforeTheEnd) {
+// A stop after appended records takes them back, and puts the list so cut
+// back on stable storage before the process ends.
+TEST_F(TracedRun, StopAfterAppendsSyncsTheListTakenBackBeforeTheEnd) {
   WriteFile(dir_ / "darudazo.cfg", Dos("MYNET 512\n"));
   const std::vector<Call> calls = Trace(NetInput(5, true), SIGTERM, 5);
   if (!skip_reason_.empty()) {
     GTEST_SKIP() << skip_reason_;
   }
   ASSERT_EQ(exit_code_, std::optional<int>(128 + SIGTERM)) << console_;
-  ASSERT_EQ(ReadFile(dir_ / "DATA/bbslist.bbs").size(), 6 * kRecordSize);
+  ASSERT_EQ(ReadFile(dir_ / "DATA/bbslist.bbs").size(), 1 * kRecordSize);
+  ASSERT_FALSE(std::filesystem::exists(dir_ / "DATA/bbslist.jnl"));
   auto end = Last(calls, [](const Call& c) { return c.name == "exit_group"; });
   ASSERT_TRUE(end.has_value()) << "the trace does not show the end of the process";
   ExpectSyncedBetween(calls, "bbslist.bbs", *end);

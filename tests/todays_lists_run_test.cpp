@@ -318,9 +318,9 @@ TEST(TodaysListsWithWholeNet, AListWithoutZoneLinesIsAllOneZone) {
   }
 }
 
-// A run stopped by a break half way leaves whole records of the systems it
-// added; the next run adds exactly the others. At every point of the first
-// run, both runs together leave the list that one run alone leaves.
+// A run stopped by a break half way takes back the systems it added; the
+// next run adds them all. At every point of the first run, both runs
+// together leave the list that one run alone leaves.
 TEST(TodaysListsWithWholeNet, ARunAfterABreakAddsWhatTheBrokenRunDidNot) {
   const NodelistGenerator list = WorldList(ZoneOrder::kZoneOneFirst);
   const std::vector<std::string> listed = {ListRecordBytes("Old Friend", "Some One", "49-30-4711", 0x5A)};
@@ -330,6 +330,7 @@ TEST(TodaysListsWithWholeNet, ARunAfterABreakAddsWhatTheBrokenRunDidNot) {
   ASSERT_EQ(whole.size(), 7 * Board::kRecordSize);
 
   int broken_with_records = 0;
+  int broken_after_commit = 0;
   for (int break_at = 1;; ++break_at) {
     SCOPED_TRACE("break at console operation " + std::to_string(break_at));
     ListBoard board(kWholeNetConfig, list, LineEnd::kLf, listed);
@@ -340,11 +341,15 @@ TEST(TodaysListsWithWholeNet, ARunAfterABreakAddsWhatTheBrokenRunDidNot) {
     }
     ASSERT_EQ(first.exit_code, 255);
     EXPECT_TRUE(first.console.ends_with("^C\n"));
-    // Whole records, the earlier ones untouched, those of the run in order.
-    ASSERT_EQ(after_first.size() % Board::kRecordSize, 0u);
-    EXPECT_EQ(after_first, whole.substr(0, after_first.size()));
-    if (after_first.size() > listed[0].size() && after_first.size() < whole.size()) {
-      ++broken_with_records;
+    // What the broken run had added is taken back: the list is as it was;
+    // unless the break came after the commit point, in the closing lines.
+    const bool taken_back = first.error_output.find(": the run did not finish, so ") != std::string::npos;
+    if (after_first == whole) {
+      EXPECT_FALSE(taken_back);
+      ++broken_after_commit;
+    } else {
+      EXPECT_TRUE(after_first == listed[0]) << "the list is not as the broken run found it";
+      broken_with_records += taken_back;
     }
 
     Outcome second = RunProgramInProcess(board.dir().path(), kSomeWednesday);
@@ -353,20 +358,22 @@ TEST(TodaysListsWithWholeNet, ARunAfterABreakAddsWhatTheBrokenRunDidNot) {
     const std::vector<std::string> lines = second.lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "7 different systems listed now."), lines.end());
   }
-  // Some breaks fell between two added systems.
+  // Some breaks fell between two added systems, some after the commit.
   EXPECT_GT(broken_with_records, 0);
+  EXPECT_GT(broken_after_commit, 0);
 }
 
 // The same with the program as its own process and a real Ctrl-C (SIGINT),
 // the nodelist on its standard input: the break comes after the net's
-// first three systems, and the run on the whole list afterwards leaves the
-// list that one run alone leaves.
-TEST(TodaysListsWithWholeNet, ARunAfterASigintAddsTheRest) {
+// first three systems, which the run takes back with the list it created,
+// and the run on the whole list afterwards is one clean run.
+TEST(TodaysListsWithWholeNet, ARunAfterASigintAddsTheWholeNet) {
   using namespace std::chrono_literals;
   const NodelistGenerator list = WorldList(ZoneOrder::kZoneOneFirst);
   const std::string text = list.Text(LineEnd::kLf);
   ListBoard single(kWholeNetConfig, list, LineEnd::kLf);
-  ASSERT_EQ(single.Run().exit_code, 0);
+  const Outcome clean = single.Run();
+  ASSERT_EQ(clean.exit_code, 0);
   const std::string whole = single.ListBytes();
 
   // Without NODELIST the nodelist is the standard input.
@@ -393,15 +400,12 @@ TEST(TodaysListsWithWholeNet, ARunAfterASigintAddsTheRest) {
     ASSERT_EQ(program.WaitForExit(10s), std::optional<int>(255)) << program.Console();
     EXPECT_TRUE(program.Console().ends_with("\n^C\n")) << program.Console();
   }
-  EXPECT_EQ(ReadFile(dir / "bbslist.bbs"), whole.substr(0, 3 * Board::kRecordSize));
+  EXPECT_FALSE(std::filesystem::exists(dir / "bbslist.bbs")) << "the list the broken run created is left";
 
   Outcome second = RunProgramBinary(dir.path(), {}, text);
   EXPECT_EQ(second.exit_code, 0);
   EXPECT_EQ(ReadFile(dir / "bbslist.bbs"), whole);
-  // Nodes 1 and 2 and 6 are listed now; node 11 is on node 1's line.
-  EXPECT_EQ(ScanLines(second), ScanOutput({kHub, kDuplicate, kDuplicate, kNoPhone, kNoPhone, kNoPhone,
-                                           kDuplicate, kPrivate, kHold, kDown, kDuplicate, kNoPhone},
-                                          6));
+  EXPECT_EQ(ScanLines(second), ScanLines(clean));
 }
 
 }  // namespace

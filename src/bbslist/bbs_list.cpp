@@ -31,38 +31,29 @@ void BbsList::OpenAndCount(const std::string& path, std::string_view data_dir) {
   record_count_ = 0;
   path_ = path;
   journal_path_ = std::string(data_dir) + std::string(kJournalName);
-  platform::Status opened = file_.Open(path);
-  run::StopIfInterrupted(console_, opened);
-  // Only a list that is missing is created: one that is there but will not
-  // open (too many open files, a failing disk) is the user's only copy and
-  // stays as it is.
-  if (IsMissing(opened)) {
-    platform::Status created = file_.Create(path);
-    run::StopIfInterrupted(console_, created);
-    if (created.ok()) {
-      console_.WriteLine({"BBSLIST.BBS not available in directory, ", data_dir});
-      console_.WriteLine("Creating new BBSLIST.BBS");
-    } else if (created.error() == platform::kFileExists) {
-      // Another run created it in the meantime: it is counted as found.
-      opened = file_.Open(path);
-      run::StopIfInterrupted(console_, opened);
-    } else {
-      opened = created;
+  // A list that the run waited for removed again (a run that created it and
+  // stopped) is opened anew, or created, as it is found then.
+  while (true) {
+    platform::Status opened;
+    if (!OpenOrCreate(data_dir, opened)) {
+      // A list that could be neither opened nor created ends the run where
+      // its count begins, as a file that is not open; the line on the
+      // standard error says why it did not open.
+      const bool missing = IsMissing(opened) || opened.error() == platform::kFileExists;
+      console_.terminal().WriteNote(run::FileProblemLine(
+          Doing(missing ? "cannot create it" : "cannot open for reading and writing"), opened));
+      run::FileErrorStop(console_.terminal(), platform::kFileNotOpen);
     }
+    RefuseUnlessRegular();
+    if (Lock(path)) {
+      break;
+    }
+    (void)file_.Close();
+    created_ = false;
   }
-  // A list that could be neither opened nor created ends the run where its
-  // count begins, as a file that is not open; the line on the standard
-  // error says why it did not open.
-  if (!file_.is_open()) {
-    const bool missing = IsMissing(opened) || opened.error() == platform::kFileExists;
-    console_.terminal().WriteNote(run::FileProblemLine(
-        Doing(missing ? "cannot create it" : "cannot open for reading and writing"), opened));
-    run::FileErrorStop(console_.terminal(), platform::kFileNotOpen);
-  }
-  RefuseUnlessRegular();
-  Lock(path);
   TakeBackUnfinishedRun();
   Count();
+  counted_records_ = record_count_;
 
   if (record_count_ > 0) {
     console_.WriteLine(
@@ -70,6 +61,30 @@ void BbsList::OpenAndCount(const std::string& path, std::string_view data_dir) {
   } else {
     console_.WriteLine("No systems are listed in BBSLIST.BBS");
   }
+}
+
+bool BbsList::OpenOrCreate(std::string_view data_dir, platform::Status& opened) {
+  opened = file_.Open(path_);
+  run::StopIfInterrupted(console_, opened);
+  // Only a list that is missing is created: one that is there but will not
+  // open (too many open files, a failing disk) is the user's only copy and
+  // stays as it is.
+  if (IsMissing(opened)) {
+    platform::Status created = file_.Create(path_);
+    run::StopIfInterrupted(console_, created);
+    if (created.ok()) {
+      created_ = true;
+      console_.WriteLine({"BBSLIST.BBS not available in directory, ", data_dir});
+      console_.WriteLine("Creating new BBSLIST.BBS");
+    } else if (created.error() == platform::kFileExists) {
+      // Another run created it in the meantime: it is counted as found.
+      opened = file_.Open(path_);
+      run::StopIfInterrupted(console_, opened);
+    } else {
+      opened = created;
+    }
+  }
+  return file_.is_open();
 }
 
 void BbsList::RefuseUnlessRegular() {
@@ -93,18 +108,36 @@ void BbsList::ReadRecordBefore(std::uint64_t end, shared::BbsListRecord& record)
   run::StopOnError(console_, file_.ReadNext(shared::AsWritableBytes(record)), Doing("cannot read the list"));
 }
 
-void BbsList::TakeBackUnfinishedRun() {
+std::optional<std::vector<unsigned char>> BbsList::ReadJournal() {
   const run::FileAction reading{disk_, journal_path_, "cannot read the journal"};
-  auto opened = disk_.Open(journal_path_, platform::OpenMode::kRead);
+  // Never through a link, and never waiting on a FIFO: the journal's name
+  // holds a plain file this program wrote, or nothing.
+  auto opened = disk_.Open(journal_path_, platform::OpenMode::kReadPlain);
   if (!opened.ok()) {
     run::StopIfInterrupted(console_, opened.status());
     if (IsMissing(opened.status())) {
-      return;  // the run before finished
+      return std::nullopt;  // the run before finished
+    }
+    if (opened.error() == platform::kAccessDenied) {
+      auto found = disk_.KindOf(journal_path_);
+      const platform::FileKind kind = found.ok() ? *found : platform::FileKind{};
+      if (found.ok() && (kind.symbolic_link || kind.type != platform::FileType::kRegular)) {
+        const std::string_view what = kind.symbolic_link                                  ? "a symbolic link"
+                                      : kind.type == platform::FileType::kFifo            ? "a FIFO"
+                                      : kind.type == platform::FileType::kDirectory       ? "a directory"
+                                      : kind.type == platform::FileType::kCharacterDevice ? "a device"
+                                                                                          : "no plain file";
+        console_.terminal().WriteNote("darudazo: " + run::ShownFile(disk_, journal_path_) +
+                                      ": the name of the list's journal is taken by " + std::string(what) +
+                                      ", which the run neither reads nor replaces; nothing is changed until "
+                                      "it is removed");
+        run::FileErrorStop(console_.terminal(), platform::kAccessDenied);
+      }
     }
     run::StopOnError(console_, opened.status(), reading);
   }
   // One byte more than a journal holds tells a longer file from a journal.
-  std::array<unsigned char, kJournalSize + 1> bytes{};
+  std::vector<unsigned char> bytes(kJournalSize + 1);
   std::size_t size = 0;
   while (size < bytes.size()) {
     auto read = disk_.Read(*opened, std::as_writable_bytes(std::span(bytes)).subspan(size));
@@ -119,33 +152,86 @@ void BbsList::TakeBackUnfinishedRun() {
   }
   run::StopOnError(console_, disk_.Close(*opened),
                    run::FileAction{disk_, journal_path_, "cannot close the journal"});
+  bytes.resize(size);
+  return bytes;
+}
 
+std::optional<std::string> BbsList::MoveJournalAside() {
+  const std::string directory(journal_path_.substr(0, journal_path_.size() - kJournalName.size()));
+  // A journal kept aside is the sysop's to look at: it is never replaced,
+  // and a name that cannot take it (a directory, a link) is passed over.
+  for (int number = 0; number < kDamagedJournalNames; ++number) {
+    const std::string aside = directory + NumberedDamagedJournalName(number);
+    auto kind = disk_.KindOf(aside);
+    run::StopIfInterrupted(console_, kind.status());
+    if (!kind.ok() || kind.value().type != platform::FileType::kMissing || kind.value().symbolic_link) {
+      continue;
+    }
+    if (!disk_.Rename(journal_path_, aside).ok()) {
+      continue;
+    }
+    run::StopOnError(console_, disk_.SyncDirectoryOf(aside),
+                     run::FileAction{disk_, aside, "cannot put the journal's new name on the disk (sync)"});
+    return aside;
+  }
+  return std::nullopt;
+}
+
+void BbsList::TakeBackUnfinishedRun() {
+  std::optional<std::vector<unsigned char>> bytes = ReadJournal();
+  if (!bytes) {
+    return;
+  }
+  const JournalKind kind = KindOfJournal(*bytes);
+  if (kind == JournalKind::kUnfinished) {
+    // A run stopped while it made its journal had appended nothing.
+    run::StopOnError(console_, RemoveJournal(),
+                     run::FileAction{disk_, journal_path_, "cannot remove the journal"});
+    return;
+  }
   const std::uint64_t length =
       run::ValueOrStop(console_, file_.Length(), Doing("cannot find the length of the list"));
-  std::optional<JournalEntry> entry = DecodeJournal(std::span(bytes).first(size));
+  std::optional<JournalEntry> entry = DecodeJournal(*bytes);
   shared::BbsListRecord record_before{};
   std::span<const unsigned char> before;
-  if (entry && entry->list_length > 0 && entry->list_length <= length) {
-    ReadRecordBefore(entry->list_length, record_before);
-    before = record_before;
+  shared::BbsListRecord at_length{};
+  std::span<const unsigned char> tail;
+  if (entry && entry->list_length <= length) {
+    if (entry->list_length > 0) {
+      ReadRecordBefore(entry->list_length, record_before);
+      before = record_before;
+    }
+    const auto tail_size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - entry->list_length, shared::kRecordSize));
+    if (tail_size > 0) {
+      const std::uint64_t record = entry->list_length / shared::kRecordSize;
+      run::StopOnError(console_,
+                       file_.ReadPart(record, 0, shared::AsWritableBytes(at_length).first(tail_size)),
+                       Doing("cannot read the list"));
+      tail = std::span<const unsigned char>(at_length).first(tail_size);
+    }
   }
   const std::string list = run::ShownFile(disk_, path_);
   const std::string journal = run::ShownFile(disk_, journal_path_);
-  if (!entry || !JournalMatches(*entry, length, before)) {
+  if (!entry || !JournalMatches(*entry, length, before, tail)) {
     // Cutting a list that is not the journal's might cut records that are
     // no run's: the sysop decides.
-    const std::string aside =
-        std::string(journal_path_.substr(0, journal_path_.size() - kJournalName.size())) +
-        std::string(kDamagedJournalName);
-    run::StopOnError(console_, disk_.Rename(journal_path_, aside),
-                     run::FileAction{disk_, journal_path_, "cannot move the journal aside"});
-    run::StopOnError(console_, disk_.SyncDirectoryOf(aside),
-                     run::FileAction{disk_, aside, "cannot put the journal's new name on the disk (sync)"});
+    const std::string why = kind == JournalKind::kOlder ? "was written by an earlier version of the program"
+                            : entry ? "does not match " + list + " (the list was changed or put back since)"
+                                    : std::string("is damaged");
+    std::optional<std::string> aside = MoveJournalAside();
+    if (!aside) {
+      console_.terminal().WriteNote("darudazo: " + journal + ": a journal that " + why +
+                                    " was left by a run that did not finish, and no name for journals kept "
+                                    "aside (badjourn.jnl, badjou01.jnl to badjou99.jnl) is free; the list is "
+                                    "left as it is, and nothing is changed until the journal is removed");
+      run::FileErrorStop(console_.terminal(), platform::kAccessDenied);
+    }
     console_.terminal().WriteNote(
-        "darudazo: " + journal + ": a journal that " +
-        (entry ? "does not match " + list + " (the list was changed since)" : std::string("is damaged")) +
-        " was left by a run that did not finish; the list is left as it is, and the journal moved to " +
-        run::ShownFile(disk_, aside));
+        "darudazo: " + journal + ": a journal that " + why +
+        " was left by a run that did not finish; the list is left as it is, and the "
+        "journal moved to " +
+        run::ShownFile(disk_, *aside));
     return;
   }
   const std::uint64_t taken_back = length - entry->list_length;
@@ -163,7 +249,7 @@ void BbsList::TakeBackUnfinishedRun() {
                                 " was left behind); this run adds them again");
 }
 
-void BbsList::WriteJournal() {
+void BbsList::WriteJournal(const shared::BbsListRecord& first_record) {
   const run::FileAction writing{disk_, journal_path_, "cannot write the journal"};
   // The list as it is now, at its end, where this run's records go.
   const std::uint64_t length =
@@ -174,7 +260,7 @@ void BbsList::WriteJournal() {
     ReadRecordBefore(length, last);
     last_record = last;
   }
-  const auto bytes = EncodeJournal(length, last_record);
+  const auto bytes = EncodeJournal(length, last_record, first_record);
   auto created = disk_.Open(journal_path_, platform::OpenMode::kCreateNewWrite);
   run::StopOnError(console_, created.status(), writing);
   auto written = disk_.Write(*created, std::as_bytes(std::span(bytes)));
@@ -196,6 +282,7 @@ void BbsList::WriteJournal() {
     run::StopOnError(console_, status, writing);
   }
   journal_written_ = true;
+  journal_length_ = length;
 }
 
 platform::Status BbsList::RemoveJournal() {
@@ -209,9 +296,9 @@ platform::Status BbsList::RemoveJournal() {
   return disk_.SyncDirectoryOf(journal_path_);
 }
 
-void BbsList::Lock(const std::string& path) {
+bool BbsList::Lock(const std::string& path) {
   if (run::ValueOrStop(console_, file_.Lock(platform::LockWait::kNoWait), Doing("cannot lock"))) {
-    return;
+    return true;
   }
   // The holder is named where the host can tell; the wait is the same
   // without it.
@@ -219,6 +306,10 @@ void BbsList::Lock(const std::string& path) {
   const std::string by = holder.ok() && *holder ? " (process " + std::to_string(**holder) + ")" : "";
   console_.terminal().WriteNote("darudazo: waiting for another run" + by + " to finish with " + path);
   (void)run::ValueOrStop(console_, file_.Lock(platform::LockWait::kWait), Doing("cannot lock"));
+  // A run that created the list and stopped removes it again: what it
+  // leaves open here is no list any more.
+  const platform::FileKind kind = run::ValueOrStop(console_, file_.Kind(), Doing("cannot tell what it is"));
+  return !kind.removed;
 }
 
 void BbsList::Count() {
@@ -325,6 +416,7 @@ void BbsList::Append(const shared::NodeEntry& node) {
   pending_.insert(pending_.end(), record.begin(), record.end());
   pending_flags_.push_back(ListingFlagsOf(node.flags_text));
   ++record_count_;
+  ++systems_added_;
   if (listed_phones_) {
     listed_phones_->Add(record_buffer_);
     std::copy_n(record_buffer_.begin() + static_cast<std::ptrdiff_t>(shared::kPhone.offset),
@@ -340,7 +432,9 @@ void BbsList::WritePending() {
     return;
   }
   if (!journal_written_ && !records_appended_) {
-    WriteJournal();
+    shared::BbsListRecord first;
+    std::memcpy(first.data(), pending_.data(), shared::kRecordSize);
+    WriteJournal(first);
   }
   // Taken out first: whatever happens from here on, they are written once.
   const std::vector<std::byte> records = std::move(pending_);
@@ -380,36 +474,111 @@ void BbsList::HandOn(const std::vector<std::byte>& records, const std::vector<sh
   }
 }
 
-void BbsList::Finish() {
+void BbsList::Commit() {
   WritePending();
-  run::StopOnError(console_, file_.Sync(), Doing("cannot put the records on the disk (sync)"));
+  const platform::Status synced = file_.Sync();
+  if (!synced.ok()) {
+    // A sync that failed may have lost what the disk took; asked again it
+    // may report success all the same. The journal stays for the next run.
+    sync_failed_ = true;
+    run::StopOnError(console_, synced, Doing("cannot put the records on the disk (sync)"));
+  }
+  committed_ = true;
+}
+
+void BbsList::Finish() {
+  if (!committed_) {
+    Commit();
+  }
   // The records are on the disk: from here on they are the list's.
   if (journal_written_) {
     run::StopOnError(console_, RemoveJournal(),
                      run::FileAction{disk_, journal_path_, "cannot remove the journal"});
   }
   run::StopOnError(console_, file_.Close(), Doing("cannot close"));
+  if (record_count_ > kLargestCount && record_count_ > counted_records_) {
+    console_.terminal().WriteNote("darudazo: " + run::ShownFile(disk_, path_) + ": the list holds " +
+                                  std::to_string(record_count_) + " records now, more than the " +
+                                  std::to_string(kLargestCount) +
+                                  " that the BBS package counts; the records are kept, but the BBS may not "
+                                  "show those beyond that number");
+  }
 }
 
-void BbsList::KeepAfterStop() {
-  // The stop has its own exit code already; the sync only keeps what was
-  // appended. When the records cannot be put on the disk, the journal stays,
-  // and the next run takes them back.
+void BbsList::TakeBack() {
   if (!file_.is_open()) {
     return;
   }
-  // What was collected and not written yet is written now, as far as it
-  // can be.
-  try {
-    WritePending();
-  } catch (const run::Stop&) {
+  // What was collected and not written yet is never written now.
+  pending_.clear();
+  pending_flags_.clear();
+  if (committed_) {
+    // The records are on the disk already; the journal would only take
+    // them back at the next run.
+    if (journal_written_) {
+      (void)RemoveJournal();
+    }
+  } else {
+    CutBackAfterStop();
   }
-  if (records_appended_ && !file_.Sync().ok()) {
+  (void)file_.Close();
+}
+
+void BbsList::CutBackAfterStop() {
+  const std::int64_t systems = systems_added_;
+  if (systems == 0 && !created_ && !journal_written_) {
     return;
   }
-  if (journal_written_) {
-    (void)RemoveJournal();
+  const std::string list = run::ShownFile(disk_, path_);
+  const std::string systems_found =
+      systems == 1 ? "the system it found" : "the " + std::to_string(systems) + " systems it found";
+  const std::string found = systems_found + (systems == 1 ? " is not added" : " are not added");
+  platform::Status status;
+  std::string_view doing;
+  if (created_) {
+    // A list this run created is not left behind, empty or not.
+    doing = "cannot remove the list it created";
+    status = disk_.Remove(path_);
+    if (status.ok()) {
+      status = disk_.SyncDirectoryOf(path_);
+    }
+    if (status.ok() && journal_written_) {
+      doing = "cannot remove the journal";
+      status = RemoveJournal();
+    }
+    // A run stopped before it found any system says nothing more than its
+    // stop: there was nothing to take back but the empty list.
+    if (status.ok()) {
+      if (systems > 0) {
+        console_.terminal().WriteNote("darudazo: " + list + ": the run did not finish, so " + found +
+                                      ": the list it created is removed again");
+      }
+      return;
+    }
+  } else if (journal_written_) {
+    doing = "cannot cut back the list";
+    status = file_.CutTo(journal_length_);
+    if (status.ok() && !sync_failed_) {
+      doing = "cannot put the list on the disk (sync)";
+      status = file_.Sync();
+    }
+    if (status.ok() && !sync_failed_) {
+      doing = "cannot remove the journal";
+      status = RemoveJournal();
+    }
   }
+  if (status.ok() && !sync_failed_) {
+    console_.terminal().WriteNote("darudazo: " + list + ": the run did not finish, so " + found +
+                                  ": the list is as it was before the run");
+    return;
+  }
+  const std::string why = sync_failed_ && status.ok()
+                              ? "the disk failed to keep what it was given"
+                              : std::string(doing) + ": " + platform::CauseText(status);
+  console_.terminal().WriteNote("darudazo: " + list + ": the run did not finish, and " + systems_found +
+                                " could not be taken back for good (" + why + "); the journal " +
+                                run::ShownFile(disk_, journal_path_) + " stays, and the next run takes " +
+                                (systems == 1 ? "it" : "them") + " back");
 }
 
 }  // namespace bbslist

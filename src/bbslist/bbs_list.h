@@ -27,9 +27,11 @@ namespace bbslist {
 // run appends in between, and every record goes to its end.
 //
 // A run is all or nothing for the list: before its first append the run
-// writes a rollback journal beside the list (see list_journal.h), and
-// removes it once its records are on stable storage. A run that finds a
-// journal when it starts takes back what the run that left it appended.
+// writes a rollback journal beside the list (see list_journal.h). Its
+// records become the list's at the commit point, the sync of Commit; a run
+// that stops before it takes them back itself (TakeBack), and a run that
+// finds a journal when it starts takes back what the run that left it
+// appended, when it was killed or the machine lost its power.
 //
 // The records of new systems are collected and written together, up to
 // kRecordsPerWrite with one write at the list's end; everything collected
@@ -43,6 +45,9 @@ class BbsList {
  public:
   // How many new records one write takes at most.
   static constexpr std::size_t kRecordsPerWrite = 64;
+  // The most records the BBS package counts: its count of them is a 16-bit
+  // signed number.
+  static constexpr std::int64_t kLargestCount = 32767;
   // What each record written to the list is handed to, with the node's
   // listing flags, in the order of the list.
   using RecordsWritten =
@@ -97,31 +102,54 @@ class BbsList {
   // steps leave it alone.
   void FillRecordBufferForTesting(unsigned char byte) { record_buffer_.fill(byte); }
 
-  // At the end of the run: puts the list on stable storage, removes the
-  // journal (the run's records are the list's now), and closes the list,
-  // and with it lets its lock go.
+  // The commit point of the run: writes what is collected and puts the
+  // list on stable storage; from here on the run's records are the list's,
+  // whatever stops the run. A failed sync ends the run, and leaves the
+  // journal for the next run, since the disk may have lost what it was
+  // given.
+  void Commit();
+  // At the end of the run: commits, when that is not done yet, removes the
+  // journal and closes the list, and with it lets its lock go.
   void Finish();
-  // After a stop: puts what this run appended on stable storage and, once
-  // it is there, removes the journal, so that the records stay.
-  void KeepAfterStop();
+  // After a stop before the commit point: takes back what this run added,
+  // so that the list is as the run found it: cut back to its length before
+  // the first append and put on stable storage, or, when this run created
+  // it, removed again; the journal then goes. One line on the standard
+  // error says so. What cannot be taken back now stays to the next run,
+  // with the journal. After the commit point it only lets the journal go.
+  void TakeBack();
 
  private:
   // Ends the run when the list is no plain file that keeps what is written
   // to it.
   void RefuseUnlessRegular();
+  // Opens the list, or creates it when it is missing; true when it is open.
+  bool OpenOrCreate(std::string_view data_dir, platform::Status& opened);
   // Takes the list's lock before anything is counted, so that a run that
-  // has to wait counts the list as the other run left it.
-  void Lock(const std::string& path);
+  // has to wait counts the list as the other run left it. False when the
+  // run it waited for removed the list (the list it had created), which is
+  // then to be opened anew.
+  bool Lock(const std::string& path);
   // Reads every record: the count, the phone numbers, and the last record
   // into the record buffer.
   void Count();
   // A journal left by a run that did not finish: the list is cut back to
   // its length before that run when the journal is whole and matches the
-  // list; else the journal is moved aside and the list left as it is.
+  // list; one that was never finished goes quietly; else the journal is
+  // moved aside and the list left as it is. Anything but a plain file at
+  // the journal's name ends the run, before anything is changed.
   void TakeBackUnfinishedRun();
-  // Writes the journal and puts it, with its name, on stable storage;
-  // before the run's first append.
-  void WriteJournal();
+  // The bytes of the journal file, at most one more than a journal holds;
+  // nothing when there is none.
+  std::optional<std::vector<unsigned char>> ReadJournal();
+  // Moves the journal to the first free name for journals kept aside;
+  // that name, or nothing (and a line on the standard error) when none
+  // could be used.
+  std::optional<std::string> MoveJournalAside();
+  // Writes the journal for a run whose first record is `first_record` and
+  // puts it, with its name, on stable storage; before the run's first
+  // append.
+  void WriteJournal(const shared::BbsListRecord& first_record);
   // Removes the journal and puts the removal on stable storage.
   platform::Status RemoveJournal();
   // The record that ends at byte `end` of the list (a whole number of
@@ -129,6 +157,9 @@ class BbsList {
   void ReadRecordBefore(std::uint64_t end, shared::BbsListRecord& record);
   // Builds the node's record and collects it for the next write.
   void Append(const shared::NodeEntry& node);
+  // Cuts the list back as TakeBack does, and says on the standard error
+  // what became of the run's systems.
+  void CutBackAfterStop();
   // Hands on the first `count` records of `records`.
   void HandOn(const std::vector<std::byte>& records, const std::vector<shared::ListingFlags>& flags,
               std::size_t count);
@@ -143,6 +174,19 @@ class BbsList {
   std::string journal_path_;
   platform::RecordFile file_;
   bool journal_written_ = false;
+  // The list's length before the run's first append, as the journal has it.
+  std::uint64_t journal_length_ = 0;
+  // True when this run created the list.
+  bool created_ = false;
+  // True once the run's records are the list's (Commit).
+  bool committed_ = false;
+  // True once a sync of the list failed: the disk may have lost records it
+  // had taken, so only the next run's recovery can be trusted with them.
+  bool sync_failed_ = false;
+  // How many records the list held when it was counted, and how many
+  // systems the run has added since, written or not.
+  std::int64_t counted_records_ = 0;
+  std::int64_t systems_added_ = 0;
   // The records collected for the next write, whole, and their nodes'
   // listing flags.
   std::vector<std::byte> pending_;

@@ -347,12 +347,15 @@ std::span<const unsigned char> BytesOf(const std::string& text) {
   return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
 }
 
-std::string JournalFor(const std::string& list_before) {
+// The journal of a run that found `list_before` and appended `first` first.
+std::string JournalFor(const std::string& list_before, const std::string& first) {
   std::span<const unsigned char> last;
   if (list_before.size() >= shared::kRecordSize) {
     last = BytesOf(list_before).last(shared::kRecordSize);
   }
-  const auto bytes = EncodeJournal(list_before.size(), last);
+  shared::BbsListRecord first_record{};
+  std::copy_n(first.begin(), shared::kRecordSize, first_record.begin());
+  const auto bytes = EncodeJournal(list_before.size(), last, first_record);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -363,10 +366,11 @@ TEST_F(ListTest, TheJournalStandsBesideTheListFromTheFirstAppendToTheEnd) {
   GivenNode("49-89-5");
   ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
   ASSERT_TRUE(memory_disk_.Exists(kJournalPath));
-  EXPECT_EQ(memory_disk_.Content(kJournalPath), JournalFor(before));
+  const std::string journal = JournalFor(before, List().substr(before.size()));
+  EXPECT_EQ(memory_disk_.Content(kJournalPath), journal);
   GivenNode("49-89-6");
   ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
-  EXPECT_EQ(memory_disk_.Content(kJournalPath), JournalFor(before)) << "the journal was written again";
+  EXPECT_EQ(memory_disk_.Content(kJournalPath), journal) << "the journal was written again";
   list().Finish();
   EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
   EXPECT_EQ(List().size(), 4 * shared::kRecordSize);
@@ -385,35 +389,125 @@ TEST_F(ListTest, ARunThatAddsNothingWritesNoJournal) {
             0);
 }
 
-// A stop the program makes itself keeps what it appended: the records are
-// put on the disk, and then the journal goes.
-TEST_F(ListTest, AStopKeepsTheRecordsAndRemovesTheJournal) {
-  GivenList({Record("A", "1", 0x11)});
-  for (const char* phone : {"49-89-5", "49-89-6"}) {
-    GivenNode(phone);
-    ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
+// A run that stops before its commit point takes back what it added, the
+// records written and those still collected alike, and says so once.
+TEST_F(ListTest, AStopTakesBackWhatTheRunAdded) {
+  const std::string before = Record("A", "1", 0x11);
+  struct Case {
+    std::string what;
+    int written;    // records written to the list before the stop
+    int collected;  // records collected and not written yet
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {"written", 2, 0,
+       "darudazo: C:/BBS/bbslist.bbs: the run did not finish, so the 2 systems it found are not added: the "
+       "list is as it was before the run\n"},
+      {"written and collected", 1, 2,
+       "darudazo: C:/BBS/bbslist.bbs: the run did not finish, so the 3 systems it found are not added: the "
+       "list is as it was before the run\n"},
+      {"collected only", 0, 1,
+       "darudazo: C:/BBS/bbslist.bbs: the run did not finish, so the system it found is not added: the list "
+       "is as it was before the run\n"},
+      {"nothing", 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t notes_before = terminal_.notes().size();
+    GivenList({before});
+    int phone = 5;
+    for (int i = 0; i < c.written + c.collected; ++i) {
+      GivenNode("49-89-" + std::to_string(phone++));
+      ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kAdded);
+      if (i + 1 == c.written) {
+        list().WritePending();
+      }
+    }
+    list().TakeBack();
+    EXPECT_TRUE(List() == before) << "the list was not cut back";
+    EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
+    EXPECT_EQ(memory_disk_.UnsyncedChanges(), 0u) << "the cut or the removal is not on the disk";
+    EXPECT_EQ(memory_disk_.open_count(), 0u);
+    EXPECT_EQ(terminal_.notes().substr(notes_before), c.note);
   }
-  list().KeepAfterStop();
+}
+
+// A list the run created goes again at a stop, with or without records (a
+// run stopped for a missing config.bbs leaves no empty list behind), and
+// without a word when it was empty.
+TEST_F(ListTest, AStopRemovesTheListTheRunCreated) {
+  memory_disk_.AddDirectory("C:\\BBS");
+  for (int added : {0, 2}) {
+    SCOPED_TRACE(added);
+    const std::size_t notes_before = terminal_.notes().size();
+    list_.reset();
+    list().OpenAndCount(kListPath, "C:\\BBS\\");
+    for (int i = 0; i < added; ++i) {
+      GivenNode("49-89-" + std::to_string(5 + i));
+      ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
+    }
+    list().TakeBack();
+    EXPECT_FALSE(memory_disk_.Exists(kListPath));
+    EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
+    // Gone on the disk too, whatever a power loss keeps.
+    const platform::MemoryDisk after_crash = memory_disk_.Crash({platform::CrashPlan::Keep::kAll});
+    EXPECT_FALSE(after_crash.Exists(kListPath));
+    EXPECT_FALSE(after_crash.Exists(kJournalPath));
+    EXPECT_EQ(terminal_.notes().substr(notes_before),
+              added == 0
+                  ? ""
+                  : "darudazo: C:/BBS/bbslist.bbs: the run did not finish, so the 2 systems it found are "
+                    "not added: the list it created is removed again\n");
+  }
+}
+
+// After the commit point a stop takes nothing back.
+TEST_F(ListTest, AStopAfterTheCommitKeepsTheRecords) {
+  GivenList({Record("A", "1", 0x11)});
+  GivenNode("49-89-5");
+  ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kAdded);
+  list().Commit();
+  list().TakeBack();
+  EXPECT_EQ(List().size(), 2 * shared::kRecordSize);
   EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
-  EXPECT_EQ(List().size(), 3 * shared::kRecordSize);
   EXPECT_EQ(memory_disk_.UnsyncedChanges(), 0u);
+  EXPECT_EQ(terminal_.notes(), "");
+}
+
+// A list past what the BBS package counts keeps its records, with one line
+// that says so.
+TEST_F(ListTest, AListThatGrowsPastTheBbsPackagesCountSaysSo) {
+  GivenList(std::vector<std::string>(BbsList::kLargestCount, Record("Old", "1", 0x11)));
+  GivenNode("49-89-5");
+  ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
+  list().Finish();
+  EXPECT_EQ(list().RecordCount(), BbsList::kLargestCount + 1);
+  EXPECT_EQ(
+      terminal_.notes(),
+      "darudazo: C:/BBS/bbslist.bbs: the list holds 32768 records now, more than the 32767 that the BBS "
+      "package counts; the records are kept, but the BBS may not show those beyond that number\n");
 }
 
 // A journal found at the start, whole and written for this list: what came
-// after its length is taken back, whatever it is, before the count.
+// after its length is taken back before the count, when it is what the run
+// that left it appended.
 TEST_F(ListTest, AJournalThatMatchesTakesBackWhatTheUnfinishedRunAppended) {
   const std::string before = Record("A", "1", 0x11) + Record("B", "2", 0x22);
+  const std::string first = Record("New", "7", 0x77);
   struct Case {
     std::string what;
     std::string appended;
     std::string note;
   };
   const std::vector<Case> cases = {
-      {"two records", Record("New", "7", 0x77) + Record("New", "8", 0x78),
+      {"two records", first + Record("New", "8", 0x78),
        "darudazo: C:/BBS/bbslist.bbs: took back 2 records of a run that did not finish (its journal "
        "C:/BBS/bbslist.jnl was left behind); this run adds them again\n"},
-      {"a record and a cut one", Record("New", "7", 0x77) + std::string(100, 'x'),
+      {"a record and a cut one", first + std::string(100, 'x'),
        "darudazo: C:/BBS/bbslist.bbs: took back 1 record and a cut one of a run that did not finish (its "
+       "journal C:/BBS/bbslist.jnl was left behind); this run adds them again\n"},
+      {"a cut record", first.substr(0, 200),
+       "darudazo: C:/BBS/bbslist.bbs: took back 0 records and a cut one of a run that did not finish (its "
        "journal C:/BBS/bbslist.jnl was left behind); this run adds them again\n"},
       {"zeros a crash left", std::string(2 * shared::kRecordSize, '\0'),
        "darudazo: C:/BBS/bbslist.bbs: took back 2 records of a run that did not finish (its journal "
@@ -427,7 +521,7 @@ TEST_F(ListTest, AJournalThatMatchesTakesBackWhatTheUnfinishedRunAppended) {
     platform::MemoryTerminal terminal;
     run::Console console(terminal);
     memory_disk_.AddFile(kListPath, before + c.appended);
-    memory_disk_.AddFile(kJournalPath, JournalFor(before));
+    memory_disk_.AddFile(kJournalPath, JournalFor(before, first));
     BbsList list(memory_disk_, console, settings_);
     list.OpenAndCount(kListPath, "C:\\BBS\\");
     EXPECT_EQ(list.RecordCount(), 2);
@@ -438,12 +532,36 @@ TEST_F(ListTest, AJournalThatMatchesTakesBackWhatTheUnfinishedRunAppended) {
   }
 }
 
-// A journal that is damaged, or that was written for a list that has been
-// changed since, says nothing sure about the list: the list is left as it
-// is, the journal moved aside, and the count takes the list as it finds it.
+// A journal that a run stopped while it wrote it (before any append) goes
+// without a word.
+TEST_F(ListTest, AJournalNeverFinishedIsRemovedQuietly) {
+  const std::string before = Record("A", "1", 0x11);
+  const std::string journal = JournalFor(before, Record("New", "7", 0x77));
+  for (const std::string& left : {std::string(), journal.substr(0, 100), std::string(journal.size(), '\0')}) {
+    SCOPED_TRACE(left.size());
+    platform::MemoryTerminal terminal;
+    run::Console console(terminal);
+    memory_disk_.AddFile(kListPath, before);
+    memory_disk_.AddFile(kJournalPath, left);
+    BbsList list(memory_disk_, console, settings_);
+    list.OpenAndCount(kListPath, "C:\\BBS\\");
+    EXPECT_TRUE(memory_disk_.Content(kListPath) == before);
+    EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
+    EXPECT_FALSE(memory_disk_.Exists(kMovedJournalPath));
+    EXPECT_EQ(terminal.notes(), "");
+  }
+}
+
+// A journal that is damaged, of an earlier version, or written for a list
+// that has been changed or put back since, says nothing sure about the
+// list: the list is left as it is, the journal moved aside, and the count
+// takes the list as it finds it.
 TEST_F(ListTest, AJournalThatIsDamagedOrForAnotherListIsMovedAside) {
   const std::string before = Record("A", "1", 0x11) + Record("B", "2", 0x22);
-  const std::string journal = JournalFor(before);
+  const std::string first = Record("New", "7", 0x77);
+  const std::string journal = JournalFor(before, first);
+  std::string older("DZJRNL1\x1A", 8);
+  older += std::string(24, '\x01');
   struct Case {
     std::string what;
     std::string list;
@@ -451,14 +569,19 @@ TEST_F(ListTest, AJournalThatIsDamagedOrForAnotherListIsMovedAside) {
     std::string why;
   };
   const std::vector<Case> cases = {
-      {"damaged", before + Record("New", "7", 0x77), journal.substr(0, 20) + "xx" + journal.substr(22),
-       "is damaged"},
-      {"cut short", before + Record("New", "7", 0x77), journal.substr(0, 10), "is damaged"},
-      {"empty", before, "", "is damaged"},
-      {"for a list changed since", Record("A", "1", 0x11) + Record("C", "3", 0x33) + Record("N", "7", 0x77),
-       journal, "does not match C:/BBS/bbslist.bbs (the list was changed since)"},
+      {"damaged", before + first, journal.substr(0, 20) + "xx" + journal.substr(22), "is damaged"},
+      {"longer than a journal", before + first, journal + "x", "is damaged"},
+      {"of an earlier version", before + first, older, "was written by an earlier version of the program"},
+      {"for a list changed since", Record("A", "1", 0x11) + Record("C", "3", 0x33) + first, journal,
+       "does not match C:/BBS/bbslist.bbs (the list was changed or put back since)"},
       {"for a longer list", Record("A", "1", 0x11), journal,
-       "does not match C:/BBS/bbslist.bbs (the list was changed since)"},
+       "does not match C:/BBS/bbslist.bbs (the list was changed or put back since)"},
+      // Last week's list put back from a backup beside the journal of a run
+      // that was killed on a new list: its records are no run's.
+      {"for a list put back", before + Record("C", "3", 0x33), JournalFor("", first),
+       "does not match C:/BBS/bbslist.bbs (the list was changed or put back since)"},
+      {"for records added by hand since", before + Record("C", "3", 0x33), journal,
+       "does not match C:/BBS/bbslist.bbs (the list was changed or put back since)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -466,6 +589,7 @@ TEST_F(ListTest, AJournalThatIsDamagedOrForAnotherListIsMovedAside) {
     run::Console console(terminal);
     memory_disk_.AddFile(kListPath, c.list);
     memory_disk_.AddFile(kJournalPath, c.journal);
+    (void)memory_disk_.Remove(kMovedJournalPath);
     BbsList list(memory_disk_, console, settings_);
     list.OpenAndCount(kListPath, "C:\\BBS\\");
     EXPECT_EQ(list.RecordCount(), static_cast<std::int64_t>(c.list.size() / shared::kRecordSize));
@@ -479,13 +603,77 @@ TEST_F(ListTest, AJournalThatIsDamagedOrForAnotherListIsMovedAside) {
   }
 }
 
+// Journals kept aside are the sysop's: a new one never replaces an older
+// one, and a name that cannot take one is passed over.
+TEST_F(ListTest, JournalsMovedAsideAreKept) {
+  const std::string list = Record("A", "1", 0x11);
+  memory_disk_.AddFile(kListPath, list);
+  memory_disk_.AddFile(kMovedJournalPath, "the first one");
+  memory_disk_.AddDirectory("C:\\BBS\\badjou01.jnl");
+  memory_disk_.AddFile("C:\\BBS\\badjou02.jnl", "");
+  memory_disk_.SetKind("C:\\BBS\\badjou02.jnl", {platform::FileType::kMissing, true});  // a dangling link
+  memory_disk_.AddFile(kJournalPath, std::string(kJournalSize, 'x'));
+  platform::MemoryTerminal terminal;
+  run::Console console(terminal);
+  BbsList counted(memory_disk_, console, settings_);
+  counted.OpenAndCount(kListPath, "C:\\BBS\\");
+  EXPECT_EQ(memory_disk_.Content(kMovedJournalPath), "the first one");
+  EXPECT_EQ(memory_disk_.Content("C:\\BBS\\badjou03.jnl"), std::string(kJournalSize, 'x'));
+  EXPECT_EQ(
+      terminal.notes(),
+      "darudazo: C:/BBS/bbslist.jnl: a journal that is damaged was left by a run that did not finish; the "
+      "list is left as it is, and the journal moved to C:/BBS/badjou03.jnl\n");
+}
+
+// Anything but a plain file at the journal's name is neither read nor
+// waited on nor replaced: the run stops before it changes anything.
+TEST_F(ListTest, AJournalNameTakenByAnythingButAPlainFileStopsTheRun) {
+  struct Case {
+    std::string what;
+    platform::FileKind kind;
+    std::string is;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO", {platform::FileType::kFifo, false}, "a FIFO"},
+      {"a link", {platform::FileType::kRegular, true}, "a symbolic link"},
+      {"a dangling link", {platform::FileType::kMissing, true}, "a symbolic link"},
+      {"a device", {platform::FileType::kCharacterDevice, false}, "a device"},
+  };
+  const std::string list = Record("A", "1", 0x11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    memory_disk_.AddFile(kListPath, list);
+    memory_disk_.AddFile(kJournalPath, "");
+    memory_disk_.SetKind(kJournalPath, c.kind);
+    platform::MemoryTerminal terminal;
+    run::Console console(terminal);
+    BbsList counted(memory_disk_, console, settings_);
+    EXPECT_EQ(StopCode([&] { counted.OpenAndCount(kListPath, "C:\\BBS\\"); }), 5);
+    EXPECT_TRUE(memory_disk_.Content(kListPath) == list);
+    EXPECT_TRUE(memory_disk_.Exists(kJournalPath));
+    EXPECT_EQ(terminal.notes(),
+              "darudazo: C:/BBS/bbslist.jnl: the name of the list's journal is taken by " + c.is +
+                  ", which the run neither reads nor replaces; nothing is changed until it is "
+                  "removed\n");
+    EXPECT_TRUE(terminal.standard_output().starts_with("Runtime error 005 at "));
+  }
+  memory_disk_.AddFile(kListPath, list);
+  (void)memory_disk_.Remove(kJournalPath);
+  memory_disk_.AddDirectory(kJournalPath);
+  platform::MemoryTerminal terminal;
+  run::Console console(terminal);
+  BbsList counted(memory_disk_, console, settings_);
+  EXPECT_EQ(StopCode([&] { counted.OpenAndCount(kListPath, "C:\\BBS\\"); }), 5);
+  EXPECT_TRUE(terminal.notes().find("is taken by a directory") != std::string::npos) << terminal.notes();
+}
+
 // A list cut inside a record with a damaged journal beside it is what the
 // sysop must look at: the count stops at the cut record as always.
 TEST_F(ListTest, ADamagedJournalLeavesACutListToTheCount) {
   platform::MemoryTerminal terminal;
   run::Console console(terminal);
   memory_disk_.AddFile(kListPath, Record("A", "1", 0x11) + std::string(100, 'x'));
-  memory_disk_.AddFile(kJournalPath, "not a journal");
+  memory_disk_.AddFile(kJournalPath, std::string(kJournalSize, 'x'));
   BbsList list(memory_disk_, console, settings_);
   EXPECT_EQ(StopCode([&] { list.OpenAndCount(kListPath, "C:\\BBS\\"); }), 100);
   EXPECT_TRUE(memory_disk_.Exists(kMovedJournalPath));
@@ -660,6 +848,45 @@ TEST_F(FailingListTest, AWriteTakenInPartKeepsTheWholeRecordsThatFit) {
   EXPECT_EQ(list().RecordCount(), 6);
   EXPECT_EQ(handed_on, 1u + 4);
   failing_disk_.FailAt(0, 0);
+}
+
+// A sync that fails may have lost what the disk took, and asked again may
+// say it kept it all the same: the run stops with its error, cuts its
+// records off the list, and leaves the journal, so that the next run takes
+// them back for good.
+TEST_F(FailingListTest, AFailedSyncAtTheCommitLeavesTheJournalToTheNextRun) {
+  const std::string before = Record("Old", "1", 0x11);
+  GivenList({before});
+  for (const char* phone : {"49-89-5", "49-89-6"}) {
+    GivenNode(phone);
+    ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
+  }
+  const std::size_t notes_before = terminal_.notes().size();
+  const std::size_t syncs_before = static_cast<std::size_t>(memory_disk_.sync_count(kListPath));
+  // The commit's first operation on the disk is its sync of the list.
+  failing_disk_.FailAt(failing_disk_.operations().size() + 1, platform::kDiskWriteError);
+  EXPECT_EQ(StopCode([&] { list().Commit(); }), 101);
+  ASSERT_TRUE(failing_disk_.fault_fired());
+  failing_disk_.FailAt(0, 0);
+  list().TakeBack();
+  EXPECT_TRUE(List() == before) << "the run's records are still in the list";
+  EXPECT_TRUE(memory_disk_.Exists(kJournalPath)) << "the journal went on the word of a retried sync";
+  EXPECT_EQ(static_cast<std::size_t>(memory_disk_.sync_count(kListPath)), syncs_before)
+      << "the sync was retried";
+  EXPECT_EQ(
+      terminal_.notes().substr(notes_before),
+      "darudazo: C:/BBS/bbslist.bbs: cannot put the records on the disk (sync): No space left on device\n"
+      "darudazo: C:/BBS/bbslist.bbs: the run did not finish, and the 2 systems it found could not be "
+      "taken back for good (the disk failed to keep what it was given); the journal C:/BBS/bbslist.jnl "
+      "stays, and the next run takes them back\n");
+  // The next run does.
+  platform::MemoryTerminal terminal;
+  run::Console console(terminal);
+  BbsList next(memory_disk_, console, settings_);
+  next.OpenAndCount(kListPath, "C:\\BBS\\");
+  EXPECT_EQ(next.RecordCount(), 1);
+  EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
+  EXPECT_TRUE(memory_disk_.Content(kListPath) == before);
 }
 
 // Before a console line the run catches up: the records collected are in

@@ -29,6 +29,17 @@ int RunProgram(platform::Host& host) {
   config::ConfigFile config_file(host.disk, console);
   bbslist::BbsList list(host.disk, console, settings);
   display::DisplayLists display_lists(host.disk, console, settings);
+  // After a stop: a run that does not finish changes nothing. What cannot
+  // be taken back now (not even for want of memory) the next run takes
+  // back through the list's journal.
+  auto take_back = [&] {
+    try {
+      list.TakeBack();
+      display_lists.TakeBack();
+    } catch (const std::bad_alloc&) {
+    } catch (const run::Stop&) {
+    }
+  };
 
   // The run, step by step; any step may end it with a stop.
   try {
@@ -64,30 +75,29 @@ int RunProgram(platform::Host& host) {
         [&](const std::vector<std::string_view>& phones) { list.ExpectPhoneNumbers(phones); });
     list.WritePending();
 
-    // The display lists whole on the disk first, so that a failure there
-    // still finds the list's records to take back; they take last week's
-    // place once the list has this week's for good.
+    // The display lists whole on the disk before the commit point, so that
+    // a failure there still takes the run back; they take last week's place
+    // right after it, while the list's lock keeps other runs waiting.
     display_lists.Finish();
-    // "Finished." promises the records on disk.
-    list.Finish();
+    // The commit point: the list on stable storage, its records the list's
+    // from here on; what a stop before it leaves is taken back.
+    list.Commit();
     display_lists.PutInPlace();
+    list.Finish();
     ShowRecordCount(console, list.RecordCount());
     ShowFinished(console);
     return 0;
   } catch (const run::Stop& stop) {
-    list.KeepAfterStop();
-    display_lists.TakeBack();
+    take_back();
     return stop.exit_code();
   } catch (const std::bad_alloc&) {
     // Out of memory is Turbo Pascal's heap overflow, never an abort.
-    list.KeepAfterStop();
-    display_lists.TakeBack();
     host.terminal.WriteNote(
         "darudazo: out of memory: the run needs more memory than the process may have (ulimit -v, "
-        "MemoryMax=); "
-        "the records appended before the stop stay in the list");
+        "MemoryMax=)");
     (void)host.terminal.WriteStandardOutput(
         run::RuntimeErrorReport(run::kHeapOverflow, run::SourcePlace::current()));
+    take_back();
     return run::kHeapOverflow;
   }
 }

@@ -181,6 +181,7 @@ class NodelistSearch {
       return archive;
     }
     StopIfInterrupted(opening);
+    StopIfNoPlugin(path, opening);
     if (opening.outcome == platform::ArchiveOutcome::kNotAnArchive) {
       run::StopOnError(console_, archive->Close(), run::FileAction{disk_, path, "cannot close"});
       return nullptr;
@@ -203,6 +204,7 @@ class NodelistSearch {
       return archive;
     }
     StopIfInterrupted(opening);
+    StopIfNoPlugin(path, opening);
     if (opening.outcome == platform::ArchiveOutcome::kNotAnArchive) {
       run::StopOnError(console_, archive->Close(), run::FileAction{disk_, path, "cannot close"});
     }
@@ -215,6 +217,22 @@ class NodelistSearch {
     if (opening.outcome == platform::ArchiveOutcome::kDiskError) {
       run::StopIfInterrupted(console_, platform::Status(opening.error, opening.error_cause));
     }
+  }
+
+  // Without the plugin every archive fails alike: passing this one over
+  // would read an older list, or none, with new systems missed unseen.
+  void StopIfNoPlugin(const std::string& path, const platform::ArchiveOpening& opening) {
+    if (opening.outcome != platform::ArchiveOutcome::kNoPlugin) {
+      return;
+    }
+    run::StopWithMessage(
+        console_, "Unable to access: " + path + " -- aborting",
+        "darudazo: " + run::ShownFile(disk_, path) +
+            ": cannot look into it for the nodelist: " + run::Printable(opening.Description()) +
+            "; install the plugin in one of those places (the program's package holds it, "
+            "and `cmake --install` of a build puts it there) with libarchive13, which it "
+            "needs, or take UNPACK out of darudazo.cfg and unpack the nodelist yourself" +
+            std::string(kSeeConfigPage));
   }
 
   // The names in `directory` (empty for the current one), in byte order;

@@ -16,6 +16,45 @@ namespace nodelist {
 
 namespace {
 
+// The nodelist as the scan reads it, and how a read that fails ends the
+// run: the line on the standard error names the file, or the archive and
+// its member with the library's words for what is wrong with it.
+class NodelistReading {
+ public:
+  NodelistReading(platform::Disk& disk, run::Console& console, const std::string& path,
+                  const platform::ArchiveReader* archive)
+      : disk_(disk), console_(console), path_(path), archive_(archive) {}
+
+  // The value, or the end of the run as run::ValueOrStop ends it.
+  template <typename T>
+  T ValueOrStop(platform::Result<T> result, run::SourcePlace where = run::SourcePlace::current()) const {
+    StopOnError(result.status(), where);
+    return std::move(result).value();
+  }
+  void StopOnError(platform::Status status, run::SourcePlace where = run::SourcePlace::current()) const {
+    if (!status.ok()) [[unlikely]] {
+      Stop(status, where);
+    }
+  }
+
+ private:
+  [[noreturn]] void Stop(platform::Status status, run::SourcePlace where) const {
+    if (archive_ == nullptr) {
+      run::StopOnFailure(console_, status, {disk_, path_, "cannot read the nodelist"}, where);
+    }
+    std::string doing = "cannot read " + run::Printable(archive_->member_name()) + " from it";
+    if (!archive_->failure_reason().empty()) {
+      doing += " (" + run::Printable(archive_->failure_reason()) + ")";
+    }
+    run::StopOnFailure(console_, status, {disk_, path_, doing}, where);
+  }
+
+  platform::Disk& disk_;
+  run::Console& console_;
+  const std::string& path_;
+  const platform::ArchiveReader* archive_;  // null for a file read as text
+};
+
 // How the search for the operator's net ended, and what it met on its way:
 // what a hint needs when the net was not found.
 struct SearchEnd {
@@ -32,7 +71,7 @@ struct SearchEnd {
 
 // Reads up to the Host line of my_net. Ends without it at the end of the
 // nodelist, or at a Zone line of zone 1 that comes before it.
-SearchEnd FindHostLine(run::Console& console, platform::TextReader& reader, const run::FileAction& reading,
+SearchEnd FindHostLine(platform::TextReader& reader, const NodelistReading& reading,
                        std::string_view my_net) {
   SearchEnd end;
   int line_number = 0;
@@ -40,14 +79,13 @@ SearchEnd FindHostLine(run::Console& console, platform::TextReader& reader, cons
   // passed over in one stretch, and counted.
   constexpr platform::LineFirstBytes kFirsts = {'H', 'Z', 'Z'};
   while (true) {
-    line_number +=
-        static_cast<int>(run::ValueOrStop(console, reader.SkipLinesNotBeginningWith(kFirsts), reading));
-    if (run::ValueOrStop(console, reader.AtEnd(), reading)) {
+    line_number += static_cast<int>(reading.ValueOrStop(reader.SkipLinesNotBeginningWith(kFirsts)));
+    if (reading.ValueOrStop(reader.AtEnd())) {
       break;
     }
     // Only the line's first characters are looked at: a view into the
     // reader's buffer, never a copy.
-    std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
+    std::string_view line = reading.ValueOrStop(reader.ReadLineView());
     ++line_number;
     if (EndsSearch(line)) {
       end.line_number = line_number;
@@ -67,7 +105,7 @@ SearchEnd FindHostLine(run::Console& console, platform::TextReader& reader, cons
 // zone begins at its Zone line; the lines before the first Zone line count
 // as the own zone too, so that a list without Zone lines is all one zone.
 // Ends without the net at the Zone line after the own zone, or at the end.
-SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& reader, const run::FileAction& reading,
+SearchEnd FindNetOfZone(platform::TextReader& reader, const NodelistReading& reading,
                         std::string_view my_zone, std::string_view my_net) {
   enum class Zone { kNoneYet, kOther, kOwn } zone = Zone::kNoneYet;
   SearchEnd end;
@@ -76,12 +114,11 @@ SearchEnd FindNetOfZone(run::Console& console, platform::TextReader& reader, con
   // cannot be one are passed over in one stretch, and counted.
   constexpr platform::LineFirstBytes kFirsts = {'Z', 'R', 'H'};
   while (true) {
-    line_number +=
-        static_cast<int>(run::ValueOrStop(console, reader.SkipLinesNotBeginningWith(kFirsts), reading));
-    if (run::ValueOrStop(console, reader.AtEnd(), reading)) {
+    line_number += static_cast<int>(reading.ValueOrStop(reader.SkipLinesNotBeginningWith(kFirsts)));
+    if (reading.ValueOrStop(reader.AtEnd())) {
       break;
     }
-    std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
+    std::string_view line = reading.ValueOrStop(reader.ReadLineView());
     ++line_number;
     switch (RoleOf(line)) {
       case LineRole::kZone:
@@ -224,16 +261,15 @@ struct ListedEnd {
 // Hands every node line after the Host line (line `line_number`) on, up to
 // a ";" alone, a phone number already listed or the end of the list;
 // comments and empty lines are passed over.
-std::optional<ListedEnd> ScanSection(run::Console& console, platform::TextReader& text,
-                                     const run::FileAction& reading, const shared::Settings& settings,
-                                     const NodeHandler& hand_on, const NumbersAhead& numbers_ahead,
-                                     int line_number) {
+std::optional<ListedEnd> ScanSection(platform::TextReader& text, const NodelistReading& reading,
+                                     const shared::Settings& settings, const NodeHandler& hand_on,
+                                     const NumbersAhead& numbers_ahead, int line_number) {
   SectionAhead reader(text);
   ReadSectionAhead(
       reader, numbers_ahead, [](std::string_view line) { return EndsSection(line); },
       [](std::string_view line) { return !EndsSection(line) && !IsPassedOverInSection(line); });
-  while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
-    std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
+  while (!reading.ValueOrStop(reader.AtEnd())) {
+    std::string_view line = reading.ValueOrStop(reader.ReadLineView());
     ++line_number;
     if (EndsSection(line)) {
       return std::nullopt;
@@ -254,7 +290,7 @@ std::optional<ListedEnd> ScanSection(run::Console& console, platform::TextReader
 // Every node of the net's section, up to the next Zone, Region or Host line
 // or the end of the list. A node that is not added does not end the scan,
 // so that a later run adds whatever an earlier one did not.
-void ScanWholeSection(run::Console& console, platform::TextReader& text, const run::FileAction& reading,
+void ScanWholeSection(platform::TextReader& text, const NodelistReading& reading,
                       const shared::Settings& settings, const NodeHandler& hand_on,
                       const NumbersAhead& numbers_ahead) {
   auto ends_section = [](LineRole role) {
@@ -264,8 +300,8 @@ void ScanWholeSection(run::Console& console, platform::TextReader& text, const r
   ReadSectionAhead(
       reader, numbers_ahead, [&](std::string_view line) { return ends_section(RoleOf(line)); },
       [](std::string_view line) { return RoleOf(line) == LineRole::kNode; });
-  while (!run::ValueOrStop(console, reader.AtEnd(), reading)) {
-    std::string_view line = run::ValueOrStop(console, reader.ReadLineView(), reading);
+  while (!reading.ValueOrStop(reader.AtEnd())) {
+    std::string_view line = reading.ValueOrStop(reader.ReadLineView());
     LineRole role = RoleOf(line);
     if (ends_section(role)) {
       return;
@@ -418,7 +454,7 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
   // The run never waits for more of the nodelist with systems it has not
   // written yet.
   reader.SetBeforeEachRead([&console] { console.CatchUp(); });
-  const run::FileAction reading{disk, nodelist_path, "cannot read the nodelist"};
+  const NodelistReading reading(disk, console, nodelist_path, archive ? &*archive : nullptr);
   SearchEnd search;
   std::optional<ListedEnd> listed_end;
   // The standard input, a pipe or a device may be fed a line at a time by
@@ -431,15 +467,22 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
                        run::FileAction{disk, nodelist_path, "cannot tell what kind of file the nodelist is"});
   const NumbersAhead& told = read_ahead ? numbers_ahead : kNotAhead;
   if (settings.whole_net) {
-    search = FindNetOfZone(console, reader, reading, settings.my_zone, settings.my_net);
+    search = FindNetOfZone(reader, reading, settings.my_zone, settings.my_net);
     if (search.found) {
-      ScanWholeSection(console, reader, reading, settings, hand_on, told);
+      ScanWholeSection(reader, reading, settings, hand_on, told);
     }
   } else {
-    search = FindHostLine(console, reader, reading, settings.my_net);
+    search = FindHostLine(reader, reading, settings.my_net);
     if (search.found) {
-      listed_end = ScanSection(console, reader, reading, settings, hand_on, told, search.line_number);
+      listed_end = ScanSection(reader, reading, settings, hand_on, told, search.line_number);
     }
+  }
+  // A member's check values come at its end, which the scan may have left
+  // unread (it ends at the net's end, at a number listed already, or at a
+  // Ctrl-Z): what it handed on stands only once the whole member is found
+  // sound, and a member that is not is the read error it would be anywhere.
+  if (archive) {
+    reading.StopOnError(archive->ReadToEnd());
   }
   // The hints go to the standard error: the console of the run stays as it
   // is.
@@ -451,7 +494,7 @@ void ScanNodelist(platform::Disk& disk, run::Console& console, const shared::Set
   } else if (listed_end && !shared::HasPhoneNumber(listed_end->phone_number)) {
     terminal.WriteNote(ListedPlaceholderHint(settings, named_in_hints, *listed_end));
   }
-  // The rest of the nodelist is never read.
+  // The rest of a plain nodelist is never read.
   run::StopOnError(console, reader.Close(), run::FileAction{disk, nodelist_path, "cannot close"});
   if (archive) {
     run::StopOnError(console, archive->Close(), run::FileAction{disk, nodelist_path, "cannot close"});

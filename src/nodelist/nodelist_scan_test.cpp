@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "archive_maker.h"
 #include "platform/fault_injecting_disk.h"
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
@@ -39,11 +41,12 @@ class ScanTest : public ::testing::Test {
     EmptyList();
   }
 
-  std::optional<int> Scan(const std::string& path = kNodelistPath) {
+  std::optional<int> Scan(const std::string& path = kNodelistPath,
+                          const std::optional<std::string>& member = std::nullopt) {
     told_.reset();
     try {
       ScanNodelist(
-          disk_, console_, settings_, path, std::nullopt,
+          disk_, console_, settings_, path, member,
           [&](const shared::NodeEntry& node) {
             if (!listed_.insert(node.phone_number).second) {
               return shared::NodeOutcome::kAlreadyListed;
@@ -252,6 +255,74 @@ TEST_F(ScanTest, NumbersAreToldBeforeTheFirstNode) {
     EXPECT_EQ(Scan(), std::nullopt);
     EXPECT_EQ(told_, c.told);
     EXPECT_EQ(ListRecords(), c.added);
+  }
+}
+
+// The scan of a member of an archive ends where the scan of the text would,
+// but the member is read on to its end, where its CRC is: a member found
+// damaged there ends the run with error 100 and the line that names the
+// archive, the member and what failed, before any hint, after the nodes
+// handed on.
+TEST_F(ScanTest, AMemberIsReadToItsEndWhereverTheScanEnds) {
+  constexpr char kArchivePath[] = "C:\\NODES\\NODELIST.Z99";
+  const std::string host = "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
+  // Other nets after the operator's, beyond the first blocks of the member.
+  std::string rest;
+  for (int net = 60000; rest.size() < 4 * kNodelistBufferSize; ++net) {
+    rest += "Host," + std::to_string(net) + ",Net,Town,Sysop,49-1-" + std::to_string(net) + ",9600,CM\n";
+    for (int node = 1; node <= 20; ++node) {
+      rest += "," + std::to_string(node) + ",Node,Town,Sysop,49-" + std::to_string(net) + "-" +
+              std::to_string(node) + ",9600,CM\n";
+    }
+  }
+  rest = Dos(rest) + "\x1A";
+  struct Case {
+    std::string what;
+    bool whole_net;
+    std::string head;  // the nodelist up to the line that ends the scan
+    std::size_t added;
+    bool hint;  // a sound member's scan ends with a hint
+  };
+  const std::vector<Case> cases = {
+      {"semicolon line", false, host + Node(1) + ";\n", 1, false},
+      {"duplicate", false, host + Node(1) + Node(2) + Node(1) + ";\n", 2, false},
+      {"zone 1 line before the net", false, "Zone,1,North_America,Here,Zc,1-555-1000,9600,CM\n", 0, true},
+      {"the next net's Host line", true, host + Node(1) + Node(2), 2, false},
+      {"a Ctrl-Z", false, host + Node(1) + "\x1A", 1, false},
+  };
+  for (const Case& c : cases) {
+    settings_.whole_net = c.whole_net;
+    settings_.my_zone = "2";
+    const std::string text = Dos(c.head) + rest;
+    const std::string zip =
+        testing_support::MakeArchive(testing_support::archive_kinds::kStoredZip, {{"NODELIST.099", text}});
+    // One bit of the member's last net changed: only its CRC tells.
+    std::string damaged = zip;
+    const std::size_t at = damaged.find(text.substr(text.size() - 200, 60));
+    ASSERT_NE(at, std::string::npos);
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+    for (bool sound : {true, false}) {
+      SCOPED_TRACE(c.what + (sound ? ", sound" : ", damaged"));
+      EmptyList();
+      const std::size_t notes_before = terminal_.notes().size();
+      const std::size_t output_before = terminal_.standard_output().size();
+      memory_disk_.AddFile(kArchivePath, sound ? zip : damaged);
+      const std::optional<int> stopped = Scan(kArchivePath, "NODELIST.099");
+      const std::string notes = terminal_.notes().substr(notes_before);
+      EXPECT_EQ(ListRecords(), c.added);
+      if (sound) {
+        EXPECT_EQ(stopped, std::nullopt);
+        EXPECT_EQ(notes.empty(), !c.hint) << notes;
+        continue;
+      }
+      EXPECT_EQ(stopped, 100);
+      EXPECT_TRUE(terminal_.standard_output().substr(output_before).starts_with("Runtime error 100 at "));
+      EXPECT_TRUE(notes.starts_with(
+          "darudazo: C:/NODES/NODELIST.Z99: cannot read NODELIST.099 from it (ZIP bad CRC: "))
+          << notes;
+      EXPECT_TRUE(notes.ends_with("): the archive's data is damaged or cut short\n")) << notes;
+      EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n'), 1) << notes;
+    }
   }
 }
 

@@ -60,6 +60,8 @@ std::string ArchiveOpening::Description() const {
       return "an archive that cannot be read: " + reason;
     case ArchiveOutcome::kDamaged:
       return "damaged archive: " + reason;
+    case ArchiveOutcome::kNoPlugin:
+      return std::string(kUnpackLibraryName) + ", which reads archives, cannot be loaded: " + reason;
     case ArchiveOutcome::kDiskError:
       return "error " + std::to_string(error) + " (" + CauseText(Status(error, error_cause)) + ")";
     case ArchiveOutcome::kNoMember:
@@ -97,9 +99,8 @@ ArchiveOpening ArchiveReader::Open(std::string_view path, std::string_view wante
     library_ = &TheUnpackLibrary();
   }
   if (library_->functions == nullptr) {
-    opening.outcome = ArchiveOutcome::kUnreadable;
-    opening.reason =
-        std::string(kUnpackLibraryName) + ", which reads archives, cannot be loaded: " + library_->failure;
+    opening.outcome = ArchiveOutcome::kNoPlugin;
+    opening.reason = library_->failure;
     return opening;
   }
   auto handle = disk_.Open(path, OpenMode::kRead);
@@ -211,10 +212,26 @@ Result<std::size_t> ArchiveReader::Read(std::span<std::byte> buffer) {
     throw std::bad_alloc();
   }
   if (code != kDarudazoUnpackOk) {
+    const char* reason = library_->functions->error_text(archive_);
+    failure_reason_ = reason != nullptr ? reason : "";
     read_error_ = Status(kDiskReadError, Cause::kDamagedArchive);
     return read_error_;
   }
   return n;
+}
+
+Status ArchiveReader::ReadToEnd() {
+  // A buffer of its own: the plugin may hand out bytes that lie in block_.
+  std::vector<std::byte> rest(kBlockSize);
+  while (true) {
+    Result<std::size_t> n = Read(rest);
+    if (!n.ok()) {
+      return n.status();
+    }
+    if (*n == 0) {
+      return {};
+    }
+  }
 }
 
 Status ArchiveReader::Close() {
@@ -241,6 +258,7 @@ Status ArchiveReader::Release() {
   read_error_ = {};
   member_name_.clear();
   format_name_.clear();
+  failure_reason_.clear();
   return closed;
 }
 

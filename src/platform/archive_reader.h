@@ -25,9 +25,10 @@ enum class ArchiveOutcome {
                     // for a stream, which cannot be opened again)
   kUnreadable,      // an archive that cannot be read here: a format the
                     // library does not know (ARC, ARJ), an encrypted member
-                    // or one packed by a method it does not know; also any
-                    // archive when the plugin that reads them cannot be
-                    // loaded
+                    // or one packed by a method it does not know
+  kNoPlugin,        // the plugin that reads archives cannot be loaded, so
+                    // that no file can be looked into: the file is not
+                    // opened
   kDamaged,         // an archive whose headers or first data are broken or
                     // cut short
   kNoMember,        // no member has the name wanted, and the archive holds
@@ -43,7 +44,9 @@ struct ArchiveOpening {
   // them.
   ErrorNumber error = kNoError;
   Cause error_cause = Cause::kNone;
-  std::string reason;       // kUnreadable, kDamaged: the library's words
+  std::string reason;       // kUnreadable, kDamaged: the library's words;
+                            // kNoPlugin: the places looked in and why each
+                            // failed
   std::string wanted_name;  // the member asked for
   // kNoMember: the names of the first members the archive holds, how many
   // it holds in all, and whether its one member could not be taken because
@@ -54,7 +57,8 @@ struct ArchiveOpening {
 
   bool ok() const { return outcome == ArchiveOutcome::kMemberSelected; }
   // What became of the file, for a line about it: "not an archive",
-  // "damaged archive: Truncated ZIP file header", "no member named
+  // "damaged archive: Truncated ZIP file header", "darudazo-unpack.so,
+  // which reads archives, cannot be loaded: ...", "no member named
   // NODELIST.352 (it holds README.TXT, NODES.TXT)", "error 5 (Permission
   // denied)"; empty when a member was chosen.
   std::string Description() const;
@@ -91,11 +95,20 @@ class ArchiveReader final : public ByteSource {
   // reader stays open for reading when the outcome is kMemberSelected or
   // kNotAnArchive; otherwise the file is closed again.
   ArchiveOpening Open(std::string_view path, std::string_view wanted_member);
-  // The member's next bytes; 0 at its end. Member data that is damaged or
-  // cut short is error 100 (cause kDamagedArchive), a failure of the disk
-  // its own error with its cause, and the reader answers with the same
-  // error from then on. A closed reader answers 103.
+  // The member's next bytes; 0 at its end, once every check value of the
+  // member (its CRC, a gzip file's check after it) has been found right.
+  // Member data that is damaged or cut short, or that fails its check, is
+  // error 100 (cause kDamagedArchive, the library's words in
+  // failure_reason), a failure of the disk its own error with its cause,
+  // and the reader answers with the same error from then on. A closed
+  // reader answers 103.
   Result<std::size_t> Read(std::span<std::byte> buffer) override;
+  // Reads the rest of the member, and lets it go, so that its check values,
+  // which come at its end, are verified: ok when the whole member is sound,
+  // else the error Read gives. What is read of a member that a reader of its
+  // text leaves early (at the end of the part it needs, or at a Ctrl-Z)
+  // stands only once this is ok.
+  Status ReadToEnd();
   Status Close();
 
   bool is_open() const { return archive_ != nullptr; }
@@ -104,6 +117,10 @@ class ArchiveReader final : public ByteSource {
   // The archive's format in short, for a line about it: "ZIP", "7Z", "LHA",
   // "GZIP" for a lone gzip stream, "TAR+GZIP"; empty for plain bytes.
   const std::string& format_name() const { return format_name_; }
+  // After a read that found the member damaged: the library's words for
+  // what is wrong ("ZIP bad CRC: 0x... should be 0x...", "gzip stream:
+  // incorrect data check"); empty otherwise.
+  const std::string& failure_reason() const { return failure_reason_; }
 
  private:
   // Opens the archive in the plugin and chooses its member; fills `opening`.
@@ -142,6 +159,7 @@ class ArchiveReader final : public ByteSource {
   Status read_error_;
   std::string member_name_;
   std::string format_name_;
+  std::string failure_reason_;
 };
 
 }  // namespace platform

@@ -444,6 +444,182 @@ TEST_P(ArchiveReaderTest, DamagedMemberDataIsAReadError) {
   }
 }
 
+// `archive` with one bit changed in the byte that holds text[at] when the
+// member is stored as it is.
+std::string WithStoredByteChanged(std::string archive, const std::string& text, std::size_t at) {
+  const std::size_t found = archive.find(text.substr(at, 48));
+  EXPECT_NE(found, std::string::npos) << "the text is not stored as it is";
+  if (found != std::string::npos) {
+    archive[found] = static_cast<char>(archive[found] ^ 0x01);
+  }
+  return archive;
+}
+
+// `archive` with one bit changed in its byte `from_end` bytes before its end.
+std::string WithByteFromEndChanged(std::string archive, std::size_t from_end) {
+  archive[archive.size() - from_end] = static_cast<char>(archive[archive.size() - from_end] ^ 0x01);
+  return archive;
+}
+
+// The check values of a member (the CRC of zip and 7z, a gzip file's CRC and
+// length after its stream, the checks of xz) are found wrong at its end: a
+// read error, never an end that would pass for the whole member, with the
+// library's words for what failed. gzip's are checked by the plugin itself,
+// since the library passes them over; in a tar, after the rest of the tar.
+TEST_P(ArchiveReaderTest, ACheckValueFoundWrongAtTheMembersEndIsAReadError) {
+  const std::string text = NumberedText(1000000);
+  const std::string half = text.substr(0, text.size() / 2);
+  const std::size_t near_the_end = text.size() - 1000;
+  const std::string gzip = MakeArchive(kGzip, {{"NODELIST.352", text}});
+  const struct {
+    std::string name;
+    std::string bytes;
+    std::string reason;  // its beginning
+  } cases[] = {
+      {"a stored zip, a byte near the member's end changed",
+       WithStoredByteChanged(MakeArchive(kStoredZip, {{"NODELIST.352", text}}), text, near_the_end),
+       "ZIP bad CRC: "},
+      {"a stored 7z, a byte near the member's end changed",
+       WithStoredByteChanged(MakeArchive(kStoredSevenZip, {{"NODELIST.352", text}}), text, near_the_end),
+       "7-Zip bad CRC: "},
+      {"a gzip file, its CRC changed", WithByteFromEndChanged(gzip, 8), "gzip stream: incorrect data check"},
+      {"a gzip file, its length changed", WithByteFromEndChanged(gzip, 4),
+       "gzip stream: incorrect length check"},
+      {"two gzip streams, the second's CRC changed",
+       MakeArchive(kGzip, {{"NODELIST.352", half}}) +
+           WithByteFromEndChanged(MakeArchive(kGzip, {{"NODELIST.352", text.substr(half.size())}}), 8),
+       "gzip stream: incorrect data check"},
+      {"a tar compressed with gzip, the member first of two, the CRC changed",
+       WithByteFromEndChanged(MakeArchive(kTarGzip, {{"NODELIST.352", text}, {"README.TXT", half}}), 8),
+       "gzip stream: incorrect data check"},
+      {"an xz file, a byte near its end changed", WithByteFromEndChanged(MakeArchive(kXz, {{"N", text}}), 13),
+       "Lzma library error: "},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    Put("NODELIST.Z52", test.bytes);
+    ArchiveReader reader(disk());
+    ArchiveOpening opening = reader.Open("NODELIST.Z52", "NODELIST.352");
+    ASSERT_EQ(opening.outcome, ArchiveOutcome::kMemberSelected) << opening.Description();
+    Reading reading = ReadToEnd(reader);
+    EXPECT_EQ(reading.error, kDiskReadError);
+    EXPECT_EQ(reading.cause, Cause::kDamagedArchive);
+    EXPECT_EQ(reader.failure_reason().substr(0, test.reason.size()), test.reason) << reader.failure_reason();
+    EXPECT_EQ(reader.failure_reason().find('\n'), std::string::npos);
+    std::byte more[4];
+    EXPECT_EQ(reader.Read(more).error(), kDiskReadError);
+    EXPECT_TRUE(reader.Close().ok());
+    EXPECT_EQ(reader.failure_reason(), "");
+    ExpectNothingOpen();
+  }
+}
+
+// What the library takes for a sound gzip file passes the plugin's check
+// too: streams one after the other, bytes after the last stream that begin
+// no other (passed over, as the library passes them over), a tar's member
+// that is not its last.
+TEST_P(ArchiveReaderTest, SoundMembersPassTheirChecks) {
+  const std::string text = NumberedText(1000000);
+  const std::string half = text.substr(0, text.size() / 2);
+  const std::string gzip = MakeArchive(kGzip, {{"NODELIST.352", text}});
+  const struct {
+    std::string name;
+    std::string bytes;
+    std::string content;
+  } cases[] = {
+      {"a stored zip", MakeArchive(kStoredZip, {{"NODELIST.352", text}}), text},
+      {"a stored 7z", MakeArchive(kStoredSevenZip, {{"NODELIST.352", text}}), text},
+      {"a gzip file", gzip, text},
+      {"two gzip streams",
+       MakeArchive(kGzip, {{"NODELIST.352", half}}) +
+           MakeArchive(kGzip, {{"NODELIST.352", text.substr(half.size())}}),
+       text},
+      {"a gzip file, zeros after it", gzip + std::string(512, '\0'), text},
+      {"a gzip file, text after it", gzip + "trailing text\r\n", text},
+      {"a gzip file, a second header cut short after it", gzip + std::string("\x1f\x8b\x08\x00", 4), text},
+      {"a small gzip file", MakeArchive(kGzip, {{"NODELIST.352", Nodelist()}}), Nodelist()},
+      {"a tar compressed with gzip, the member first of two",
+       MakeArchive(kTarGzip, {{"NODELIST.352", text}, {"README.TXT", half}}), text},
+      {"an xz file", MakeArchive(kXz, {{"N", text}}), text},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    Put("NODELIST.Z52", test.bytes);
+    ArchiveReader reader(disk());
+    ArchiveOpening opening = reader.Open("NODELIST.Z52", "NODELIST.352");
+    ASSERT_EQ(opening.outcome, ArchiveOutcome::kMemberSelected) << opening.Description();
+    Reading reading = ReadToEnd(reader);
+    EXPECT_EQ(reading.error, kNoError) << reader.failure_reason();
+    EXPECT_TRUE(reading.bytes == test.content) << reading.bytes.size() << " bytes read";
+    EXPECT_TRUE(reader.Close().ok());
+    ExpectNothingOpen();
+  }
+}
+
+// ReadToEnd reads what a reader of the member's text left unread, and finds
+// the check at the end right or wrong as a read to the end would; at the end
+// already, it reads nothing more.
+TEST_P(ArchiveReaderTest, ReadToEndChecksTheRestOfAMemberReadInPart) {
+  const std::string text = NumberedText(1000000);
+  const std::string zip = MakeArchive(kStoredZip, {{"NODELIST.352", text}});
+  const std::string gzip = MakeArchive(kGzip, {{"NODELIST.352", text}});
+  const struct {
+    std::string name;
+    std::string bytes;
+    std::size_t read_first;
+    bool sound;
+  } cases[] = {
+      {"a zip, its start read", zip, 1000, true},
+      {"a zip, nothing read", zip, 0, true},
+      {"a zip, all read", zip, text.size(), true},
+      {"a damaged zip, its start read", WithStoredByteChanged(zip, text, text.size() - 1000), 1000, false},
+      {"a gzip file, its start read", gzip, 1000, true},
+      {"a gzip file, its CRC changed, its start read", WithByteFromEndChanged(gzip, 8), 1000, false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    Put("NODELIST.Z52", test.bytes);
+    ArchiveReader reader(disk());
+    ASSERT_TRUE(reader.Open("NODELIST.Z52", "NODELIST.352").ok());
+    std::vector<std::byte> first(test.read_first);
+    for (std::size_t filled = 0; filled < first.size();) {
+      auto n = reader.Read(std::span(first).subspan(filled));
+      ASSERT_TRUE(n.ok());
+      ASSERT_GT(*n, 0u);
+      filled += *n;
+    }
+    Status rest = reader.ReadToEnd();
+    std::byte more[4];
+    if (test.sound) {
+      EXPECT_TRUE(rest.ok()) << reader.failure_reason();
+      auto after = reader.Read(more);
+      ASSERT_TRUE(after.ok());
+      EXPECT_EQ(*after, 0u);
+      EXPECT_TRUE(reader.ReadToEnd().ok());
+    } else {
+      EXPECT_EQ(rest.error(), kDiskReadError);
+      EXPECT_EQ(rest.cause(), Cause::kDamagedArchive);
+      EXPECT_NE(reader.failure_reason(), "");
+      EXPECT_EQ(reader.Read(more).error(), kDiskReadError);
+    }
+    EXPECT_TRUE(reader.Close().ok());
+    ExpectNothingOpen();
+  }
+}
+
+// A small gzip file lies whole in the first blocks the opening reads: a CRC
+// that fails there makes it a damaged archive, which a search passes over,
+// as a 7z whose member comes with its failed CRC in the first bytes.
+TEST_P(ArchiveReaderTest, ASmallMemberWhoseCheckFailsInTheFirstBytesIsADamagedArchive) {
+  Put("NODELIST.Z52", WithByteFromEndChanged(MakeArchive(kGzip, {{"NODELIST.352", Nodelist()}}), 8));
+  ArchiveReader reader(disk());
+  ArchiveOpening opening = reader.Open("NODELIST.Z52", "NODELIST.352");
+  EXPECT_EQ(opening.outcome, ArchiveOutcome::kDamaged);
+  EXPECT_EQ(opening.Description(), "damaged archive: gzip stream: incorrect data check");
+  EXPECT_FALSE(reader.is_open());
+  ExpectNothingOpen();
+}
+
 // Every operation of the disk that an opening makes fails in turn: each is
 // reported as that disk error, and the file is closed again.
 TEST_P(ArchiveReaderTest, EveryFailingOperationOfAnOpeningIsADiskError) {
@@ -621,6 +797,25 @@ TEST(ArchiveReaderStream, TheStandardInputIsReadInOnePass) {
     for (const auto& operation : watching.operations()) {
       EXPECT_TRUE(operation.kind == "open" || operation.kind == "read") << operation.kind;
     }
+    EXPECT_TRUE(reader.Close().ok());
+  }
+}
+
+// A gzip stream on the standard input is checked in its one pass as well.
+TEST(ArchiveReaderStream, AGzipStreamIsCheckedInItsOnePass) {
+  testing_support::TempDir temp;
+  // Larger than what the opening reads, so that the check comes later.
+  const std::string text = NumberedText(2000000);
+  const std::string gzip = MakeArchive(kGzip, {{"NODELIST.352", text}});
+  for (bool sound : {true, false}) {
+    SCOPED_TRACE(sound ? "sound" : "its CRC changed");
+    MemoryDisk disk;
+    disk.SetStandardInput(sound ? gzip : WithByteFromEndChanged(gzip, 8));
+    ArchiveReader reader(disk);
+    ASSERT_TRUE(reader.Open("", "NODELIST.352").ok());
+    Reading reading = ReadToEnd(reader);
+    EXPECT_EQ(reading.error, sound ? kNoError : kDiskReadError);
+    EXPECT_EQ(reader.failure_reason(), sound ? "" : "gzip stream: incorrect data check");
     EXPECT_TRUE(reader.Close().ok());
   }
 }

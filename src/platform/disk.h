@@ -15,6 +15,10 @@ namespace platform {
 // How a file is opened.
 enum class OpenMode {
   kRead,                // existing file, reading only
+  kReadPlain,           // an existing plain file under this very name, reading
+                        // only: never through a symbolic link, and never
+                        // waiting for a FIFO's other end; a link, FIFO,
+                        // device or directory there is error 5
   kReadWrite,           // existing file, reading and writing
   kCreateNewReadWrite,  // a file not there yet, reading and writing (record
                         // files); a name already taken, also in another
@@ -51,6 +55,9 @@ enum class FileType {
 struct FileKind {
   FileType type = FileType::kMissing;
   bool symbolic_link = false;
+  // For an open file: no name leads to it any more (its last name was
+  // removed while it was open).
+  bool removed = false;
 
   friend bool operator==(const FileKind&, const FileKind&) = default;
 };

@@ -116,7 +116,7 @@ std::string MemoryDisk::Content(const std::string& path) const {
 }
 
 Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
-  bool writable = mode != OpenMode::kRead;
+  bool writable = mode != OpenMode::kRead && mode != OpenMode::kReadPlain;
   FileHandle handle = next_handle_;
   if (path.empty()) {
     ++next_handle_;
@@ -144,13 +144,23 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
       return Result<FileHandle>::Error(kAccessDenied, Cause::kLinkOfAnotherUser);
     }
     if (node.kind.type != FileType::kRegular) {
-      return Result<FileHandle>::Error(kAccessDenied, Cause::kNotAPlainFile);
+      return Result<FileHandle>::Error(kAccessDenied, Cause::kNotPlainFile);
     }
   }
-  bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadWrite && !(in_place && it != names_.end());
+  bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadPlain && mode != OpenMode::kReadWrite &&
+                 !(in_place && it != names_.end());
   bool creates_new = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite;
   if (it == names_.end() && !creates) {
     return Result<FileHandle>::Error(kFileNotFound, HostCause(ENOENT));
+  }
+  if (it != names_.end() && mode == OpenMode::kReadPlain) {
+    const FileKind& kind = nodes_[it->second].kind;
+    if (kind.symbolic_link) {
+      return Result<FileHandle>::Error(kAccessDenied, HostCause(ELOOP));
+    }
+    if (kind.type != FileType::kRegular) {
+      return Result<FileHandle>::Error(kAccessDenied, Cause::kNotPlainFile);
+    }
   }
   if (it != names_.end() && writable && (nodes_[it->second].mode & 0222) == 0) {
     return Result<FileHandle>::Error(kAccessDenied, Cause::kReadOnlyAttribute);
@@ -314,6 +324,13 @@ Status MemoryDisk::Sync(FileHandle file) {
   }
   ++syncs_[open_file.key];
   Node& node = *NodeOf(open_file);
+  if (failing_syncs_.count(open_file.key) != 0) {
+    // As a disk that failed to write the file back: what was written since
+    // the last sync is gone, and the file reads as it is on the disk.
+    node.content = node.durable;
+    node.changes.clear();
+    return Status(kDiskWriteError, HostCause(EIO));
+  }
   node.durable = node.content;
   node.changes.clear();
   // As RealDisk does: the first sync of a file created here syncs its
@@ -324,6 +341,8 @@ Status MemoryDisk::Sync(FileHandle file) {
   }
   return {};
 }
+
+void MemoryDisk::FailSyncsOf(const std::string& path) { failing_syncs_.insert(Key(path)); }
 
 int MemoryDisk::sync_count(const std::string& path) const {
   auto it = syncs_.find(Key(path));
@@ -580,7 +599,10 @@ Result<FileKind> MemoryDisk::KindOfOpen(FileHandle file) {
   if (it->second.key.empty()) {
     return FileKind{FileType::kFifo, false};
   }
-  return FileKind{NodeOf(it->second)->kind.type, false};
+  const NodeId node = it->second.node;
+  const bool named =
+      std::any_of(names_.begin(), names_.end(), [node](const auto& name) { return name.second == node; });
+  return FileKind{NodeOf(it->second)->kind.type, false, !named};
 }
 
 Result<bool> MemoryDisk::MayCreateIn(std::string_view path) {

@@ -78,6 +78,11 @@ class MemoryDisk : public Disk {
   std::size_t open_count() const { return open_.size(); }
   // How often the file was synced to stable storage.
   int sync_count(const std::string& path) const;
+  // Every sync of a file opened as `path` fails from now on, with error
+  // 101, and loses what was written to the file since its last sync: the
+  // file then reads as it is on the disk, as the host's file systems leave
+  // a file whose write-back failed at its worst.
+  void FailSyncsOf(const std::string& path);
   // The lock of the file that `path` names now (it must be there) is held
   // by another process, which lets it go as soon as a lock that waits is
   // asked for; LockHolder names `holder`. Like the host's locks it belongs
@@ -86,7 +91,7 @@ class MemoryDisk : public Disk {
   void HoldLockElsewhere(const std::string& path, std::optional<int> holder = std::nullopt);
 
   // The permission bits of an existing file (0644 unless set; 0444 for one
-  // added read-only), which CopyPermissions copies; without any write bit
+  // added read-only), which CopyAttributes copies; without any write bit
   // the file is read-only.
   unsigned Permissions(const std::string& path) const;
   void SetPermissions(const std::string& path, unsigned mode);
@@ -248,6 +253,7 @@ class MemoryDisk : public Disk {
   std::vector<std::string> files_read_;
   std::vector<std::string> files_written_;
   std::map<std::string, int> syncs_;                     // by key
+  std::set<std::string> failing_syncs_;                  // keys
   std::map<NodeId, FileHandle> locks_;                   // the handle holding the file's lock
   std::map<NodeId, std::optional<int>> held_elsewhere_;  // the file's lock: the holder's process id
   // By key: the last name of the path as it was spelled when the name came

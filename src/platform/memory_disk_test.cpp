@@ -598,6 +598,32 @@ TEST(MemoryDiskDurability, ContentAsOfTheLastSync) {
   EXPECT_EQ(image.Crash({Keep::kNone}).Content("data/bbslist.bbs"), "old+first");
 }
 
+// A sync that fails loses what it was to put on the disk, and every later
+// one fails too.
+TEST(MemoryDiskDurability, AFailingSyncLosesTheUnsyncedWrites) {
+  MemoryDisk disk;
+  disk.AddFile("data/bbslist.bbs", "old");
+  disk.AddFile("data/other.txt", "other");
+  disk.FailSyncsOf("DATA\\BBSLIST.BBS");
+  auto handle = disk.Open("data\\bbslist.bbs", OpenMode::kReadWrite);
+  ASSERT_TRUE(handle.ok());
+  ASSERT_TRUE(disk.Append(*handle, AsBytes("+new")).ok());
+  EXPECT_EQ(disk.Content("data/bbslist.bbs"), "old+new");
+  const Status synced = disk.Sync(*handle);
+  EXPECT_EQ(synced.error(), kDiskWriteError);
+  EXPECT_EQ(CauseText(synced), "Input/output error");
+  EXPECT_EQ(disk.Content("data/bbslist.bbs"), "old");
+  EXPECT_EQ(disk.UnsyncedChanges(), 0u);
+  ASSERT_TRUE(disk.Truncate(*handle, 1).ok());
+  EXPECT_EQ(disk.Sync(*handle).error(), kDiskWriteError);
+  EXPECT_EQ(disk.Crash({Keep::kAll}).Content("data/bbslist.bbs"), "old");
+  EXPECT_TRUE(disk.Close(*handle).ok());
+  auto other = disk.Open("data\\other.txt", OpenMode::kReadWrite);
+  ASSERT_TRUE(other.ok());
+  EXPECT_TRUE(disk.Sync(*other).ok()) << "another file's sync failed";
+  EXPECT_TRUE(disk.Close(*other).ok());
+}
+
 // A file created here has a name after a crash only once its directory is
 // synced: by SyncDirectoryOf, or, as on the host, by the file's first sync,
 // which syncs every other change of names in that directory with it.
@@ -903,7 +929,7 @@ TEST(MemoryDiskNames, HardLinksOwnersAndStickyDirectories) {
   EXPECT_EQ(disk.Open("bbs\\theirs.asc", OpenMode::kWriteInPlace).cause(), Cause::kLinkOfAnotherUser);
   disk.AddFile("bbs/pipe.asc", "");
   disk.SetKind("bbs/pipe.asc", {FileType::kFifo, false});
-  EXPECT_EQ(disk.Open("bbs\\pipe.asc", OpenMode::kWriteInPlace).cause(), Cause::kNotAPlainFile);
+  EXPECT_EQ(disk.Open("bbs\\pipe.asc", OpenMode::kWriteInPlace).cause(), Cause::kNotPlainFile);
 
   disk.SetAttribute("node2/varn.asc", "user.comment", "shown at logon");
   MemoryDisk image = disk.Crash({CrashPlan::Keep::kAll});
@@ -911,6 +937,33 @@ TEST(MemoryDiskNames, HardLinksOwnersAndStickyDirectories) {
   EXPECT_EQ(image.Attributes("node2/varn.asc").at("user.comment"), "shown at logon");
   EXPECT_TRUE(image.OwnedByAnotherUser("bbs/theirs.asc"));
   EXPECT_FALSE(image.MayReplace("bbs\\theirs.asc").value());
+}
+
+// As on the host: a plain file is read through its own name only, and an
+// open file tells when its last name is gone.
+TEST(MemoryDiskNames, PlainFilesAndRemovedNames) {
+  MemoryDisk disk;
+  disk.AddFile("data/bbslist.jnl", "journal");
+  for (const auto& [name, kind] :
+       std::vector<std::pair<std::string, FileKind>>{{"data/link.jnl", {FileType::kRegular, true}},
+                                                     {"data/pipe.jnl", {FileType::kFifo, false}},
+                                                     {"data/null.jnl", {FileType::kCharacterDevice, true}},
+                                                     {"data/dangling.jnl", {FileType::kMissing, true}}}) {
+    disk.AddFile(name, "");
+    disk.SetKind(name, kind);
+    EXPECT_EQ(disk.Open(name, OpenMode::kReadPlain).error(), kAccessDenied) << name;
+  }
+  disk.AddDirectory("data/dir.jnl");
+  EXPECT_EQ(disk.Open("data\\dir.jnl", OpenMode::kReadPlain).error(), kAccessDenied);
+  EXPECT_EQ(disk.Open("data\\missing.jnl", OpenMode::kReadPlain).error(), kFileNotFound);
+  auto journal = disk.Open("DATA\\BBSLIST.JNL", OpenMode::kReadPlain);
+  ASSERT_TRUE(journal.ok());
+  EXPECT_FALSE(disk.KindOfOpen(*journal).value().removed);
+  ASSERT_TRUE(disk.Rename("data\\bbslist.jnl", "data\\badjourn.jnl").ok());
+  EXPECT_FALSE(disk.KindOfOpen(*journal).value().removed);
+  ASSERT_TRUE(disk.Remove("data\\badjourn.jnl").ok());
+  EXPECT_TRUE(disk.KindOfOpen(*journal).value().removed);
+  EXPECT_TRUE(disk.Close(*journal).ok());
 }
 
 TEST(MemoryDiskRecords, FilesReadAndWrittenAsGivenToOpen) {

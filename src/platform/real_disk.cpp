@@ -79,6 +79,8 @@ int OpenFlags(OpenMode mode) {
   switch (mode) {
     case OpenMode::kRead:
       return O_RDONLY;
+    case OpenMode::kReadPlain:
+      return O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
     case OpenMode::kReadWrite:
       return O_RDWR;
     case OpenMode::kCreateNewReadWrite:
@@ -232,7 +234,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   if (path.empty()) {
     FileHandle handle = next_handle_++;
     OpenFile& file = files_[handle];
-    bool reads = mode == OpenMode::kRead;
+    bool reads = mode == OpenMode::kRead || mode == OpenMode::kReadPlain;
     // A stream closed at the start has /dev/null in its place now, which
     // must not pass for it.
     bool closed = reads ? closed_.input : closed_.output;
@@ -254,7 +256,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
     return OpenInPlace(path);
   }
 
-  bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadWrite;
+  bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadPlain && mode != OpenMode::kReadWrite;
   bool creates_new = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite;
   std::string host_path = ExactHostPath(path);
   struct stat info;
@@ -321,11 +323,15 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
     // A directory is no file; a file without any write bit carries the DOS
     // read-only attribute and stays untouched even for root, whom the host
     // would let write.
-    bool read_only = mode != OpenMode::kRead && (info.st_mode & 0222) == 0;
+    bool read_only = mode != OpenMode::kRead && mode != OpenMode::kReadPlain && (info.st_mode & 0222) == 0;
     if (S_ISDIR(info.st_mode) || read_only) {
       close(fd);
       return Result<FileHandle>::Error(kAccessDenied,
                                        S_ISDIR(info.st_mode) ? HostCause(EISDIR) : Cause::kReadOnlyAttribute);
+    }
+    if (mode == OpenMode::kReadPlain && !S_ISREG(info.st_mode)) {
+      close(fd);
+      return Result<FileHandle>::Error(kAccessDenied, Cause::kNotPlainFile);
     }
     // Pipes, FIFOs, terminals and sockets have no positions to read at.
     sequential = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
@@ -952,7 +958,7 @@ Result<FileKind> RealDisk::KindOfOpen(FileHandle file) {
   if (fstat((*found)->fd, &info) != 0) {
     return FailureOn((*found)->fd, errno);
   }
-  return FileKind{TypeOf(info.st_mode), false};
+  return FileKind{TypeOf(info.st_mode), false, S_ISREG(info.st_mode) && info.st_nlink == 0};
 }
 
 Result<bool> RealDisk::MayCreateIn(std::string_view path) {
@@ -1007,7 +1013,7 @@ Result<FileHandle> RealDisk::OpenInPlace(std::string_view path) {
       return Result<FileHandle>::Error(kAccessDenied, HostCause(EISDIR));
     }
     if (exists && !S_ISREG(named.st_mode)) {
-      return Result<FileHandle>::Error(kAccessDenied, Cause::kNotAPlainFile);
+      return Result<FileHandle>::Error(kAccessDenied, Cause::kNotPlainFile);
     }
   }
   int fd;
@@ -1038,7 +1044,7 @@ Result<FileHandle> RealDisk::OpenInPlace(std::string_view path) {
     return HostFailure(error);
   }
   if (!S_ISREG(info.st_mode)) {
-    return refuse(S_ISDIR(info.st_mode) ? HostCause(EISDIR) : Cause::kNotAPlainFile);
+    return refuse(S_ISDIR(info.st_mode) ? HostCause(EISDIR) : Cause::kNotPlainFile);
   }
   if ((info.st_mode & 0222) == 0) {
     return refuse(Cause::kReadOnlyAttribute);

@@ -40,7 +40,7 @@ using testing_support::ReadFile;
 using testing_support::WriteFile;
 
 const std::vector<OpenMode> kAllModes = {
-    OpenMode::kRead,        OpenMode::kReadWrite,      OpenMode::kCreateNewReadWrite,
+    OpenMode::kRead,        OpenMode::kReadPlain,      OpenMode::kReadWrite,   OpenMode::kCreateNewReadWrite,
     OpenMode::kCreateWrite, OpenMode::kCreateNewWrite, OpenMode::kWriteInPlace};
 const std::vector<OpenMode> kWritingModes = {OpenMode::kReadWrite, OpenMode::kCreateNewReadWrite,
                                              OpenMode::kCreateWrite, OpenMode::kCreateNewWrite,
@@ -50,6 +50,8 @@ std::string ModeName(OpenMode mode) {
   switch (mode) {
     case OpenMode::kRead:
       return "read";
+    case OpenMode::kReadPlain:
+      return "read a plain file";
     case OpenMode::kReadWrite:
       return "read-write";
     case OpenMode::kCreateNewReadWrite:
@@ -77,8 +79,8 @@ std::vector<std::string> NamesIn(const fs::path& directory) {
 class RealDiskTest : public testing::Test {
  protected:
   // The whole content of `path` read through the disk.
-  std::string ReadThroughDisk(const std::string& path) {
-    auto handle = disk_.Open(path, OpenMode::kRead);
+  std::string ReadThroughDisk(const std::string& path, OpenMode mode = OpenMode::kRead) {
+    auto handle = disk_.Open(path, mode);
     EXPECT_TRUE(handle.ok()) << path << ": error " << handle.error();
     if (!handle.ok()) {
       return "<not opened>";
@@ -866,6 +868,39 @@ TEST_F(RealDiskTest, KindOfAnOpenFile) {
   EXPECT_EQ(disk_.KindOfOpen(FileHandle{9999}).error(), kFileNotOpen);
 }
 
+// A plain file is read through its own name only: a link, a FIFO, a
+// device or a directory there is refused at once, never waited on.
+TEST_F(RealDiskTest, APlainFileIsReadOnlyUnderItsOwnName) {
+  WriteFile(temp_ / "DATA" / "BBSLIST.JNL", "journal");
+  ASSERT_EQ(mkfifo((temp_ / "PIPE.JNL").c_str(), 0644), 0);
+  fs::create_symlink(temp_ / "DATA" / "BBSLIST.JNL", temp_ / "LINK.JNL");
+  fs::create_symlink(temp_ / "PIPE.JNL", temp_ / "LINKPIPE.JNL");
+  fs::create_symlink("/dev/null", temp_ / "NULL.JNL");
+  fs::create_symlink(temp_ / "MISSING", temp_ / "DANGLING.JNL");
+  fs::create_directories(temp_ / "DIR.JNL");
+  EXPECT_EQ(ReadThroughDisk("data\\bbslist.jnl", OpenMode::kReadPlain), "journal");
+  for (const char* name : {"pipe.jnl", "link.jnl", "linkpipe.jnl", "null.jnl", "dangling.jnl", "dir.jnl"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(OpenError(name, OpenMode::kReadPlain), kAccessDenied);
+  }
+  EXPECT_EQ(OpenError("missing.jnl", OpenMode::kReadPlain), kFileNotFound);
+  EXPECT_EQ(ReadFile(temp_ / "DATA" / "BBSLIST.JNL"), "journal");
+}
+
+// An open file whose last name is removed says so; one with a name left
+// (or a new one) does not.
+TEST_F(RealDiskTest, AnOpenFileTellsWhenItsNameIsGone) {
+  WriteFile(temp_ / "LIST.BBS", "records");
+  auto handle = disk_.Open("list.bbs", OpenMode::kReadWrite);
+  ASSERT_TRUE(handle.ok());
+  EXPECT_FALSE(disk_.KindOfOpen(*handle).value().removed);
+  ASSERT_TRUE(disk_.Rename("list.bbs", "other.bbs").ok());
+  EXPECT_FALSE(disk_.KindOfOpen(*handle).value().removed);
+  ASSERT_TRUE(disk_.Remove("other.bbs").ok());
+  EXPECT_TRUE(disk_.KindOfOpen(*handle).value().removed);
+  EXPECT_TRUE(disk_.Close(*handle).ok());
+}
+
 // Runs `check` in a child process under the user "nobody" and returns its
 // exit code; -1 when the tests cannot change user (they do not run as root).
 int AsNobody(const std::function<int()>& check) {
@@ -1056,7 +1091,7 @@ TEST_F(RealDiskTest, WriteInPlaceOpensAPlainFileAsItIs) {
     SCOPED_TRACE(name);
     auto refused = disk_.Open(name, OpenMode::kWriteInPlace);
     EXPECT_EQ(refused.error(), kAccessDenied);
-    EXPECT_EQ(refused.cause(), Cause::kNotAPlainFile);
+    EXPECT_EQ(refused.cause(), Cause::kNotPlainFile);
   }
   // A second name of the file is counted.
   fs::create_hard_link(temp_ / "VARN.ASC", temp_ / "NODE2.ASC");

@@ -233,10 +233,10 @@ Status ReplacingFile::MakeTemporary(std::span<const std::string> in_use) {
 }
 
 bool ReplacingFile::LeftBehind(const std::string& name) {
-  // Opened as a file written in place is: without following a link or
-  // waiting on a FIFO put there since it was looked at. What cannot be
-  // opened or locked is not known to be left behind.
-  auto opened = disk_.Open(name, OpenMode::kWriteInPlace);
+  // Opened as a plain file under its own name: no link or FIFO put there
+  // since it was looked at is followed or waited on. What cannot be opened
+  // or locked is not known to be left behind.
+  auto opened = disk_.Open(name, OpenMode::kReadPlain);
   if (!opened.ok()) {
     return false;
   }
@@ -338,7 +338,7 @@ Status ReplacingFile::WriteOverForRename(Status refused) {
   // directory made read-only): the bytes go over the old file through the
   // descriptor of the start, or into a file of their own where there was
   // none.
-  auto written = disk_.Open(temporary_, OpenMode::kRead);
+  auto written = disk_.Open(temporary_, OpenMode::kReadPlain);
   if (!written.ok()) {
     return refused;
   }

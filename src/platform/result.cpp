@@ -57,10 +57,10 @@ std::string CauseText(const Status& status) {
       return "closed when the program started";
     case Cause::kDamagedArchive:
       return "the archive's data is damaged or cut short";
+    case Cause::kNotPlainFile:
+      return "not a plain file";
     case Cause::kLinkOfAnotherUser:
       return "a symbolic link of another user, which is not followed";
-    case Cause::kNotAPlainFile:
-      return "not a plain file";
     case Cause::kNameChanged:
       return "the name was changed while the file was opened";
     case Cause::kNone:

@@ -38,8 +38,8 @@ enum class Cause : std::int32_t {
   kNulInName = -5,          // the name holds a NUL byte, so names no file (2)
   kClosedAtStart = -6,      // a standard stream that was closed when the program started (103)
   kDamagedArchive = -7,     // a member of an archive is damaged or cut short (100)
-  kLinkOfAnotherUser = -8,  // a symbolic link that neither this user nor the directory's owner made (5)
-  kNotAPlainFile = -9,      // a FIFO, a device or a socket where a plain file must be (5)
+  kNotPlainFile = -8,       // a FIFO, a device or the like where a plain file must be (5)
+  kLinkOfAnotherUser = -9,  // a symbolic link that neither this user nor the directory's owner made (5)
   kNameChanged = -10,       // the name led elsewhere once the file was open (5)
 };
 

@@ -84,7 +84,7 @@ TEST(CauseText, OfEachKindOfFailure) {
        "the archive's data is damaged or cut short"},
       {"another user's link", Status(kAccessDenied, Cause::kLinkOfAnotherUser),
        "a symbolic link of another user, which is not followed"},
-      {"a FIFO for a file", Status(kAccessDenied, Cause::kNotAPlainFile), "not a plain file"},
+      {"a FIFO for a file", Status(kAccessDenied, Cause::kNotPlainFile), "not a plain file"},
       {"a name swapped", Status(kAccessDenied, Cause::kNameChanged),
        "the name was changed while the file was opened"},
       // No cause known: the error number speaks.

@@ -95,7 +95,10 @@ struct DarudazoUnpackFunctions {
   // all fails here. A lone compressed stream is its one member.
   int32_t (*select_member)(struct DarudazoUnpackArchive* archive, const char* wanted, size_t wanted_size);
   // Copies up to `size` next bytes of the member (or of the plain bytes)
-  // into `buffer` and sets *read to how many: 0 at the end.
+  // into `buffer` and sets *read to how many: 0 at the end, once the
+  // member's check values are found right (a gzip file's, which follow
+  // its stream, are read on to and verified by the plugin itself); a check
+  // that fails is kDarudazoUnpackDamaged.
   int32_t (*read)(struct DarudazoUnpackArchive* archive, void* buffer, size_t size, size_t* read);
   // Releases the archive and everything it holds; the source stays.
   void (*close)(struct DarudazoUnpackArchive* archive);

@@ -90,8 +90,8 @@ std::string LibArchiveFile() {
 }
 
 // What is no plugin of this program is passed by, with the place and the
-// loader's reason; an archive then cannot be read, and no file is opened
-// for it.
+// loader's reason; an opening then tells that the plugin is missing, which
+// is not a fault of the file, and opens no file.
 TEST(UnpackLibrary, WhatCannotBeLoadedIsNamedWithItsReason) {
   testing_support::TempDir temp;
   testing_support::WriteFile(temp / "text.so", "not a shared object\n");
@@ -128,11 +128,9 @@ TEST(UnpackLibrary, WhatCannotBeLoadedIsNamedWithItsReason) {
     disk.AddFile("NODELIST.Z52", "PK\x03\x04");
     ArchiveReader reader(disk, library);
     ArchiveOpening opening = reader.Open("NODELIST.Z52", "NODELIST.352");
-    EXPECT_EQ(opening.outcome, ArchiveOutcome::kUnreadable);
+    EXPECT_EQ(opening.outcome, ArchiveOutcome::kNoPlugin);
     EXPECT_EQ(opening.Description(),
-              "an archive that cannot be read: darudazo-unpack.so, which reads "
-              "archives, cannot be loaded: " +
-                  library.failure);
+              "darudazo-unpack.so, which reads archives, cannot be loaded: " + library.failure);
     EXPECT_FALSE(reader.is_open());
     EXPECT_TRUE(disk.files_read().empty());
   }

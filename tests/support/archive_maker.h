@@ -35,9 +35,12 @@ inline const ArchiveKind kZip{"zip", archive_write_set_format_zip};
 inline const ArchiveKind kStoredZip{"stored zip", archive_write_set_format_zip, nullptr,
                                     "zip:compression=store"};
 inline const ArchiveKind kSevenZip{"7z", archive_write_set_format_7zip};
+inline const ArchiveKind kStoredSevenZip{"stored 7z", archive_write_set_format_7zip, nullptr,
+                                         "7zip:compression=store"};
 inline const ArchiveKind kGzip{"gzip", archive_write_set_format_raw, archive_write_add_filter_gzip};
 inline const ArchiveKind kTarGzip{"tar.gz", archive_write_set_format_pax_restricted,
                                   archive_write_add_filter_gzip};
+inline const ArchiveKind kXz{"xz", archive_write_set_format_raw, archive_write_add_filter_xz};
 inline const ArchiveKind kTarXz{"tar.xz", archive_write_set_format_pax_restricted,
                                 archive_write_add_filter_xz};
 inline const ArchiveKind kCpioBzip2{"cpio.bz2", archive_write_set_format_cpio_newc,

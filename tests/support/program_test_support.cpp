@@ -118,7 +118,7 @@ RunningProgram::RunningProgram(const ProgramStart& start) {
   }
   envp.push_back(nullptr);
   std::vector<std::string> command = start.wrapper;
-  command.push_back(DARUDAZO_BINARY);
+  command.push_back(start.program.empty() ? std::string(DARUDAZO_BINARY) : start.program.string());
   command.insert(command.end(), start.arguments.begin(), start.arguments.end());
   // Everything the child needs is made before the fork: other threads of
   // the test may hold the allocator's lock at that moment.

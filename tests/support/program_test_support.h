@@ -91,6 +91,9 @@ struct ProgramStart {
   std::optional<User> user;
   // Runs the program under this command (strace and its options), when given.
   std::vector<std::string> wrapper;
+  // Another copy of the program to run (one moved away from its plugin);
+  // the one built here when empty.
+  std::filesystem::path program;
   // The arguments after the program's name.
   std::vector<std::string> arguments;
 };

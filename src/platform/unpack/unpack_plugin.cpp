@@ -6,6 +6,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -196,6 +197,220 @@ std::string UnknownFormatReason(const std::byte* first_bytes, std::size_t size) 
   return reason;
 }
 
+// The check values of a gzip file, which the library reads without looking
+// at them: the CRC-32 and the length at the end of each of its streams.
+// Given the file's bytes as the library reads them, it inflates them once
+// more with zlib, which compares both (and the header's CRC, where there is
+// one), and keeps what it found. A stream that follows another is taken as
+// the library takes it: where the bytes after a stream begin like a gzip
+// header; anything else after the last stream is passed over, as there.
+class GzipCheck {
+ public:
+  GzipCheck() = default;
+  ~GzipCheck() { EndStream(); }
+  GzipCheck(const GzipCheck&) = delete;
+  GzipCheck& operator=(const GzipCheck&) = delete;
+
+  // A new pass over the file, from its first byte.
+  void Restart() {
+    EndStream();
+    state_ = State::kFirstBytes;
+    head_size_ = 0;
+    streams_ = 0;
+    failure_.clear();
+  }
+  // Nothing is checked: the file is no gzip file for the library, or its
+  // bytes no longer come in their order.
+  void TurnOff() {
+    if (state_ != State::kFailed) {
+      EndStream();
+      state_ = State::kOff;
+    }
+  }
+  // The file's next bytes, as the library reads them. Called from the
+  // library's callbacks, so nothing is thrown: a lack of memory is kept.
+  void Feed(const unsigned char* bytes, std::size_t size) noexcept {
+    try {
+      FeedBytes(bytes, size);
+    } catch (...) {
+      NoMemory();
+    }
+  }
+  // The file has no more bytes.
+  void FileEnded() noexcept {
+    try {
+      EndOfFile();
+    } catch (...) {
+      NoMemory();
+    }
+  }
+
+  // Bytes of the file are still to come before the check is done.
+  bool wants_bytes() const {
+    return state_ == State::kFirstBytes || state_ == State::kInStream || state_ == State::kBetweenStreams;
+  }
+  bool failed() const { return state_ == State::kFailed; }
+  bool out_of_memory() const { return out_of_memory_; }
+  // What failed, in zlib's words.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  enum class State { kFirstBytes, kInStream, kBetweenStreams, kVerified, kFailed, kOff };
+  // What a gzip header begins with, as far as the library looks at it
+  // before it takes the bytes for one: the mark, deflate, no reserved flag.
+  static constexpr std::size_t kHeadSize = 4;
+  static bool BeginsStream(const unsigned char* head) {
+    return head[0] == 0x1F && head[1] == 0x8B && head[2] == 8 && (head[3] & 0xE0) == 0;
+  }
+
+  void FeedBytes(const unsigned char* bytes, std::size_t size);
+  void EndOfFile();
+  bool StartStream();
+  void NoMemory() noexcept {
+    EndStream();
+    state_ = State::kFailed;
+    out_of_memory_ = true;
+  }
+  void EndStream() noexcept {
+    if (in_zlib_) {
+      inflateEnd(&stream_);
+      in_zlib_ = false;
+    }
+  }
+  // Inflates what it can of `size` bytes; how many it took.
+  std::size_t Inflate(const unsigned char* bytes, std::size_t size);
+  void Fail(std::string reason) {
+    EndStream();
+    state_ = State::kFailed;
+    failure_ = std::move(reason);
+  }
+
+  State state_ = State::kOff;
+  z_stream stream_{};
+  gz_header header_{};
+  bool in_zlib_ = false;
+  // The first bytes of a stream, gathered to tell whether one begins.
+  unsigned char head_[kHeadSize] = {};
+  std::size_t head_size_ = 0;
+  int streams_ = 0;  // streams that ended with their checks right
+  bool out_of_memory_ = false;
+  std::string failure_;
+  // Where the check's own inflated bytes go, to be thrown away: the
+  // member's bytes are the library's to hand out.
+  std::vector<unsigned char> scratch_;
+};
+
+void GzipCheck::FeedBytes(const unsigned char* bytes, std::size_t size) {
+  while (size > 0) {
+    if (state_ == State::kFirstBytes || state_ == State::kBetweenStreams) {
+      const std::size_t taken = std::min(kHeadSize - head_size_, size);
+      std::memcpy(head_ + head_size_, bytes, taken);
+      head_size_ += taken;
+      bytes += taken;
+      size -= taken;
+      if (head_size_ < kHeadSize) {
+        return;
+      }
+      if (!BeginsStream(head_)) {
+        state_ = state_ == State::kFirstBytes ? State::kOff : State::kVerified;
+        return;
+      }
+      if (!StartStream()) {
+        return;
+      }
+      (void)Inflate(head_, kHeadSize);
+    } else if (state_ == State::kInStream) {
+      const std::size_t taken = Inflate(bytes, size);
+      bytes += taken;
+      size -= taken;
+    } else {
+      return;
+    }
+  }
+}
+
+void GzipCheck::EndOfFile() {
+  switch (state_) {
+    case State::kFirstBytes:
+      state_ = State::kOff;
+      break;
+    case State::kBetweenStreams:
+      state_ = State::kVerified;
+      break;
+    case State::kInStream:
+      // A later stream cut inside its header is passed over by the library
+      // as bytes after the last stream; one cut later it finds cut short.
+      if (streams_ == 0 || header_.done != 0) {
+        Fail("the gzip stream is cut short before its check values");
+      } else {
+        EndStream();
+        state_ = State::kVerified;
+      }
+      break;
+    case State::kVerified:
+    case State::kFailed:
+    case State::kOff:
+      break;
+  }
+}
+
+bool GzipCheck::StartStream() {
+  EndStream();
+  if (scratch_.empty()) {
+    scratch_.resize(64 * 1024);
+  }
+  stream_ = z_stream{};
+  // 16 + the largest window: a gzip stream, with its header and trailer.
+  int started = inflateInit2(&stream_, 16 + MAX_WBITS);
+  if (started == Z_OK) {
+    in_zlib_ = true;
+    header_ = gz_header{};
+    started = inflateGetHeader(&stream_, &header_);
+  }
+  if (started == Z_MEM_ERROR) {
+    NoMemory();
+    return false;
+  }
+  if (started != Z_OK) {
+    Fail("gzip stream: zlib cannot be started");
+    return false;
+  }
+  head_size_ = 0;
+  state_ = State::kInStream;
+  return true;
+}
+
+std::size_t GzipCheck::Inflate(const unsigned char* bytes, std::size_t size) {
+  // zlib counts in unsigned int; a block of the file is far smaller.
+  stream_.next_in = const_cast<unsigned char*>(bytes);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  stream_.avail_in = static_cast<uInt>(size);
+  do {
+    stream_.next_out = scratch_.data();
+    stream_.avail_out = static_cast<uInt>(scratch_.size());
+    const int result = inflate(&stream_, Z_NO_FLUSH);
+    if (result == Z_STREAM_END) {
+      const std::size_t taken = size - stream_.avail_in;
+      ++streams_;
+      EndStream();
+      state_ = State::kBetweenStreams;
+      head_size_ = 0;
+      return taken;
+    }
+    if (result == Z_BUF_ERROR) {
+      break;  // everything given is taken: more is needed
+    }
+    if (result == Z_MEM_ERROR) {
+      NoMemory();
+      return size;
+    }
+    if (result != Z_OK) {
+      Fail(std::string("gzip stream: ") + (stream_.msg != nullptr ? stream_.msg : "cannot be inflated"));
+      return size;
+    }
+  } while (stream_.avail_in > 0 || stream_.avail_out == 0);
+  return size - stream_.avail_in;
+}
+
 }  // namespace
 
 // One file read as an archive, from the program's source. A struct, as the
@@ -231,6 +446,10 @@ struct DarudazoUnpackArchive {
   // Moves the new pass on to its first member that is a file.
   bool SkipToFirstFile();
   Fetched Fetch();
+  // At the member's end: the check values that come after it in the file
+  // are verified, reading on to them where the library did not (a gzip
+  // file's, after the rest of a tar in it).
+  int32_t CheckAfterEnd();
   // The outcome of a failure of the library, with its words for it.
   int32_t Fail(int32_t outcome);
 
@@ -257,7 +476,9 @@ struct DarudazoUnpackArchive {
   std::uint64_t pending_offset_ = 0;
   std::uint64_t member_offset_ = 0;  // how much of the member Read passed on
   bool member_ended_ = false;
+  bool end_checked_ = false;                  // CheckAfterEnd was done
   int32_t read_failure_ = kDarudazoUnpackOk;  // kept: every later read fails alike
+  GzipCheck gzip_;
   std::string member_name_;
   std::string format_name_;
   std::string error_text_;
@@ -273,11 +494,18 @@ la_ssize_t DarudazoUnpackArchive::ReadBlock(struct archive* library, void* clien
     archive_set_error(library, EIO, "the file could not be read");
     return ARCHIVE_FATAL;
   }
+  if (n == 0) {
+    self->gzip_.FileEnded();
+  } else {
+    self->gzip_.Feed(static_cast<const unsigned char*>(*block), static_cast<std::size_t>(n));
+  }
   return static_cast<la_ssize_t>(n);
 }
 
 la_int64_t DarudazoUnpackArchive::SkipBytes(struct archive* library, void* client, la_int64_t request) {
   auto* self = static_cast<DarudazoUnpackArchive*>(client);
+  // Bytes passed by are bytes the check of a gzip file does not see.
+  self->gzip_.TurnOff();
   std::int64_t skipped = self->source_.skip(self->source_.context, request);
   if (skipped < 0) {
     self->source_failed_ = true;
@@ -290,6 +518,7 @@ la_int64_t DarudazoUnpackArchive::SkipBytes(struct archive* library, void* clien
 la_int64_t DarudazoUnpackArchive::SeekTo(struct archive* library, void* client, la_int64_t offset,
                                          int whence) {
   auto* self = static_cast<DarudazoUnpackArchive*>(client);
+  self->gzip_.TurnOff();
   int from = kDarudazoUnpackFromStart;
   if (whence == SEEK_CUR) {
     from = kDarudazoUnpackFromHere;
@@ -314,6 +543,10 @@ int32_t DarudazoUnpackArchive::Fail(int32_t outcome) {
   }
   const char* reason = archive_ != nullptr ? archive_error_string(archive_) : nullptr;
   error_text_ = reason != nullptr ? reason : "no reason given";
+  // Some of its messages end in a line end: the text goes into a line.
+  while (!error_text_.empty() && (error_text_.back() == '\n' || error_text_.back() == ' ')) {
+    error_text_.pop_back();
+  }
   return source_failed_ ? kDarudazoUnpackSourceFailed : outcome;
 }
 
@@ -340,6 +573,7 @@ int32_t DarudazoUnpackArchive::StartPass(bool again) {
     return kDarudazoUnpackSourceFailed;
   }
   archive_ = NewArchive(RawStreams::kIncluded);
+  gzip_.Restart();
   archive_read_set_callback_data(archive_, this);
   archive_read_set_read_callback(archive_, ReadBlock);
   if (seekable_) {
@@ -348,6 +582,12 @@ int32_t DarudazoUnpackArchive::StartPass(bool again) {
   }
   if (archive_read_open1(archive_) < ARCHIVE_WARN) {
     return Fail(kDarudazoUnpackDamaged);
+  }
+  // Only gzip read straight from the file is checked here: the library
+  // verifies what the other compressions carry itself.
+  const int filters = archive_filter_count(archive_);
+  if (filters < 2 || archive_filter_code(archive_, filters - 2) != ARCHIVE_FILTER_GZIP) {
+    gzip_.TurnOff();
   }
   return kDarudazoUnpackOk;
 }
@@ -386,6 +626,7 @@ int32_t DarudazoUnpackArchive::SelectMember(std::string_view wanted) {
   }
   if (!chosen && files == 0 && BaseFormat(archive_) == ARCHIVE_FORMAT_EMPTY) {
     member_ended_ = true;  // an empty file: plain text without a line
+    gzip_.TurnOff();
     readable_ = true;
     return kDarudazoUnpackPlainBytes;
   }
@@ -417,7 +658,17 @@ int32_t DarudazoUnpackArchive::SelectMember(std::string_view wanted) {
   if (first == Fetched::kFailed || first == Fetched::kUnreadable) {
     return Fail(first == Fetched::kUnreadable ? kDarudazoUnpackUnreadable : kDarudazoUnpackDamaged);
   }
+  // A gzip file small enough to lie in the first blocks read has been
+  // checked whole already.
+  if (gzip_.out_of_memory()) {
+    return kDarudazoUnpackOutOfMemory;
+  }
+  if (gzip_.failed()) {
+    error_text_ = gzip_.failure();
+    return kDarudazoUnpackDamaged;
+  }
   if (PlainBytes(archive_)) {
+    gzip_.TurnOff();
     member_name_.clear();
     std::size_t sniffed = std::min(pending_size_, kSniffedBytes);
     if (pending_ != nullptr && std::memchr(pending_, 0, sniffed) != nullptr) {
@@ -497,6 +748,15 @@ int32_t DarudazoUnpackArchive::Read(std::byte* buffer, std::size_t size, std::si
     return read_failure_;
   }
   if (pending_size_ == 0) {
+    if (!end_checked_) {
+      end_checked_ = true;
+      if (int32_t checked = CheckAfterEnd(); checked != kDarudazoUnpackOk) {
+        if (checked != kDarudazoUnpackOutOfMemory) {
+          read_failure_ = checked;
+        }
+        return checked;
+      }
+    }
     return kDarudazoUnpackOk;
   }
   // A hole in a sparse member reads as zero bytes.
@@ -515,6 +775,32 @@ int32_t DarudazoUnpackArchive::Read(std::byte* buffer, std::size_t size, std::si
   pending_offset_ += n;
   member_offset_ += n;
   read = n;
+  return kDarudazoUnpackOk;
+}
+
+int32_t DarudazoUnpackArchive::CheckAfterEnd() {
+  // The library reads no more: the rest of the file is the check's alone.
+  while (gzip_.wants_bytes()) {
+    const void* block = nullptr;
+    std::int64_t n = source_.read(source_.context, &block);
+    if (n < 0) {
+      source_failed_ = true;
+      error_text_ = "the file could not be read";
+      return kDarudazoUnpackSourceFailed;
+    }
+    if (n == 0) {
+      gzip_.FileEnded();
+    } else {
+      gzip_.Feed(static_cast<const unsigned char*>(block), static_cast<std::size_t>(n));
+    }
+  }
+  if (gzip_.out_of_memory()) {
+    return kDarudazoUnpackOutOfMemory;
+  }
+  if (gzip_.failed()) {
+    error_text_ = gzip_.failure();
+    return kDarudazoUnpackDamaged;
+  }
   return kDarudazoUnpackOk;
 }
 
