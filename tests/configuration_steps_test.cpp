@@ -60,7 +60,7 @@ TEST(ConfigurationSteps, ReportsTheSettingsAfterTheNodelistAndCreatesTheLists) {
                                         "Mail only systems will be listed",
                                         "NonCm systems will be listed",
                                     }));
-  EXPECT_TRUE(steps.settings.lists_enabled);
+  EXPECT_TRUE(steps.display_lists.enabled());
   EXPECT_TRUE(steps.display_lists.ansi_list().is_open());
   EXPECT_TRUE(steps.display_lists.ascii_list().is_open());
   // Written under their temporary names; last week's list stays as it was
@@ -69,8 +69,9 @@ TEST(ConfigurationSteps, ReportsTheSettingsAfterTheNodelistAndCreatesTheLists) {
   EXPECT_EQ(steps.disk.Content("b.$as"), "");
   EXPECT_EQ(steps.disk.Content("b.asc"), "old contents");
   // The configuration file and the nodelist are closed again; only the two
-  // lists stay open.
-  EXPECT_EQ(steps.disk.open_count(), 2u);
+  // lists stay open, and last week's b.asc, whose attributes its
+  // replacement got.
+  EXPECT_EQ(steps.disk.open_count(), 3u);
 }
 
 TEST(ConfigurationSteps, ListsTurnedOffAreNeitherReportedNorCreated) {
@@ -117,10 +118,12 @@ TEST(ConfigurationSteps, AListThatCannotBeCreatedTurnsTheListsOff) {
               "Direct mode was selected, trying to access NODELIST.123\nFound nodelist\n"
               "ANS/ASC files will be written.\nFiles: varn.ans, varn.asc\n" +
                   c.warnings + "{3}next\n");
-    EXPECT_FALSE(steps.settings.lists_enabled);
+    EXPECT_FALSE(steps.display_lists.enabled());
+    EXPECT_TRUE(steps.settings.lists_enabled) << "the settings were changed";
     // A read-only list keeps its contents; the other one is emptied once
     // it takes last week's place, at the end of the run.
     steps.display_lists.Finish();
+    steps.display_lists.PutInPlace();
     EXPECT_EQ(steps.disk.Content("varn.ans"), c.ansi_read_only ? "ansi" : "");
     EXPECT_EQ(steps.disk.Content("varn.asc"), c.ascii_read_only ? "ascii" : "");
   }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -107,7 +108,8 @@ TEST_F(FullFileSystem, AppendThatOnlyPartlyFitsIsCutBackAndEndsWithError101) {
 
 // The display lists are the last to reach the disk: when it is full by
 // then, the run must still end with error 101, not report success over
-// lists cut short.
+// lists cut short; it has not finished, so its records are taken back and
+// no display list or temporary is left.
 TEST_F(FullFileSystem, DisplayListsThatDoNotFitEndTheRunWithError101) {
   WriteFile(mount_point_ / "bbslist.bbs", "");
   WriteFile(mount_point_ / "config.bbs", BbsConfigBytes());
@@ -126,7 +128,10 @@ TEST_F(FullFileSystem, DisplayListsThatDoNotFitEndTheRunWithError101) {
   EXPECT_EQ(outcome.exit_code, 101) << outcome.console;
   EXPECT_NE(outcome.console.find("Runtime error 101 at "), std::string::npos) << outcome.console;
   EXPECT_EQ(outcome.console.find("Finished."), std::string::npos) << outcome.console;
-  EXPECT_EQ(ReadFile(mount_point_ / "bbslist.bbs").size(), 2 * kRecordSize);
+  EXPECT_EQ(ReadFile(mount_point_ / "bbslist.bbs").size(), 0u);
+  for (const char* name : {"varn.ans", "varn.asc", "varn.$an", "varn.$as", "bbslist.jnl"}) {
+    EXPECT_FALSE(std::filesystem::exists(mount_point_ / name)) << name;
+  }
 }
 
 }  // namespace

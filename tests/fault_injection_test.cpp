@@ -1,8 +1,9 @@
 // Whole runs in which one file operation fails: for every operation of a run
 // that touches every file, a run of its own in which exactly that operation
 // fails. Whatever fails, the run must end the way the program's rules say,
-// show nothing after its stop, leave the display lists without footer, and
-// leave the BBS list with its old records and whole new ones only.
+// show nothing after its stop, leave last week's display lists byte for
+// byte, and leave the BBS list with its old records and whole new ones
+// only.
 
 #include <algorithm>
 #include <filesystem>
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include "display/temporary_name.h"
 #include "driver/run.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -24,6 +24,7 @@
 #include "platform/memory_disk.h"
 #include "platform/memory_terminal.h"
 #include "platform/real_disk.h"
+#include "platform/temporary_names.h"
 #include "program_test_support.h"
 
 namespace {
@@ -114,9 +115,21 @@ class ConsoleMarkingDisk : public platform::Disk {
     Mark();
     return inner_.MayCreateIn(path);
   }
-  platform::Status CopyPermissions(platform::FileHandle file, std::string_view from_path) override {
+  platform::Result<bool> MayReplace(std::string_view path) override {
     Mark();
-    return inner_.CopyPermissions(file, from_path);
+    return inner_.MayReplace(path);
+  }
+  platform::Result<bool> OwnedByThisUser(std::string_view path) override {
+    Mark();
+    return inner_.OwnedByThisUser(path);
+  }
+  platform::Result<std::uint64_t> LinkCount(platform::FileHandle file) override {
+    Mark();
+    return inner_.LinkCount(file);
+  }
+  platform::Status CopyAttributes(platform::FileHandle file, platform::FileHandle from) override {
+    Mark();
+    return inner_.CopyAttributes(file, from);
   }
   std::string HostPath(std::string_view dos_path) const override { return inner_.HostPath(dos_path); }
   platform::Result<bool> IsTerminal(platform::FileHandle file) override { return inner_.IsTerminal(file); }
@@ -191,6 +204,8 @@ Scenario ListedSystemsInDataDirectory() {
                            "HEADERLINE Systems in our net\n")},
       {"DATA\\bbslist.bbs", ExistingList()},
       {"DATA\\config.bbs", BbsConfigBytes(2)},
+      {"DATA\\varn.ans", "\x1B[0;0;36mlast week's ANSI list\r\n"},
+      {"DATA\\varn.asc", "last week's ASCII list\r\n"},
       {"NODES\\NODELIST.099", kNodelist},
   };
   return scenario;
@@ -313,6 +328,9 @@ struct Expectation {
   Ending ending = Ending::kFileErrorStop;
   platform::ErrorNumber number = 0;
   std::string line;
+  // A run that goes on with the same files in the end, and says on the
+  // standard error how it got round the failure.
+  bool noted = false;
 };
 
 // The error each kind of operation is failed with: a different number per
@@ -344,11 +362,17 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
   if (short_write) {
     return {Ending::kFileErrorStop, platform::kDiskWriteError, ""};
   }
-  if (operation.kind == "samefile" && (operation.path == display::TemporaryNameOf(scenario.ansi_path) ||
-                                       operation.path == display::TemporaryNameOf(scenario.ascii_path))) {
-    // A temporary that cannot be told apart from the other list's is not
-    // used: the list is written in place, with the same bytes in the end.
-    return {Ending::kGoesOn, 0, ""};
+  const std::string& path = operation.path;
+  const std::string ansi_temporary = platform::TemporaryNamesOf(scenario.ansi_path)[0];
+  const std::string ascii_temporary = platform::TemporaryNamesOf(scenario.ascii_path)[0];
+  const bool temporary = path == ansi_temporary || path == ascii_temporary;
+  if (operation.kind == "samefile" && temporary) {
+    // A temporary name that cannot be told apart from the other list's
+    // temporary is passed over for the next without a word; one that
+    // cannot be told apart from the list itself, with a line.
+    const bool from_the_list =
+        operation.other == scenario.ansi_path || operation.other == scenario.ascii_path;
+    return {Ending::kGoesOn, 0, "", from_the_list};
   }
   if (operation.kind == "samefile") {
     // A display list that cannot be told apart from the files of the run is
@@ -358,22 +382,28 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
     }
     return {Ending::kGoesOn, 0, "Problem creating ASCII files"};
   }
-  const std::string& path = operation.path;
-  const std::string ansi_temporary = display::TemporaryNameOf(scenario.ansi_path);
-  const std::string ascii_temporary = display::TemporaryNameOf(scenario.ascii_path);
-  const bool display_list = path == scenario.ansi_path || path == scenario.ascii_path ||
-                            path == ansi_temporary || path == ascii_temporary;
-  // Where a display list can be written under its temporary name, and put
-  // into place: what fails there is written in place instead, which leaves
-  // the same bytes in the end.
-  if (display_list &&
-      (operation.kind == "kindof" || operation.kind == "maycreate" || operation.kind == "copypermissions" ||
-       operation.kind == "rename" || operation.kind == "remove")) {
+  const bool display_list = path == scenario.ansi_path || path == scenario.ascii_path || temporary;
+  // What the list's name stands for decides how it is written: when that
+  // cannot be told, it cannot be created.
+  if (display_list && operation.kind == "kindof") {
+    return {Ending::kGoesOn, 0,
+            path == scenario.ansi_path ? "Problem creating ANSI files" : "Problem creating ASCII files"};
+  }
+  // Where a display list cannot be written under its temporary name, or
+  // put into place by the rename, it is written in place instead, which
+  // leaves the same bytes in the end, with a line that says so.
+  if (display_list && (operation.kind == "mayreplace" || operation.kind == "linkcount" ||
+                       operation.kind == "copyattributes" || operation.kind == "rename" ||
+                       (operation.kind == "open" && temporary))) {
+    return {Ending::kGoesOn, 0, "", true};
+  }
+  // Last week's list, held open for the rename's sake, is closed once it
+  // is replaced: nothing is left to go wrong.
+  if (display_list && !temporary && operation.kind == "close") {
     return {Ending::kGoesOn, 0, ""};
   }
-  if (display_list && operation.kind == "open" &&
-      (path == ansi_temporary || path == ascii_temporary ||
-       operation.mode == platform::OpenMode::kReadWrite)) {
+  // A temporary is locked only against runs beside this one.
+  if (temporary && operation.kind == "lock") {
     return {Ending::kGoesOn, 0, ""};
   }
   if (operation.kind != "open" || path.ends_with("bbslist.jnl")) {
@@ -456,28 +486,29 @@ void ExpectListAfterStop(const std::optional<std::string>& list, const std::opti
       << (past_commit ? "the list is not the clean run's" : "the list is not as the run found it");
 }
 
-// True when the clean run had written all it writes to `path` before
-// operation `index`: its footer, for a display list.
-bool FinishedWritingBefore(const RunResult& clean, const std::string& path, std::size_t index) {
-  for (std::size_t i = index; i < clean.operations.size(); ++i) {
-    if (clean.operations[i].kind == "write" && clean.operations[i].path == path) {
-      return false;
+// True when the clean run had begun to put its display lists in place
+// before operation `index`: the first rename of a temporary.
+bool PuttingInPlaceBefore(const Scenario& scenario, const RunResult& clean, std::size_t index) {
+  for (std::size_t i = 0; i < index; ++i) {
+    if (clean.operations[i].kind == "rename" && (clean.operations[i].other == scenario.ansi_path ||
+                                                 clean.operations[i].other == scenario.ascii_path)) {
+      return true;
     }
   }
-  return true;
+  return false;
 }
 
-// A display list of a stopped run holds what the clean run had written by
-// then, and no footer unless the stop came after it.
-void ExpectStoppedList(const std::optional<std::string>& list, const std::optional<std::string>& clean,
-                       bool footer_written, const char* which) {
-  if (!list) {
-    return;
-  }
+// A display list of a stopped run is last week's, byte for byte (none when
+// there was none), unless the stop came while the lists were put in place,
+// after the list had this week's records for good: then it is last week's
+// or this week's, whole.
+void ExpectStoppedList(const std::optional<std::string>& list, const std::optional<std::string>& last_weeks,
+                       const std::optional<std::string>& clean, bool putting_in_place, const char* which) {
   SCOPED_TRACE(which);
-  EXPECT_TRUE(clean.value_or("").starts_with(*list)) << "the list holds what the clean run never wrote";
-  if (!footer_written) {
-    EXPECT_EQ(list->find(kFooterText), std::string::npos) << "a stopped run wrote the footer";
+  if (putting_in_place) {
+    EXPECT_TRUE(list == last_weeks || list == clean) << "neither last week's nor this week's list";
+  } else {
+    EXPECT_TRUE(list == last_weeks) << "a stopped run changed last week's list";
   }
 }
 
@@ -489,8 +520,13 @@ void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t 
     original = it->second;
   }
 
-  const bool ansi_footer = FinishedWritingBefore(clean, scenario.ansi_path, index);
-  const bool ascii_footer = FinishedWritingBefore(clean, scenario.ascii_path, index);
+  const bool putting_in_place = PuttingInPlaceBefore(scenario, clean, index);
+  auto last_weeks = [&scenario](const std::string& path) {
+    auto it = scenario.files.find(path);
+    return it == scenario.files.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+  const std::optional<std::string> last_ansi = last_weeks(scenario.ansi_path);
+  const std::optional<std::string> last_ascii = last_weeks(scenario.ascii_path);
   EXPECT_TRUE(result.fault_fired);
   EXPECT_EQ(result.files_left_open.value_or(0), 0u);
   if (expected.ending != Ending::kGoesOn) {
@@ -504,16 +540,16 @@ void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t 
       std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(expected.number));
       std::regex report(std::string("Runtime error ") + digits + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
       EXPECT_TRUE(std::regex_match(result.standard_output, report)) << result.standard_output;
-      ExpectStoppedList(result.ansi, clean.ansi, ansi_footer, "ANSI list");
-      ExpectStoppedList(result.ascii, clean.ascii, ascii_footer, "ASCII list");
+      ExpectStoppedList(result.ansi, last_ansi, clean.ansi, putting_in_place, "ANSI list");
+      ExpectStoppedList(result.ascii, last_ascii, clean.ascii, putting_in_place, "ASCII list");
       break;
     }
     case Ending::kOwnStop:
       EXPECT_EQ(result.exit_code, 1);
       EXPECT_EQ(result.console, console_then + expected.line + "\n");
       EXPECT_EQ(result.standard_output, "");
-      ExpectStoppedList(result.ansi, clean.ansi, ansi_footer, "ANSI list");
-      ExpectStoppedList(result.ascii, clean.ascii, ascii_footer, "ASCII list");
+      ExpectStoppedList(result.ansi, last_ansi, clean.ansi, putting_in_place, "ANSI list");
+      ExpectStoppedList(result.ascii, last_ascii, clean.ascii, putting_in_place, "ASCII list");
       break;
     case Ending::kGoesOn: {
       EXPECT_EQ(result.exit_code, 0);
@@ -526,10 +562,10 @@ void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t 
         EXPECT_EQ(result.ascii, clean.ascii);
       } else {
         // The lists are off for the rest of the run; whichever of them was
-        // created stays empty.
+        // created stays empty, the other is last week's.
         const bool ansi_failed = expected.line.find("ANSI") != std::string::npos;
-        EXPECT_EQ(result.ansi, ansi_failed ? std::nullopt : std::optional<std::string>(""));
-        EXPECT_EQ(result.ascii, ansi_failed ? std::optional<std::string>("") : std::nullopt);
+        EXPECT_EQ(result.ansi, ansi_failed ? last_ansi : std::optional<std::string>(""));
+        EXPECT_EQ(result.ascii, ansi_failed ? std::optional<std::string>("") : last_ascii);
       }
       break;
     }
@@ -541,7 +577,7 @@ void ExpectEnding(const Scenario& scenario, const RunResult& clean, std::size_t 
 // operation worked on, as the host names it, and the cause.
 void ExpectNote(const Scenario& scenario, const Expectation& expected,
                 const FaultInjectingDisk::Operation& operation, const std::string& notes) {
-  if (expected.ending == Ending::kGoesOn && expected.line.empty()) {
+  if (expected.ending == Ending::kGoesOn && expected.line.empty() && !expected.noted) {
     EXPECT_EQ(notes, "");
     return;
   }
@@ -549,7 +585,7 @@ void ExpectNote(const Scenario& scenario, const Expectation& expected,
   // its temporary name.
   std::string host_path = operation.path;
   for (const std::string& list : {scenario.ansi_path, scenario.ascii_path}) {
-    if (host_path == display::TemporaryNameOf(list)) {
+    if (host_path == platform::TemporaryNamesOf(list)[0]) {
       host_path = list;
     }
   }
@@ -628,7 +664,11 @@ TEST_P(FaultAtEveryOperation, EndsAsTheRulesSayAndKeepsTheListWhole) {
       SCOPED_TRACE(Describe(operation, index, short_write) + (held ? " held by another run" : ""));
       const platform::ErrorNumber error = InjectedError(operation.kind);
       const RunResult result = RunScenario(scenario, kind, index + 1, error, fault);
-      if (held) {
+      if (held && operation.path != scenario.list_path) {
+        // A temporary just made is nobody else's to lock.
+        ExpectEnding(scenario, clean, index, {Ending::kGoesOn, 0, ""}, result);
+        EXPECT_EQ(result.notes, "");
+      } else if (held) {
         // The run waits for the lock, says so, and then goes on as if it
         // had had it at once.
         ExpectEnding(scenario, clean, index, {Ending::kGoesOn, 0, ""}, result);

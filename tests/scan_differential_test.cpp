@@ -346,6 +346,7 @@ int RunPlain(platform::Host& host) {
         plain.settings.whole_net ? PlainWholeNetScan(plain, display_lists) : PlainScan(plain, display_lists);
     if (plain.settings.lists_enabled) {
       display_lists.Finish();
+      display_lists.PutInPlace();
     }
     driver::ShowRecordCount(plain.console, plain.count);
     driver::ShowFinished(plain.console);

@@ -223,18 +223,19 @@ TEST_F(TracedRun, FinishedComesAfterTheListIsSynced) {
             1);
   EXPECT_EQ(
       std::count_if(calls.begin(), calls.end(), [](const Call& c) { return WritesTo(c, "bbslist.bbs"); }), 1);
-  // The display lists are written under their temporary names, synced
-  // before they are closed, then renamed into place, and the directory of
-  // the new names is synced before "Finished.".
+  // The display lists are written under their temporary names, synced,
+  // renamed into place once the list is synced, and the directory of the
+  // new names is synced before "Finished.".
+  auto list_synced =
+      Last(calls, [](const Call& c) { return c.name == "fdatasync" && c.path.ends_with("bbslist.bbs"); });
+  ASSERT_TRUE(list_synced.has_value());
   for (std::string_view list : {"varn.$an", "varn.$as"}) {
     SCOPED_TRACE(std::string(list));
-    auto closed = Last(calls, [&](const Call& c) { return c.name == "close" && c.path.ends_with(list); });
-    ASSERT_TRUE(closed.has_value()) << list << " is never closed";
-    ExpectSyncedBetween(calls, list, *closed);
     auto renamed =
         First(calls, [&](const Call& c) { return c.name.starts_with("rename") && c.path.ends_with(list); });
     ASSERT_TRUE(renamed.has_value()) << list << " is never renamed into place";
-    EXPECT_LT(*closed, *renamed);
+    ExpectSyncedBetween(calls, list, *list_synced);
+    EXPECT_LT(*list_synced, *renamed);
     auto directory_sync = First(calls, [&](const Call& c) {
       return c.name == "fsync" && &c - calls.data() > static_cast<std::ptrdiff_t>(*renamed);
     });

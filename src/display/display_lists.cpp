@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "display/temporary_name.h"
 #include "run/stop.h"
 
 namespace display {
@@ -67,9 +65,6 @@ std::string SeparatorFor(const shared::Settings& settings) {
   return std::string(indent, ' ') + std::string(settings.header_text.size(), kHorizontalLine);
 }
 
-// True when `name` is one of the `kept` files, under whatever spelling:
-// creating a display list there would empty it. A file that cannot be told
-// apart counts as one of them.
 // The one of the `kept` files that `name` names, under whatever spelling:
 // creating a display list there would empty it. A file that cannot be told
 // apart counts as one of them. Nothing when `name` is none of them.
@@ -119,159 +114,156 @@ void ReportDisplaySettings(run::Console& console, const shared::Settings& settin
   }
 }
 
-DisplayLists::DisplayLists(platform::Disk& disk, run::Console& console, shared::Settings& settings)
-    : disk_(disk), console_(console), settings_(settings), ansi_list_(disk), ascii_list_(disk) {}
+DisplayLists::DisplayLists(platform::Disk& disk, run::Console& console, const shared::Settings& settings)
+    : disk_(disk),
+      console_(console),
+      settings_(settings),
+      lists_{List{platform::ReplacingFile(disk), "ANSI", "Problem creating ANSI files",
+                  &shared::Settings::ansi_list_name},
+             List{platform::ReplacingFile(disk), "ASCII", "Problem creating ASCII files",
+                  &shared::Settings::ascii_list_name}} {}
 
 void DisplayLists::Create(std::initializer_list<std::string_view> kept) {
-  if (settings_.lists_enabled) {
-    CreateList(ansi_list_, settings_.ansi_list_name, "Problem creating ANSI files", kept);
-    CreateList(ascii_list_, settings_.ascii_list_name, "Problem creating ASCII files", kept);
+  enabled_ = settings_.lists_enabled;
+  if (enabled_) {
+    for (List& list : lists_) {
+      CreateList(list, kept);
+    }
   }
 }
 
-void DisplayLists::CreateList(platform::TextWriter& list, const std::string& name, std::string_view problem,
-                              std::span<const std::string_view> kept) {
+void DisplayLists::CreateList(List& list, std::span<const std::string_view> kept) {
   // The two lists are created together; a list that cannot be created
   // turns both off, and the run goes on without them.
-  const std::string_view which = &list == &ansi_list_ ? "ANSI" : "ASCII";
+  const std::string& name = NameOf(list);
+  const List& ansi = lists_[0];
   const std::string shown = run::ShownFile(disk_, name, run::EmptyNameIs::kStandardOutput);
   std::string why;
-  if (&list == &ascii_list_ && SameName(name, settings_.ansi_list_name)) {
+  if (&list != &ansi && platform::NameOneFile(disk_, name, NameOf(ansi))) {
     // Written into the ANSI list's own file, the two lists would be one.
     why = "darudazo: " + shown +
           ": not written as the ASCII display list: it is the ANSI display list's file; give each list a "
           "name of its own (ANSIPATH, ASCIIPATH)";
   } else if (std::optional<std::string_view> kept_file = KeptFileNamed(disk_, console_, name, kept)) {
-    why = "darudazo: " + shown + ": not written as the " + std::string(which) + " display list: it is " +
+    why = "darudazo: " + shown + ": not written as the " + std::string(list.which) + " display list: it is " +
           run::ShownFile(disk_, *kept_file) +
           ", which the run reads or keeps; give each list a name of its own (ANSIPATH, ASCIIPATH)";
   } else {
-    platform::Status status = CreateFile(list, name, TemporaryOf(list));
+    // The ANSI list's temporary is not the ASCII list's to take.
+    std::vector<std::string> in_use;
+    if (&list != &ansi && !ansi.file.temporary().empty()) {
+      in_use.push_back(ansi.file.temporary());
+    }
+    platform::Status status = list.file.Open(name, in_use);
     run::StopIfInterrupted(console_, status);
-    if (!status.ok()) {
+    if (status.ok()) {
+      NoteHowWritten(list);
+    } else {
       why = run::FileProblemLine(
-          run::FileAction{disk_, name, "cannot create the " + std::string(which) + " display list",
+          run::FileAction{disk_, name, "cannot create the " + std::string(list.which) + " display list",
                           run::EmptyNameIs::kStandardOutput},
           status);
     }
   }
   if (!why.empty()) {
     console_.SetColour(run::kLightCyan);
-    console_.WriteLine(problem);
+    console_.WriteLine(list.problem);
     console_.SetColour(run::kCyan);
     console_.terminal().WriteNote(why + "; the display lists are off for this run");
-    settings_.lists_enabled = false;
+    enabled_ = false;
   }
 }
 
-platform::Status DisplayLists::CreateFile(platform::TextWriter& list, const std::string& name,
-                                          std::string& temporary) {
-  temporary.clear();
-  if (!name.empty()) {
-    auto kind = disk_.KindOf(name);
-    run::StopIfInterrupted(console_, kind.status());
-    auto may_create = disk_.MayCreateIn(name);
-    run::StopIfInterrupted(console_, may_create.status());
-    // A link is written through, as before: the link and what it leads to
-    // stay where the sysop put them.
-    if (kind.ok() && !kind.value().symbolic_link &&
-        (kind.value().type == platform::FileType::kMissing ||
-         (kind.value().type == platform::FileType::kRegular && MayBeWritten(name))) &&
-        may_create.ok() && *may_create) {
-      temporary = TemporaryNameOf(name);
-    }
+namespace {
+
+std::string TakenByText(platform::TakenBy taken_by) {
+  switch (taken_by) {
+    case platform::TakenBy::kAnotherUsersFile:
+      return "another user's file has that name";
+    case platform::TakenBy::kLink:
+      return "a symbolic link has that name";
+    case platform::TakenBy::kTheFileItself:
+      return "it is the list's own name, or cannot be told apart from it";
+    case platform::TakenBy::kNoPlainFile:
+      return "something that is not a left-over temporary has that name";
   }
-  // Two lists whose names differ only after the first two characters of
-  // their extension would share a temporary: the second is written in
-  // place.
-  if (!temporary.empty() && &list == &ascii_list_ && !ansi_temporary_.empty() &&
-      SameName(temporary, ansi_temporary_)) {
-    temporary.clear();
-  }
-  if (!temporary.empty()) {
-    // A temporary of a run that did not finish goes; anything else under
-    // that name is left alone, and the list written in place.
-    auto left_behind = disk_.KindOf(temporary);
-    if (left_behind.ok() && left_behind.value().type == platform::FileType::kRegular &&
-        !left_behind.value().symbolic_link) {
-      (void)disk_.Remove(temporary);
-    }
-    platform::Status created = list.CreateNew(temporary);
-    run::StopIfInterrupted(console_, created);
-    if (created.ok()) {
-      auto kind = disk_.KindOf(name);
-      if (kind.ok() && kind.value().type == platform::FileType::kRegular) {
-        // As far as the process may: a list it cannot give them keeps the
-        // process's own.
-        (void)list.CopyPermissionsFrom(name);
-      }
-      return created;
-    }
-    temporary.clear();
-  }
-  return list.Create(name);
+  return {};
 }
 
-bool DisplayLists::SameName(const std::string& name, const std::string& other) {
-  if (name.empty() || other.empty()) {
-    return false;
+// Why a list is written in place, as the line on the standard error says it.
+std::string InPlaceText(const platform::ReplacingFile& file) {
+  const std::string cause = " (" + platform::CauseText(file.in_place_cause()) + ")";
+  switch (file.in_place_reason()) {
+    case platform::InPlaceReason::kNone:
+      break;
+    case platform::InPlaceReason::kSymbolicLink:
+      return "it is a symbolic link, which stays as it is";
+    case platform::InPlaceReason::kHardLinks:
+      return "it has more than one name (hard links), and each is to show this week's list";
+    case platform::InPlaceReason::kNoRename:
+      return "its directory does not let this user replace it (no write permission, or sticky and the "
+             "list another user's)";
+    case platform::InPlaceReason::kNoTemporary:
+      return "no temporary file can be made beside it" + cause;
+    case platform::InPlaceReason::kAttributes:
+      return "its ACL or extended attributes cannot be given to a new file" + cause;
+    case platform::InPlaceReason::kUnknown:
+      return "it cannot be told whether a new file may take its place" + cause;
+    case platform::InPlaceReason::kRenameRefused:
+      return "the new list could not be renamed into its place" + cause;
   }
-  // Names that cannot be told apart count as one.
-  auto same = disk_.SameFile(name, other);
-  run::StopIfInterrupted(console_, same.status());
-  if (!same.ok() || *same) {
-    return true;
+  return {};
+}
+
+}  // namespace
+
+void DisplayLists::NoteHowWritten(const List& list) {
+  const platform::ReplacingFile& file = list.file;
+  const std::vector<platform::PassedOver>& passed_over = file.passed_over();
+  for (std::size_t i = 0; i < passed_over.size(); ++i) {
+    const platform::PassedOver& passed = passed_over[i];
+    const bool last = i + 1 == passed_over.size();
+    const std::string instead =
+        last && !file.temporary().empty()
+            ? "; it is written under " + run::ShownFile(disk_, file.temporary()) + " instead"
+            : "";
+    console_.terminal().WriteNote("darudazo: " + run::ShownFile(disk_, passed.name) +
+                                  ": not used as the temporary name of " +
+                                  run::ShownFile(disk_, NameOf(list)) + ", the " + std::string(list.which) +
+                                  " display list: " + TakenByText(passed.taken_by) + instead);
   }
-  // Names not there yet: one file once the first is created, as a name is
-  // found again in any letter case, through "." and "..".
-  auto normal = [this](const std::string& path) {
-    std::string text = std::filesystem::path(disk_.HostPath(path)).lexically_normal().string();
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-  };
-  return normal(name) == normal(other);
+  NoteInPlace(list);
 }
 
-bool DisplayLists::MayBeWritten(const std::string& name) {
-  // A list that may not be written (read-only, someone else's) is not
-  // replaced either: it fails to be created, as it always did.
-  auto opened = disk_.Open(name, platform::OpenMode::kReadWrite);
-  run::StopIfInterrupted(console_, opened.status());
-  if (!opened.ok()) {
-    return false;
+void DisplayLists::NoteInPlace(const List& list) {
+  if (list.file.way() == platform::ReplacingWay::kInPlace) {
+    console_.terminal().WriteNote(
+        "darudazo: " + run::ShownFile(disk_, NameOf(list)) + ": the " + std::string(list.which) +
+        " display list is written in place at the end of the run, not replaced by a "
+        "rename: " +
+        InPlaceText(list.file));
   }
-  (void)disk_.Close(*opened);
-  return true;
 }
 
-const std::string& DisplayLists::NameOf(const platform::TextWriter& list) const {
-  return &list == &ansi_list_ ? settings_.ansi_list_name : settings_.ascii_list_name;
-}
-
-std::string& DisplayLists::TemporaryOf(const platform::TextWriter& list) {
-  return &list == &ansi_list_ ? ansi_temporary_ : ascii_temporary_;
-}
-
-run::FileAction DisplayLists::Doing(const platform::TextWriter& list, std::string_view doing) const {
+run::FileAction DisplayLists::Doing(const List& list, std::string_view doing) const {
   return run::FileAction{disk_, NameOf(list), doing, run::EmptyNameIs::kStandardOutput};
 }
 
-void DisplayLists::WriteTo(platform::TextWriter& list, std::string_view bytes) {
-  run::StopOnError(console_, list.Write(bytes), Doing(list, "cannot write the display list"));
+void DisplayLists::WriteTo(List& list, std::string_view bytes) {
+  run::StopOnError(console_, list.file.Write(bytes), Doing(list, "cannot write the display list"));
 }
 
 void DisplayLists::WriteHeader() {
   const std::string header = settings_.header_line + std::string(kLineEnd);
-  WriteTo(ansi_list_, std::string(kNormalCyan) + header);
-  WriteTo(ascii_list_, header);
+  WriteTo(lists_[0], std::string(kNormalCyan) + header);
+  WriteTo(lists_[1], header);
   const std::string separator = SeparatorFor(settings_) + std::string(kLineEnd) + std::string(kLineEnd);
-  WriteTo(ansi_list_, separator);
-  WriteTo(ascii_list_, separator);
+  WriteTo(lists_[0], separator);
+  WriteTo(lists_[1], separator);
 }
 
 void DisplayLists::WriteEntry(const shared::BbsListRecord& record, const shared::ListingFlags& flags) {
-  if (!settings_.lists_enabled) {
+  if (!enabled_) {
     return;
   }
   // Systems without CM and mail-only systems are listed only on request.
@@ -297,96 +289,48 @@ void DisplayLists::WriteEntry(const shared::BbsListRecord& record, const shared:
   EntryLine ansi;
   ansi.Append("   ").Append(kBrightCyan).Padded(name, kNameWidth).Padded(sysop, kSysopWidth);
   ansi.Append(kNormalCyan).Append(shown_phone).Append(kLineEnd);
-  WriteTo(ansi_list_, ansi.text());
+  WriteTo(lists_[0], ansi.text());
   EntryLine ascii;
   ascii.Append("   ")
       .Padded(name, kNameWidth)
       .Padded(sysop, kSysopWidth)
       .Append(shown_phone)
       .Append(kLineEnd);
-  WriteTo(ascii_list_, ascii.text());
-}
-
-void DisplayLists::CloseList(platform::TextWriter& list) {
-  if (!list.is_open()) {
-    return;
-  }
-  // Synced before it is closed and put in place, so that the list that
-  // takes last week's place is whole on disk.
-  run::StopOnError(console_, list.Sync(), Doing(list, "cannot put the display list on the disk (sync)"));
-  run::StopOnError(console_, list.Close(), Doing(list, "cannot close the display list"));
-  run::StopOnError(console_, Replace(list), Doing(list, "cannot put the new display list in place"));
-}
-
-platform::Status DisplayLists::Replace(const platform::TextWriter& list) {
-  std::string& temporary = TemporaryOf(list);
-  if (temporary.empty()) {
-    return {};
-  }
-  const std::string& name = NameOf(list);
-  platform::Status renamed = disk_.Rename(temporary, name);
-  if (!renamed.ok()) {
-    // Where the directory lets no one replace another's file (a sticky
-    // directory), the list is copied into last week's in place.
-    platform::Status copied = CopyInPlace(temporary, name);
-    if (!copied.ok()) {
-      return copied;
-    }
-    (void)disk_.Remove(temporary);
-  }
-  temporary.clear();
-  return disk_.SyncDirectoryOf(name);
-}
-
-platform::Status DisplayLists::CopyInPlace(const std::string& from, const std::string& to) {
-  auto source = disk_.Open(from, platform::OpenMode::kRead);
-  if (!source.ok()) {
-    return source.status();
-  }
-  platform::TextWriter target(disk_);
-  platform::Status status = target.Create(to);
-  std::vector<std::byte> block(64 * 1024);
-  while (status.ok()) {
-    auto read = disk_.Read(*source, block);
-    if (!read.ok()) {
-      status = read.status();
-      break;
-    }
-    if (*read == 0) {
-      break;
-    }
-    status = target.Write(std::string_view(reinterpret_cast<const char*>(block.data()), *read));
-  }
-  if (status.ok()) {
-    status = target.Sync();
-  }
-  platform::Status closed = target.Close();
-  (void)disk_.Close(*source);
-  return status.ok() ? closed : status;
+  WriteTo(lists_[1], ascii.text());
 }
 
 void DisplayLists::Finish() {
-  if (settings_.lists_enabled) {
+  if (enabled_) {
     // The footer ends the file: no line end after it.
-    WriteTo(ansi_list_, std::string(kLineEnd) + std::string(kBrightCyan) + settings_.footer_line);
-    WriteTo(ascii_list_, std::string(kLineEnd) + settings_.footer_line);
+    WriteTo(lists_[0], std::string(kLineEnd) + std::string(kBrightCyan) + settings_.footer_line);
+    WriteTo(lists_[1], std::string(kLineEnd) + settings_.footer_line);
   }
   // A list created when the other one could not be stays empty, and takes
   // last week's place all the same.
-  CloseList(ansi_list_);
-  CloseList(ascii_list_);
+  for (List& list : lists_) {
+    if (list.file.is_open()) {
+      run::StopOnError(console_, list.file.Complete(),
+                       Doing(list, "cannot put the display list on the disk (write, sync or close)"));
+    }
+  }
 }
 
-void DisplayLists::KeepAfterStop() {
-  // The stop has its own exit code already: whatever fails here leaves last
-  // week's list where it is.
-  for (platform::TextWriter* list : {&ansi_list_, &ascii_list_}) {
-    if (list->is_open()) {
-      (void)list->Sync();
-      if (list->Close().ok()) {
-        (void)Replace(*list);
-      }
+void DisplayLists::PutInPlace() {
+  for (List& list : lists_) {
+    if (!list.file.is_open()) {
+      continue;
     }
+    const bool by_rename = list.file.way() == platform::ReplacingWay::kRename;
+    run::StopOnError(console_, list.file.Commit(), Doing(list, "cannot put the new display list in place"));
+    if (by_rename) {
+      NoteInPlace(list);
+    }
+  }
+}
+
+void DisplayLists::TakeBack() {
+  for (List& list : lists_) {
+    list.file.Abandon();
   }
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <array>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/disk.h"
-#include "platform/text_writer.h"
+#include "platform/replacing_file.h"
 #include "run/console.h"
 #include "run/stop.h"
 #include "shared/list_record.h"
@@ -24,20 +25,20 @@ void ReportDisplaySettings(run::Console& console, const shared::Settings& settin
 // sync. Each piece goes to the ANSI list first, then to the ASCII one.
 // A list that was never created counts as a file that is not open.
 //
-// A list is written under a temporary name beside it (temporary_name.h)
-// and takes the place of last week's list in one rename when it is done,
-// at the end of the run or at a stop; last week's list stays whole until
-// then, also when the run is killed or the machine loses its power. A list
-// for which a rename cannot serve (the standard output, a device or FIFO,
-// a name that is a symbolic link, a directory where the process may not
-// make names) is written in place, as it always was. The replacement keeps
-// the permissions and, as far as the process may, the owner of the list it
-// replaces.
+// Last week's lists stay as they are until this week's are done and the
+// run has come to its end: each list is a platform::ReplacingFile, written
+// under a temporary name beside last week's and put in its place by one
+// rename (which keeps its owner as far as the process may, its mode, its
+// ACL and extended attributes), or, where a rename would lose something,
+// held in memory and written over last week's at the end, through the
+// descriptor opened at the creation, with a line on the standard error
+// that says why. A run that stops leaves last week's lists as they were.
+// The standard output, devices and FIFOs are written as the entries come.
 class DisplayLists {
  public:
   // `settings` are the run's: their names, texts and switches are read at
-  // each step, and a failed creation turns lists_enabled off.
-  DisplayLists(platform::Disk& disk, run::Console& console, shared::Settings& settings);
+  // each step, never changed.
+  DisplayLists(platform::Disk& disk, run::Console& console, const shared::Settings& settings);
   DisplayLists(const DisplayLists&) = delete;
   DisplayLists& operator=(const DisplayLists&) = delete;
 
@@ -50,54 +51,53 @@ class DisplayLists {
   // both lists, after the header block when it is the first; unless the
   // settings leave such a system out.
   void WriteEntry(const shared::BbsListRecord& record, const shared::ListingFlags& flags);
-  // The footer when the lists are on; then both lists synced, closed, and
-  // put in the place of last week's.
+  // The footer when the lists are on; then both lists whole on the disk,
+  // ready to take last week's place: a failure here ends the run, and
+  // TakeBack leaves last week's lists.
   void Finish();
-  // After a stop: what was written of the lists takes the place of last
-  // week's as it is, without the footer.
-  void KeepAfterStop();
+  // After Finish, once nothing can take the run back: both lists in the
+  // place of last week's.
+  void PutInPlace();
+  // After a stop: last week's lists stay, or get their bytes back where
+  // Finish wrote this week's over them; the temporaries go. Nothing once
+  // the lists are in place.
+  void TakeBack();
 
+  // False once a list could not be created (or when the settings turn the
+  // lists off).
+  bool enabled() const { return enabled_; }
   // True once the header block has been written.
   bool header_written() const { return header_written_; }
-  const platform::TextWriter& ansi_list() const { return ansi_list_; }
-  const platform::TextWriter& ascii_list() const { return ascii_list_; }
+  const platform::ReplacingFile& ansi_list() const { return lists_[0].file; }
+  const platform::ReplacingFile& ascii_list() const { return lists_[1].file; }
 
  private:
-  void CreateList(platform::TextWriter& list, const std::string& name, std::string_view problem,
-                  std::span<const std::string_view> kept);
-  // Creates the list `name` under its temporary name, or in place where a
-  // rename cannot serve; `temporary` is left with the name used, empty for
-  // in place.
-  platform::Status CreateFile(platform::TextWriter& list, const std::string& name, std::string& temporary);
+  // One of the two lists.
+  struct List {
+    platform::ReplacingFile file;
+    std::string_view which;    // "ANSI" or "ASCII"
+    std::string_view problem;  // the console's warning when it cannot be created
+    std::string shared::Settings::*name;
+  };
+
+  void CreateList(List& list, std::span<const std::string_view> kept);
+  // The lines on the standard error that say which temporary names were
+  // passed over, and why the list is written in place.
+  void NoteHowWritten(const List& list);
+  // The line that says why the list is written in place, when it is.
+  void NoteInPlace(const List& list);
   void WriteHeader();
-  void WriteTo(platform::TextWriter& list, std::string_view bytes);
-  void CloseList(platform::TextWriter& list);
-  // Puts the list written under its temporary name in the place of the
-  // list's own name.
-  platform::Status Replace(const platform::TextWriter& list);
-  // True when the two names are one file: the same existing file, or, for
-  // names not there yet, names that one file would take.
-  bool SameName(const std::string& name, const std::string& other);
-  // True when the existing file `name` may be opened for writing.
-  bool MayBeWritten(const std::string& name);
-  // Writes the bytes of the file `from` over the file `to`, in place.
-  platform::Status CopyInPlace(const std::string& from, const std::string& to);
-  // The list's own name, and the name it is written under.
-  const std::string& NameOf(const platform::TextWriter& list) const;
-  std::string& TemporaryOf(const platform::TextWriter& list);
+  void WriteTo(List& list, std::string_view bytes);
+  const std::string& NameOf(const List& list) const { return settings_.*list.name; }
   // The list and what was being done with it, for the line that a failure
   // writes.
-  run::FileAction Doing(const platform::TextWriter& list, std::string_view doing) const;
+  run::FileAction Doing(const List& list, std::string_view doing) const;
 
   platform::Disk& disk_;
   run::Console& console_;
-  shared::Settings& settings_;
-  platform::TextWriter ansi_list_;
-  platform::TextWriter ascii_list_;
-  // The names the lists are written under until they are done; empty for a
-  // list written in place.
-  std::string ansi_temporary_;
-  std::string ascii_temporary_;
+  const shared::Settings& settings_;
+  std::array<List, 2> lists_;
+  bool enabled_ = false;
   // True once the header block of the lists has been written.
   bool header_written_ = false;
 };

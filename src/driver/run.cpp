@@ -43,7 +43,7 @@ int RunProgram(platform::Host& host) {
   auto take_back = [&] {
     try {
       list.TakeBack();
-      display_lists.KeepAfterStop();
+      display_lists.TakeBack();
     } catch (const std::bad_alloc&) {
     } catch (const run::Stop&) {
     }
@@ -83,10 +83,14 @@ int RunProgram(platform::Host& host) {
         [&](const std::vector<std::string_view>& phones) { list.ExpectPhoneNumbers(phones); });
     list.WritePending();
 
+    // The display lists whole on the disk before the commit point, so that
+    // a failure there still takes the run back; they take last week's place
+    // right after it, while the list's lock keeps other runs waiting.
+    display_lists.Finish();
     // The commit point: the list on stable storage, its records the list's
     // from here on; what a stop before it leaves is taken back.
     list.Commit();
-    display_lists.Finish();
+    display_lists.PutInPlace();
     list.Finish();
     ShowRecordCount(console, list.RecordCount());
     ShowFinished(console);

@@ -28,6 +28,14 @@ enum class OpenMode {
                         // buffer as kCreateWrite is (temporary text files); a
                         // name already taken, also in another letter case or
                         // by a symbolic link, is error 80
+  kWriteInPlace,        // a plain file to be written over where it stands,
+                        // reading and writing, never emptied by the open;
+                        // created when missing. A name that is a symbolic
+                        // link is followed only when the link belongs to this
+                        // process's user or to the owner of its directory
+                        // (else error 5), as the host's protected_symlinks
+                        // rule has it; the open never waits, and anything but
+                        // a plain file is error 5
 };
 
 // What a name on the disk stands for, or an open file is.
@@ -134,12 +142,26 @@ class Disk {
   // Whether this process may make new names (create, rename, remove) in the
   // directory that holds `path`. A missing directory is error 3.
   virtual Result<bool> MayCreateIn(std::string_view path) = 0;
-  // Gives the open file the permission bits of the file `from_path` leads
-  // to, and its owner and group as far as the process may give them away
-  // (else they stay the process's own, without error). Meant for a
-  // replacement made under another name, right after its creation, before
-  // anything is written to it. A standard stream is error 5.
-  virtual Status CopyPermissions(FileHandle file, std::string_view from_path) = 0;
+  // Whether this process may put another file in the place of `path` by a
+  // rename: it may make names in the directory, and where the directory is
+  // sticky (as /tmp is), `path` is missing, or it or the directory belongs
+  // to the process's user, or the process is root. A missing directory is
+  // error 3.
+  virtual Result<bool> MayReplace(std::string_view path) = 0;
+  // True when the name `path` itself (a link, not what it leads to) belongs
+  // to this process's user; false when it is missing.
+  virtual Result<bool> OwnedByThisUser(std::string_view path) = 0;
+  // How many names the open file has in the directories of its disk.
+  virtual Result<std::uint64_t> LinkCount(FileHandle file) = 0;
+  // Gives the open file what the open file `from` carries besides its
+  // bytes: its owner and group as far as the process may give them away
+  // (else they stay the process's own, without error), its permission bits,
+  // and every extended attribute, its ACL with them (an attribute the file
+  // has and `from` has not is taken off). Meant for a replacement made
+  // under another name, right after its creation, before anything is
+  // written to it. An attribute that cannot be given is its host's error;
+  // a standard stream is error 5.
+  virtual Status CopyAttributes(FileHandle file, FileHandle from) = 0;
 
   // The path on the host that a DOS path stands for, as the reports on the
   // standard error name a file: every "\" read as "/", a missing name found

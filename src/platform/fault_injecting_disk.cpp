@@ -215,11 +215,32 @@ Result<bool> FaultInjectingDisk::MayCreateIn(std::string_view path) {
   return inner_.MayCreateIn(path);
 }
 
-Status FaultInjectingDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
-  if (Count("copypermissions", PathOf(file), OpenMode::kRead, std::string(from_path))) {
+Result<bool> FaultInjectingDisk::MayReplace(std::string_view path) {
+  if (Count("mayreplace", std::string(path))) {
     return Injected();
   }
-  return inner_.CopyPermissions(file, from_path);
+  return inner_.MayReplace(path);
+}
+
+Result<bool> FaultInjectingDisk::OwnedByThisUser(std::string_view path) {
+  if (Count("owner", std::string(path))) {
+    return Injected();
+  }
+  return inner_.OwnedByThisUser(path);
+}
+
+Result<std::uint64_t> FaultInjectingDisk::LinkCount(FileHandle file) {
+  if (Count("linkcount", PathOf(file))) {
+    return Injected();
+  }
+  return inner_.LinkCount(file);
+}
+
+Status FaultInjectingDisk::CopyAttributes(FileHandle file, FileHandle from) {
+  if (Count("copyattributes", PathOf(file), OpenMode::kRead, PathOf(from))) {
+    return Injected();
+  }
+  return inner_.CopyAttributes(file, from);
 }
 
 Result<std::vector<std::string>> FaultInjectingDisk::ListDirectory(std::string_view dos_directory) {

@@ -35,14 +35,14 @@ class FaultInjectingDisk : public Disk {
     // "open", "read", "write", "append", "seek", "size", "truncate",
     // "lock", "sync", "samefile", "close", "rename", "remove",
     // "syncdirectory", "kindof", "kindofopen", "maycreate",
-    // "copypermissions", "list"
+    // "mayreplace", "owner", "linkcount", "copyattributes", "list"
     std::string kind;
     std::string path;  // the file (for "list" the directory) the operation was made on
     // For an "open": what the file was opened for, which tells a creation
     // from the opening of an existing file.
     OpenMode mode = OpenMode::kRead;
     // The second path: the new name of a rename, the other file of a
-    // samefile, the file whose permissions are copied.
+    // samefile, the file whose attributes are copied.
     std::string other = {};
   };
 
@@ -85,7 +85,10 @@ class FaultInjectingDisk : public Disk {
   Result<FileKind> KindOf(std::string_view path) override;
   Result<FileKind> KindOfOpen(FileHandle file) override;
   Result<bool> MayCreateIn(std::string_view path) override;
-  Status CopyPermissions(FileHandle file, std::string_view from_path) override;
+  Result<bool> MayReplace(std::string_view path) override;
+  Result<bool> OwnedByThisUser(std::string_view path) override;
+  Result<std::uint64_t> LinkCount(FileHandle file) override;
+  Status CopyAttributes(FileHandle file, FileHandle from) override;
   Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
 
  private:

@@ -37,7 +37,10 @@ std::vector<Status> EveryOperation(Disk& disk) {
   outcomes.push_back(disk.KindOf("DATA\\LIST.BBS").status());
   outcomes.push_back(disk.KindOfOpen(*handle).status());
   outcomes.push_back(disk.MayCreateIn("DATA\\LIST.BBS").status());
-  outcomes.push_back(disk.CopyPermissions(*handle, "DATA\\OLD.BBS"));
+  outcomes.push_back(disk.MayReplace("DATA\\LIST.BBS").status());
+  outcomes.push_back(disk.OwnedByThisUser("DATA\\LIST.BBS").status());
+  outcomes.push_back(disk.LinkCount(*handle).status());
+  outcomes.push_back(disk.CopyAttributes(*handle, *handle));
   outcomes.push_back(disk.Rename("DATA\\LIST.BBS", "DATA\\NEW.BBS"));
   outcomes.push_back(disk.Remove("DATA\\OLD.BBS"));
   outcomes.push_back(disk.SyncDirectoryOf("DATA\\LIST.BBS"));
@@ -61,7 +64,7 @@ void AddFiles(MemoryDisk& memory) {
   memory.AddFile("data/old.bbs", "old");
 }
 
-constexpr std::size_t kOperationCount = 19;
+constexpr std::size_t kOperationCount = 22;
 
 TEST(FaultInjectingDisk, OperationsAreNamedByKindAndPath) {
   testing_support::TempDir temp;
@@ -90,7 +93,10 @@ TEST(FaultInjectingDisk, OperationsAreNamedByKindAndPath) {
       {"kindof"},
       {"kindofopen"},
       {"maycreate"},
-      {"copypermissions", "DATA\\LIST.BBS", "DATA\\OLD.BBS"},
+      {"mayreplace"},
+      {"owner"},
+      {"linkcount"},
+      {"copyattributes", "DATA\\LIST.BBS", "DATA\\LIST.BBS"},
       {"rename", "DATA\\LIST.BBS", "DATA\\NEW.BBS"},
       {"remove", "DATA\\OLD.BBS"},
       {"syncdirectory"},

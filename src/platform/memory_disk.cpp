@@ -135,7 +135,20 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
     return Result<FileHandle>::Error(kPathNotFound, MissingDirectoryCause(key));
   }
   auto it = names_.find(key);
-  bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadPlain && mode != OpenMode::kReadWrite;
+  const bool in_place = mode == OpenMode::kWriteInPlace;
+  if (in_place && it != names_.end()) {
+    // Written over where it stands: a link only of this user's (the
+    // directories here are all this user's), and a plain file only.
+    const Node& node = nodes_[it->second];
+    if (node.kind.symbolic_link && node.another_users) {
+      return Result<FileHandle>::Error(kAccessDenied, Cause::kLinkOfAnotherUser);
+    }
+    if (node.kind.type != FileType::kRegular) {
+      return Result<FileHandle>::Error(kAccessDenied, Cause::kNotPlainFile);
+    }
+  }
+  bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadPlain && mode != OpenMode::kReadWrite &&
+                 !(in_place && it != names_.end());
   bool creates_new = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite;
   if (it == names_.end() && !creates) {
     return Result<FileHandle>::Error(kFileNotFound, HostCause(ENOENT));
@@ -170,7 +183,7 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
       Resize(nodes_[file.node], 0);
     }
   }
-  if (creates) {
+  if (creates || in_place) {
     files_written_.emplace_back(path);
   } else {
     files_read_.emplace_back(path);
@@ -515,6 +528,9 @@ Status MemoryDisk::Rename(std::string_view from, std::string_view to) {
   if (target != names_.end() && (nodes_[target->second].mode & 0222) == 0) {
     return Status(kAccessDenied, Cause::kReadOnlyAttribute);
   }
+  if (target != names_.end() && RefusedBySticky(directory, target->second)) {
+    return Status(kAccessDenied, HostCause(EPERM));
+  }
   if (*from_key == *to_key) {
     return {};
   }
@@ -545,6 +561,9 @@ Status MemoryDisk::Remove(std::string_view path) {
   }
   if (no_create_.count(ParentKey(*key)) != 0) {
     return Status(kAccessDenied, HostCause(EACCES));
+  }
+  if (RefusedBySticky(ParentKey(*key), it->second)) {
+    return Status(kAccessDenied, HostCause(EPERM));
   }
   ChangeEntries(ParentKey(*key), {{*key, std::nullopt}});
   return {};
@@ -597,26 +616,109 @@ Result<bool> MemoryDisk::MayCreateIn(std::string_view path) {
   return no_create_.count(ParentKey(*key)) == 0;
 }
 
-Status MemoryDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
+Result<bool> MemoryDisk::MayReplace(std::string_view path) {
+  auto key = NamedKey(path);
+  if (!key.ok()) {
+    return key.status();
+  }
+  if (no_create_.count(ParentKey(*key)) != 0) {
+    return false;
+  }
+  auto it = names_.find(*key);
+  return it == names_.end() || !RefusedBySticky(ParentKey(*key), it->second);
+}
+
+Result<bool> MemoryDisk::OwnedByThisUser(std::string_view path) {
+  auto key = NamedKey(path);
+  if (!key.ok()) {
+    return key.status();
+  }
+  if (directories_.count(*key) != 0) {
+    return true;
+  }
+  auto it = names_.find(*key);
+  return it != names_.end() && !nodes_[it->second].another_users;
+}
+
+Result<std::uint64_t> MemoryDisk::LinkCount(FileHandle file) {
   auto it = open_.find(file);
   if (it == open_.end()) {
+    return Result<std::uint64_t>::Error(kFileNotOpen, Cause::kNotOpen);
+  }
+  if (it->second.key.empty()) {
+    return std::uint64_t{1};
+  }
+  const NodeId node = it->second.node;
+  return static_cast<std::uint64_t>(
+      std::count_if(names_.begin(), names_.end(), [node](const auto& name) { return name.second == node; }));
+}
+
+Status MemoryDisk::CopyAttributes(FileHandle file, FileHandle from) {
+  auto it = open_.find(file);
+  auto source = open_.find(from);
+  if (it == open_.end() || source == open_.end()) {
     return Status(kFileNotOpen, Cause::kNotOpen);
   }
   // A standard stream is no replacement: its mode is whoever started the
   // program's.
-  if (it->second.key.empty()) {
+  if (it->second.key.empty() || source->second.key.empty()) {
     return Status(kAccessDenied, HostCause(EPERM));
   }
-  auto key = NamedKey(from_path);
-  if (!key.ok()) {
-    return key.status();
+  // The owner stays this user's: a process here gives no file away, and
+  // sets no attribute of the trusted namespace, which is root's alone.
+  const Node& from_node = *NodeOf(source->second);
+  Node& node = *NodeOf(it->second);
+  node.mode = from_node.mode;
+  for (const auto& [name, value] : from_node.attributes) {
+    if (name.starts_with("trusted.")) {
+      return Status(kAccessDenied, HostCause(EPERM));
+    }
   }
-  auto source = names_.find(*key);
-  if (source == names_.end()) {
-    return Status(kFileNotFound, HostCause(ENOENT));
-  }
-  NodeOf(it->second)->mode = nodes_[source->second].mode;
+  node.attributes = from_node.attributes;
   return {};
+}
+
+bool MemoryDisk::RefusedBySticky(const std::string& directory, NodeId node) const {
+  return sticky_.count(directory) != 0 && nodes_.at(node).another_users;
+}
+
+void MemoryDisk::GiveToAnotherUser(const std::string& path) {
+  auto it = names_.find(Key(path));
+  if (it != names_.end()) {
+    nodes_[it->second].another_users = true;
+  }
+}
+
+void MemoryDisk::AddHardLink(const std::string& existing, const std::string& path) {
+  auto it = names_.find(Key(existing));
+  assert(it != names_.end() && "a hard link is a second name of a file that is there");
+  if (it == names_.end()) {
+    return;
+  }
+  NoteSpelling(path, false);
+  const std::string key = Key(path);
+  AddDirectory(ParentKey(key));
+  names_[key] = it->second;
+  durable_names_[key] = it->second;
+  spellings_[key] = LastName(path);
+  durable_spellings_[key] = spellings_[key];
+}
+
+void MemoryDisk::SetAttribute(const std::string& path, const std::string& name, std::string value) {
+  auto it = names_.find(Key(path));
+  if (it != names_.end()) {
+    nodes_[it->second].attributes[name] = std::move(value);
+  }
+}
+
+std::map<std::string, std::string> MemoryDisk::Attributes(const std::string& path) const {
+  const Node* node = NodeNamed(path);
+  return node == nullptr ? std::map<std::string, std::string>() : node->attributes;
+}
+
+bool MemoryDisk::OwnedByAnotherUser(const std::string& path) const {
+  const Node* node = NodeNamed(path);
+  return node != nullptr && node->another_users;
 }
 
 // Power loss.
@@ -729,6 +831,7 @@ MemoryDisk MemoryDisk::Crash(const CrashPlan& plan) const {
   MemoryDisk image;
   image.directories_ = directories_;
   image.no_create_ = no_create_;
+  image.sticky_ = sticky_;
   image.next_node_ = next_node_;
   for (const auto& [key, id] : names) {
     image.names_[key] = id;
@@ -762,6 +865,8 @@ MemoryDisk MemoryDisk::Crash(const CrashPlan& plan) const {
     copy.durable = copy.content;
     copy.mode = node.mode;
     copy.kind = node.kind;
+    copy.another_users = node.another_users;
+    copy.attributes = node.attributes;
   }
   image.durable_names_ = image.names_;
   image.spellings_ = std::move(spellings);

@@ -91,7 +91,7 @@ class MemoryDisk : public Disk {
   void HoldLockElsewhere(const std::string& path, std::optional<int> holder = std::nullopt);
 
   // The permission bits of an existing file (0644 unless set; 0444 for one
-  // added read-only), which CopyPermissions copies; without any write bit
+  // added read-only), which CopyAttributes copies; without any write bit
   // the file is read-only.
   unsigned Permissions(const std::string& path) const;
   void SetPermissions(const std::string& path, unsigned mode);
@@ -102,6 +102,22 @@ class MemoryDisk : public Disk {
   // This process may make no new names in the directory (no write
   // permission): creating a file there, renaming and removing are error 5.
   void DenyCreatingIn(const std::string& directory) { no_create_.insert(Key(directory)); }
+  // The directory is sticky (as /tmp is): a name whose file belongs to
+  // another user may be neither replaced by a rename nor removed (error 5,
+  // EPERM). The directories themselves are this user's.
+  void MakeSticky(const std::string& directory) { sticky_.insert(Key(directory)); }
+  // The file that `path` names (for a name made a link by SetKind: the
+  // link) belongs to another user from now on; everything else is this
+  // user's. The process may still write it as its mode says.
+  void GiveToAnotherUser(const std::string& path);
+  bool OwnedByAnotherUser(const std::string& path) const;
+  // Gives the file that `existing` names a second name, `path`, on stable
+  // storage from the start, as AddFile puts its files.
+  void AddHardLink(const std::string& existing, const std::string& path);
+  // The extended attributes of a file (an ACL among them), which
+  // CopyAttributes copies.
+  void SetAttribute(const std::string& path, const std::string& name, std::string value);
+  std::map<std::string, std::string> Attributes(const std::string& path) const;
 
   // How many changes have not reached stable storage, counted as `Crash`
   // with this page size counts them: the Counts for which a kPrefix plan
@@ -136,7 +152,13 @@ class MemoryDisk : public Disk {
   Result<FileKind> KindOf(std::string_view path) override;
   Result<FileKind> KindOfOpen(FileHandle file) override;
   Result<bool> MayCreateIn(std::string_view path) override;
-  Status CopyPermissions(FileHandle file, std::string_view from_path) override;
+  Result<bool> MayReplace(std::string_view path) override;
+  Result<bool> OwnedByThisUser(std::string_view path) override;
+  Result<std::uint64_t> LinkCount(FileHandle file) override;
+  // The permission bits and the extended attributes; the owner stays this
+  // user's, who is not root: an attribute of the trusted namespace is
+  // error 5 (EPERM), as the host refuses it.
+  Status CopyAttributes(FileHandle file, FileHandle from) override;
   // The names as the program sees them now, spelled as each was given when
   // it came into being; a crash image lists the names that survived.
   Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
@@ -161,6 +183,8 @@ class MemoryDisk : public Disk {
     std::vector<Change> changes;
     unsigned mode = 0644;
     FileKind kind{FileType::kRegular, false};
+    bool another_users = false;
+    std::map<std::string, std::string> attributes = {};
   };
   // A directory's entries changed in one step since its last sync: each key
   // names the file given, or nothing.
@@ -208,6 +232,9 @@ class MemoryDisk : public Disk {
   void NoteSpelling(std::string_view path, bool with_last);
   // The last name of the path stored under `key`, as spelled.
   std::string SpelledName(const std::string& key) const;
+  // True when the sticky `directory` keeps this process from taking the
+  // name of `node` away.
+  bool RefusedBySticky(const std::string& directory, NodeId node) const;
 
   std::map<std::string, NodeId> names_;          // by key, as the program sees them
   std::map<std::string, NodeId> durable_names_;  // by key, as of the last syncs
@@ -217,6 +244,7 @@ class MemoryDisk : public Disk {
   std::uint64_t next_sequence_ = 0;
   std::set<std::string> directories_;
   std::set<std::string> no_create_;  // directory keys
+  std::set<std::string> sticky_;     // directory keys
   std::map<FileHandle, OpenFile> open_;
   FileHandle next_handle_ = 1;
   std::string standard_input_;

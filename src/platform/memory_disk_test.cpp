@@ -251,13 +251,15 @@ TEST(MemoryDisk, FailuresOnOpenFilesCarryCauses) {
   EXPECT_EQ(CauseText(disk.Read(*reading, buffer).status()), "not open");
   EXPECT_EQ(CauseText(disk.Close(*reading)), "not open");
   EXPECT_EQ(CauseText(disk.KindOfOpen(*reading).status()), "not open");
-  EXPECT_EQ(CauseText(disk.CopyPermissions(*reading, "nodelist.099")), "not open");
+  EXPECT_EQ(CauseText(disk.CopyAttributes(*reading, *reading)), "not open");
+  EXPECT_EQ(CauseText(disk.LinkCount(*reading).status()), "not open");
 
   auto replacement = disk.Open("nodelist.tmp", OpenMode::kCreateNewWrite);
   auto output = disk.Open("", OpenMode::kCreateWrite);
   ASSERT_TRUE(replacement.ok() && output.ok());
-  EXPECT_EQ(CauseText(disk.CopyPermissions(*replacement, "nodelist.098")), "No such file or directory");
-  EXPECT_EQ(CauseText(disk.CopyPermissions(*output, "nodelist.099")), "Operation not permitted");
+  EXPECT_EQ(CauseText(disk.CopyAttributes(*replacement, *reading)), "not open");
+  EXPECT_EQ(CauseText(disk.CopyAttributes(*output, *replacement)), "Operation not permitted");
+  EXPECT_EQ(CauseText(disk.CopyAttributes(*replacement, *output)), "Operation not permitted");
   EXPECT_TRUE(disk.Close(*replacement).ok());
   EXPECT_TRUE(disk.Close(*output).ok());
 }
@@ -843,17 +845,22 @@ TEST(MemoryDiskNames, KindsPermissionsAndDirectoriesWithoutNewNames) {
   auto output = disk.Open("", OpenMode::kCreateWrite);
   ASSERT_TRUE(output.ok());
   EXPECT_EQ(disk.KindOfOpen(*output).value(), (FileKind{FileType::kFifo, false}));
-  EXPECT_EQ(disk.CopyPermissions(*output, "data\\bbslist.bbs").error(), kAccessDenied);
+  auto list = disk.Open("DATA\\BBSLIST.BBS", OpenMode::kRead);
+  ASSERT_TRUE(list.ok());
+  EXPECT_EQ(disk.CopyAttributes(*output, *list).error(), kAccessDenied);
   EXPECT_TRUE(disk.Close(*output).ok());
 
   disk.SetPermissions("data/bbslist.bbs", 0640);
+  disk.SetAttribute("data/bbslist.bbs", "system.posix_acl_access", "acl");
   auto temporary = disk.Open("data\\bbslist.tmp", OpenMode::kCreateNewReadWrite);
   ASSERT_TRUE(temporary.ok());
   EXPECT_EQ(disk.Permissions("data/bbslist.tmp"), 0644u);
-  ASSERT_TRUE(disk.CopyPermissions(*temporary, "DATA\\BBSLIST.BBS").ok());
+  ASSERT_TRUE(disk.CopyAttributes(*temporary, *list).ok());
   EXPECT_EQ(disk.Permissions("data/bbslist.tmp"), 0640u);
-  EXPECT_EQ(disk.CopyPermissions(*temporary, "data\\missing.bbs").error(), kFileNotFound);
+  EXPECT_EQ(disk.Attributes("data/bbslist.tmp"),
+            (std::map<std::string, std::string>{{"system.posix_acl_access", "acl"}}));
   EXPECT_TRUE(disk.Close(*temporary).ok());
+  EXPECT_TRUE(disk.Close(*list).ok());
   ASSERT_TRUE(disk.Rename("data\\bbslist.tmp", "data\\bbslist.bbs").ok());
   EXPECT_EQ(disk.Permissions("data/bbslist.bbs"), 0640u);
   EXPECT_EQ(disk.Crash({Keep::kAll}).Permissions("data/bbslist.bbs"), 0640u);
@@ -878,6 +885,59 @@ TEST(MemoryDiskNames, KindsPermissionsAndDirectoriesWithoutNewNames) {
   auto existing = disk.Open("data\\varn.ans", OpenMode::kCreateWrite);
   EXPECT_TRUE(existing.ok());
   EXPECT_TRUE(disk.Close(*existing).ok());
+}
+
+// What the replacement of a display list asks of the disk: hard links,
+// owners, sticky directories, links of others, written in place, kept
+// through a crash as the host keeps them.
+TEST(MemoryDiskNames, HardLinksOwnersAndStickyDirectories) {
+  MemoryDisk disk;
+  disk.AddFile("bbs/varn.asc", "last week's");
+  disk.AddHardLink("bbs/varn.asc", "node2/varn.asc");
+  disk.AddFile("bbs/theirs.asc", "theirs");
+  disk.GiveToAnotherUser("bbs/theirs.asc");
+  disk.MakeSticky("bbs");
+  EXPECT_TRUE(disk.OwnedByThisUser("BBS\\VARN.ASC").value());
+  EXPECT_FALSE(disk.OwnedByThisUser("bbs\\theirs.asc").value());
+  EXPECT_FALSE(disk.OwnedByThisUser("bbs\\missing.asc").value());
+  EXPECT_TRUE(disk.MayReplace("bbs\\varn.asc").value());
+  EXPECT_TRUE(disk.MayReplace("bbs\\new.asc").value());
+  EXPECT_FALSE(disk.MayReplace("bbs\\theirs.asc").value());
+  EXPECT_EQ(disk.MayReplace("nodir\\varn.asc").error(), kPathNotFound);
+
+  // Written in place, through one name: both names show it, not emptied.
+  auto handle = disk.Open("bbs\\varn.asc", OpenMode::kWriteInPlace);
+  ASSERT_TRUE(handle.ok());
+  EXPECT_EQ(disk.Content("node2/varn.asc"), "last week's");
+  EXPECT_EQ(disk.LinkCount(*handle).value(), 2u);
+  ASSERT_TRUE(disk.Write(*handle, AsBytes("this")).ok());
+  EXPECT_EQ(disk.Content("node2/varn.asc"), "this week's");
+  EXPECT_TRUE(disk.Close(*handle).ok());
+
+  // Another user's name in the sticky directory stays where it is.
+  auto temporary = disk.Open("bbs\\varn.$as", OpenMode::kCreateNewWrite);
+  ASSERT_TRUE(temporary.ok());
+  EXPECT_TRUE(disk.Close(*temporary).ok());
+  EXPECT_EQ(CauseText(disk.Rename("bbs\\varn.$as", "bbs\\theirs.asc")), "Operation not permitted");
+  EXPECT_EQ(disk.Remove("bbs\\theirs.asc").error(), kAccessDenied);
+  EXPECT_EQ(disk.Content("bbs/theirs.asc"), "theirs");
+  EXPECT_TRUE(disk.Rename("bbs\\varn.$as", "bbs\\varn.asc").ok());
+  EXPECT_EQ(disk.Content("node2/varn.asc"), "this week's") << "the second name keeps the old file";
+
+  // A link of another user is not followed, nor is anything but a file
+  // written in place.
+  disk.SetKind("bbs/theirs.asc", {FileType::kRegular, true});
+  EXPECT_EQ(disk.Open("bbs\\theirs.asc", OpenMode::kWriteInPlace).cause(), Cause::kLinkOfAnotherUser);
+  disk.AddFile("bbs/pipe.asc", "");
+  disk.SetKind("bbs/pipe.asc", {FileType::kFifo, false});
+  EXPECT_EQ(disk.Open("bbs\\pipe.asc", OpenMode::kWriteInPlace).cause(), Cause::kNotPlainFile);
+
+  disk.SetAttribute("node2/varn.asc", "user.comment", "shown at logon");
+  MemoryDisk image = disk.Crash({CrashPlan::Keep::kAll});
+  EXPECT_EQ(image.Content("node2/varn.asc"), "this week's");
+  EXPECT_EQ(image.Attributes("node2/varn.asc").at("user.comment"), "shown at logon");
+  EXPECT_TRUE(image.OwnedByAnotherUser("bbs/theirs.asc"));
+  EXPECT_FALSE(image.MayReplace("bbs\\theirs.asc").value());
 }
 
 // As on the host: a plain file is read through its own name only, and an

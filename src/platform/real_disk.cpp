@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,7 +88,11 @@ int OpenFlags(OpenMode mode) {
     case OpenMode::kCreateWrite:
       return O_WRONLY | O_CREAT | O_TRUNC;
     case OpenMode::kCreateNewWrite:
-      return O_WRONLY | O_CREAT | O_EXCL;
+      // O_EXCL alone already fails on a link and on a FIFO; the two others
+      // say so to whoever reads the flags of a temporary's open.
+      return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK;
+    case OpenMode::kWriteInPlace:
+      return O_RDWR | O_CREAT | O_NONBLOCK;
   }
   return O_RDONLY;
 }
@@ -256,6 +261,9 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   // come already ends the run here rather than after the wait.
   if (PendingStopSignal() != 0) {
     return Result<FileHandle>::Error(kInterrupted, HostCause(EINTR));
+  }
+  if (mode == OpenMode::kWriteInPlace) {
+    return OpenInPlace(path);
   }
 
   bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadPlain && mode != OpenMode::kReadWrite;
@@ -987,24 +995,256 @@ Result<bool> RealDisk::MayCreateIn(std::string_view path) {
   return HostFailure(errno);
 }
 
-Status RealDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
+Result<FileHandle> RealDisk::OpenInPlace(std::string_view path) {
+  std::string host_path = ExactHostPath(path);
+  struct stat named;
+  if (lstat(host_path.c_str(), &named) != 0) {
+    host_path = LookUpHostPath(path);
+  }
+  const bool exists = lstat(host_path.c_str(), &named) == 0;
+  const bool link = exists && S_ISLNK(named.st_mode);
+  int flags = OpenFlags(OpenMode::kWriteInPlace) | O_CLOEXEC | O_NOCTTY;
+  if (link) {
+    // The rule of the host's protected_symlinks, kept also where it is off:
+    // a link is followed when its owner is the one who follows it or the
+    // one who owns the directory, never when a third user planted it.
+    struct stat directory;
+    if (stat(ParentOf(host_path).c_str(), &directory) != 0) {
+      return DirectoryFailure(errno);
+    }
+    if (named.st_uid != geteuid() && named.st_uid != directory.st_uid) {
+      return Result<FileHandle>::Error(kAccessDenied, Cause::kLinkOfAnotherUser);
+    }
+  } else {
+    // A link put there after the look is not followed, and a name that is
+    // missing is taken only by a file of its own.
+    flags |= O_NOFOLLOW | (exists ? 0 : O_EXCL);
+    if (exists && S_ISDIR(named.st_mode)) {
+      return Result<FileHandle>::Error(kAccessDenied, HostCause(EISDIR));
+    }
+    if (exists && !S_ISREG(named.st_mode)) {
+      return Result<FileHandle>::Error(kAccessDenied, Cause::kNotPlainFile);
+    }
+  }
+  int fd;
+  do {
+    fd = open(host_path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == EEXIST) {
+      return Result<FileHandle>::Error(kAccessDenied, Cause::kNameChanged);
+    }
+    return NameFailure(errno, host_path);
+  }
+  auto refuse = [fd](Cause cause) {
+    close(fd);
+    return Result<FileHandle>::Error(kAccessDenied, cause);
+  };
+  // The link opened must be the link looked at: the name of a link can be
+  // given to another between the two.
+  struct stat again;
+  if (link && (lstat(host_path.c_str(), &again) != 0 || again.st_ino != named.st_ino ||
+               again.st_dev != named.st_dev)) {
+    return refuse(Cause::kNameChanged);
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    int error = errno;
+    close(fd);
+    return HostFailure(error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return refuse(S_ISDIR(info.st_mode) ? HostCause(EISDIR) : Cause::kNotPlainFile);
+  }
+  if ((info.st_mode & 0222) == 0) {
+    return refuse(Cause::kReadOnlyAttribute);
+  }
+  // Opened without waiting; written as any file from here on.
+  int status_flags = fcntl(fd, F_GETFL);
+  if (status_flags < 0 || fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    int error = errno;
+    close(fd);
+    return HostFailure(error);
+  }
+  FileHandle handle = next_handle_++;
+  OpenFile& file = files_[handle];
+  file.fd = fd;
+  if (!exists) {
+    file.new_in_directory = ParentOf(host_path);
+  }
+  return handle;
+}
+
+Result<bool> RealDisk::MayReplace(std::string_view path) {
+  auto may_create = MayCreateIn(path);
+  if (!may_create.ok() || !*may_create) {
+    return may_create;
+  }
+  const std::string host_path = LookUpHostPath(path);
+  struct stat directory;
+  if (stat(ParentOf(host_path).c_str(), &directory) != 0) {
+    return DirectoryFailure(errno);
+  }
+  // In a sticky directory only the file's owner, the directory's owner and
+  // root may take a name away.
+  const uid_t user = geteuid();
+  if ((directory.st_mode & S_ISVTX) == 0 || user == 0 || directory.st_uid == user) {
+    return true;
+  }
+  struct stat info;
+  if (lstat(host_path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return true;
+    }
+    return HostFailure(errno);
+  }
+  return info.st_uid == user;
+}
+
+Result<bool> RealDisk::OwnedByThisUser(std::string_view path) {
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  struct stat info;
+  if (lstat(named.value().c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return false;
+    }
+    return HostFailure(errno);
+  }
+  return info.st_uid == geteuid();
+}
+
+Result<std::uint64_t> RealDisk::LinkCount(FileHandle file) {
   auto found = Find(file);
   if (!found.ok()) {
     return found.status();
   }
-  if ((*found)->standard) {
+  struct stat info;
+  if (fstat((*found)->fd, &info) != 0) {
+    return FailureOn((*found)->fd, errno);
+  }
+  return static_cast<std::uint64_t>(info.st_nlink);
+}
+
+namespace {
+
+// The names of the extended attributes of the open file, as the process may
+// see them; none where the file system keeps none.
+Result<std::vector<std::string>> AttributeNames(int fd) {
+  while (true) {
+    ssize_t size = flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+      if (errno == ENOTSUP) {
+        return std::vector<std::string>();
+      }
+      return HostFailure(errno);
+    }
+    std::string names(static_cast<std::size_t>(size), '\0');
+    ssize_t listed = size == 0 ? 0 : flistxattr(fd, names.data(), names.size());
+    if (listed < 0 && errno == ERANGE) {
+      continue;  // one came since the size was asked for
+    }
+    if (listed < 0) {
+      return HostFailure(errno);
+    }
+    std::vector<std::string> split;
+    for (std::size_t start = 0; start < static_cast<std::size_t>(listed);) {
+      std::size_t end = names.find('\0', start);
+      if (end == std::string::npos) {
+        end = static_cast<std::size_t>(listed);
+      }
+      split.emplace_back(names, start, end - start);
+      start = end + 1;
+    }
+    return split;
+  }
+}
+
+// The value of the attribute `name` of the open file; nothing when the file
+// has no such attribute.
+Result<std::optional<std::string>> AttributeValue(int fd, const std::string& name) {
+  while (true) {
+    ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
+    if (size < 0) {
+      if (errno == ENODATA || errno == ENOTSUP) {
+        return std::optional<std::string>();
+      }
+      return HostFailure(errno);
+    }
+    std::string value(static_cast<std::size_t>(size), '\0');
+    ssize_t got = size == 0 ? 0 : fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (got < 0 && errno == ERANGE) {
+      continue;
+    }
+    if (got < 0) {
+      return errno == ENODATA ? Result<std::optional<std::string>>(std::nullopt) : HostFailure(errno);
+    }
+    value.resize(static_cast<std::size_t>(got));
+    return std::optional<std::string>(std::move(value));
+  }
+}
+
+// Gives `to` exactly the extended attributes of `from`. One that `to` has
+// with the same value already (a security label the host gave the new file)
+// is left as it is.
+Status CopyExtendedAttributes(int from, int to) {
+  auto names = AttributeNames(from);
+  if (!names.ok()) {
+    return names.status();
+  }
+  for (const std::string& name : *names) {
+    auto value = AttributeValue(from, name);
+    if (!value.ok()) {
+      return value.status();
+    }
+    if (!value.value().has_value()) {
+      continue;  // taken off since it was listed
+    }
+    auto present = AttributeValue(to, name);
+    if (present.ok() && *present == *value) {
+      continue;
+    }
+    const std::string& bytes = **value;
+    if (fsetxattr(to, name.c_str(), bytes.data(), bytes.size(), 0) != 0) {
+      return HostFailure(errno);
+    }
+  }
+  // What the new file was given and the old one has not: an ACL that the
+  // directory's default ACL hands to every new file, say.
+  auto own = AttributeNames(to);
+  if (!own.ok()) {
+    return own.status();
+  }
+  for (const std::string& name : *own) {
+    if (std::find(names.value().begin(), names.value().end(), name) == names.value().end() &&
+        fremovexattr(to, name.c_str()) != 0 && errno != ENODATA) {
+      return HostFailure(errno);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Status RealDisk::CopyAttributes(FileHandle file, FileHandle from) {
+  auto found = Find(file);
+  if (!found.ok()) {
+    return found.status();
+  }
+  auto source = Find(from);
+  if (!source.ok()) {
+    return source.status();
+  }
+  if ((*found)->standard || (*source)->standard) {
     // A standard stream is no replacement: its mode is whoever started the
     // program's.
     return Status(kAccessDenied, HostCause(EPERM));
   }
-  auto named = NamedHostPath(from_path);
-  if (!named.ok()) {
-    return named.status();
-  }
-  const std::string& host_path = *named;
   struct stat info;
-  if (stat(host_path.c_str(), &info) != 0) {
-    return NameFailure(errno, host_path);
+  if (fstat((*source)->fd, &info) != 0) {
+    return HostFailure(errno);
   }
   int fd = (*found)->fd;
   // The owner first: a change of owner clears the set-id bits, which the
@@ -1021,7 +1261,9 @@ Status RealDisk::CopyPermissions(FileHandle file, std::string_view from_path) {
   if (fchmod(fd, info.st_mode & 07777) != 0 && !NotKeptHere(errno)) {
     return HostFailure(errno);
   }
-  return {};
+  // After the mode: an ACL sets the group bits of the mode to its mask,
+  // which the old file's mode already shows.
+  return CopyExtendedAttributes((*source)->fd, fd);
 }
 
 Result<std::vector<std::string>> RealDisk::ListDirectory(std::string_view dos_directory) {

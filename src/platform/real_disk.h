@@ -58,7 +58,16 @@ class RealDisk : public Disk {
   Result<FileKind> KindOf(std::string_view path) override;
   Result<FileKind> KindOfOpen(FileHandle file) override;
   Result<bool> MayCreateIn(std::string_view path) override;
-  Status CopyPermissions(FileHandle file, std::string_view from_path) override;
+  // Root may replace any name of a sticky directory; so may a process with
+  // CAP_FOWNER, which is not asked for: it is told no, and a caller that
+  // writes in place then does no harm.
+  Result<bool> MayReplace(std::string_view path) override;
+  Result<bool> OwnedByThisUser(std::string_view path) override;
+  Result<std::uint64_t> LinkCount(FileHandle file) override;
+  // The extended attributes as flistxattr() lists them, copied with
+  // fgetxattr() and fsetxattr(): the ACL is system.posix_acl_access among
+  // them. A file system without them has none to copy.
+  Status CopyAttributes(FileHandle file, FileHandle from) override;
   Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
 
   // The host path under the exact names of the DOS path.
@@ -99,6 +108,9 @@ class RealDisk : public Disk {
   static Status Flush(OpenFile& file);
   // Sets or clears O_APPEND on the file's descriptor.
   static Status PlaceWrites(OpenFile& file, WritePlace place);
+  // Open() for OpenMode::kWriteInPlace, once the name has passed the checks
+  // that every open makes.
+  Result<FileHandle> OpenInPlace(std::string_view path);
   // The host path of a name that Rename, Remove and the queries are given,
   // found as an open finds it; error 2 for the empty name and a NUL.
   Result<std::string> NamedHostPath(std::string_view dos_path) const;

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,8 +19,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,11 +39,12 @@ namespace fs = std::filesystem;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-const std::vector<OpenMode> kAllModes = {OpenMode::kRead,        OpenMode::kReadPlain,
-                                         OpenMode::kReadWrite,   OpenMode::kCreateNewReadWrite,
-                                         OpenMode::kCreateWrite, OpenMode::kCreateNewWrite};
+const std::vector<OpenMode> kAllModes = {
+    OpenMode::kRead,        OpenMode::kReadPlain,      OpenMode::kReadWrite,   OpenMode::kCreateNewReadWrite,
+    OpenMode::kCreateWrite, OpenMode::kCreateNewWrite, OpenMode::kWriteInPlace};
 const std::vector<OpenMode> kWritingModes = {OpenMode::kReadWrite, OpenMode::kCreateNewReadWrite,
-                                             OpenMode::kCreateWrite, OpenMode::kCreateNewWrite};
+                                             OpenMode::kCreateWrite, OpenMode::kCreateNewWrite,
+                                             OpenMode::kWriteInPlace};
 
 std::string ModeName(OpenMode mode) {
   switch (mode) {
@@ -55,6 +60,8 @@ std::string ModeName(OpenMode mode) {
       return "create write";
     case OpenMode::kCreateNewWrite:
       return "create new write";
+    case OpenMode::kWriteInPlace:
+      return "write in place";
   }
   return "?";
 }
@@ -963,9 +970,11 @@ TEST_F(RealDiskTest, ReplacementKeepsPermissionsAndOwner) {
       ASSERT_EQ(chown((temp / "VARN.ANS").c_str(), 1234, 2345), 0);
     }
     ASSERT_EQ(chmod((temp / "VARN.ANS").c_str(), mode), 0);
+    auto old = disk.Open("varn.ans", OpenMode::kRead);
     auto handle = disk.Open("varn.tmp", OpenMode::kCreateNewWrite);
-    ASSERT_TRUE(handle.ok()) << "error " << handle.error();
-    ASSERT_TRUE(disk.CopyPermissions(*handle, "varn.ans").ok());
+    ASSERT_TRUE(old.ok() && handle.ok()) << "error " << handle.error();
+    ASSERT_TRUE(disk.CopyAttributes(*handle, *old).ok());
+    ASSERT_TRUE(disk.Close(*old).ok());
     ASSERT_TRUE(disk.Write(*handle, AsBytes("this week")).ok());
     ASSERT_TRUE(disk.Sync(*handle).ok());
     ASSERT_TRUE(disk.Close(*handle).ok());
@@ -992,8 +1001,9 @@ TEST_F(RealDiskTest, ReplacementByAnotherUserKeepsTheMode) {
   ASSERT_EQ(chmod((temp_ / "VARN.ANS").c_str(), 0646), 0);  // root's, writable by all
   const int code = AsNobody([this] {
     RealDisk disk(temp_.path());
+    auto old = disk.Open("varn.ans", OpenMode::kRead);
     auto handle = disk.Open("varn.tmp", OpenMode::kCreateNewWrite);
-    if (!handle.ok() || !disk.CopyPermissions(*handle, "varn.ans").ok() || !disk.Close(*handle).ok()) {
+    if (!old.ok() || !handle.ok() || !disk.CopyAttributes(*handle, *old).ok() || !disk.Close(*handle).ok()) {
       return 1;
     }
     struct stat info;
@@ -1008,19 +1018,20 @@ TEST_F(RealDiskTest, ReplacementByAnotherUserKeepsTheMode) {
   EXPECT_EQ(code, 0);
 }
 
-TEST_F(RealDiskTest, CopyPermissionsErrors) {
+TEST_F(RealDiskTest, CopyAttributesErrors) {
   WriteFile(temp_ / "VARN.ANS", "x");
+  auto old = disk_.Open("varn.ans", OpenMode::kRead);
   auto handle = disk_.Open("varn.tmp", OpenMode::kCreateNewWrite);
-  ASSERT_TRUE(handle.ok());
-  EXPECT_EQ(disk_.CopyPermissions(*handle, "missing.ans").error(), kFileNotFound);
-  EXPECT_EQ(disk_.CopyPermissions(*handle, "nodir\\varn.ans").error(), kPathNotFound);
-  EXPECT_EQ(disk_.CopyPermissions(*handle, "").error(), kFileNotFound);
-  EXPECT_TRUE(disk_.Close(*handle).ok());
-  EXPECT_EQ(disk_.CopyPermissions(*handle, "varn.ans").error(), kFileNotOpen);
+  ASSERT_TRUE(old.ok() && handle.ok());
+  EXPECT_EQ(disk_.CopyAttributes(*handle, FileHandle{9999}).error(), kFileNotOpen);
   auto output = disk_.Open("", OpenMode::kCreateWrite);
   ASSERT_TRUE(output.ok());
-  EXPECT_EQ(disk_.CopyPermissions(*output, "varn.ans").error(), kAccessDenied);
+  EXPECT_EQ(disk_.CopyAttributes(*output, *old).error(), kAccessDenied);
+  EXPECT_EQ(disk_.CopyAttributes(*handle, *output).error(), kAccessDenied);
   EXPECT_TRUE(disk_.Close(*output).ok());
+  EXPECT_TRUE(disk_.Close(*handle).ok());
+  EXPECT_EQ(disk_.CopyAttributes(*handle, *old).error(), kFileNotOpen);
+  EXPECT_TRUE(disk_.Close(*old).ok());
 }
 
 // A temporary is created where no name is, never through a link someone
@@ -1046,6 +1057,176 @@ TEST_F(RealDiskTest, CreateNewWriteTakesOnlyAFreeName) {
   EXPECT_FALSE(disk_.Read(*handle, buffer).ok());  // written only
   EXPECT_TRUE(disk_.Close(*handle).ok());
   EXPECT_EQ(ReadFile(temp_ / "NEW.TMP"), "behind");
+}
+
+// A file written in place is opened once, never emptied by the open, and
+// never waits: a FIFO or a device there is refused at once.
+TEST_F(RealDiskTest, WriteInPlaceOpensAPlainFileAsItIs) {
+  WriteFile(temp_ / "VARN.ASC", "last week's");
+  auto handle = disk_.Open("varn.asc", OpenMode::kWriteInPlace);
+  ASSERT_TRUE(handle.ok()) << "error " << handle.error();
+  EXPECT_EQ(ReadFile(temp_ / "VARN.ASC"), "last week's");
+  std::byte buffer[32];
+  auto read = disk_.Read(*handle, buffer);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(*read, 11u);
+  ASSERT_TRUE(disk_.Seek(*handle, 0).ok());
+  ASSERT_TRUE(disk_.Write(*handle, AsBytes("this")).ok());
+  EXPECT_EQ(ReadFile(temp_ / "VARN.ASC"), "this week's");  // written through, nothing held back
+  ASSERT_TRUE(disk_.Truncate(*handle, 4).ok());
+  EXPECT_EQ(disk_.LinkCount(*handle).value(), 1u);
+  EXPECT_TRUE(disk_.Close(*handle).ok());
+  EXPECT_EQ(ReadFile(temp_ / "VARN.ASC"), "this");
+
+  // A missing name is made, as a file of its own.
+  auto made = disk_.Open("new.asc", OpenMode::kWriteInPlace);
+  ASSERT_TRUE(made.ok());
+  EXPECT_TRUE(disk_.Close(*made).ok());
+  EXPECT_TRUE(fs::is_regular_file(temp_ / "new.asc"));
+
+  // A FIFO that nobody reads would keep an open for writing waiting.
+  ASSERT_EQ(mkfifo((temp_ / "PIPE.ASC").c_str(), 0644), 0);
+  fs::create_symlink(temp_ / "PIPE.ASC", temp_ / "PIPELINK.ASC");
+  for (const char* name : {"pipe.asc", "pipelink.asc", "/dev/null"}) {
+    SCOPED_TRACE(name);
+    auto refused = disk_.Open(name, OpenMode::kWriteInPlace);
+    EXPECT_EQ(refused.error(), kAccessDenied);
+    EXPECT_EQ(refused.cause(), Cause::kNotPlainFile);
+  }
+  // A second name of the file is counted.
+  fs::create_hard_link(temp_ / "VARN.ASC", temp_ / "NODE2.ASC");
+  auto linked = disk_.Open("varn.asc", OpenMode::kWriteInPlace);
+  ASSERT_TRUE(linked.ok());
+  EXPECT_EQ(disk_.LinkCount(*linked).value(), 2u);
+  EXPECT_TRUE(disk_.Close(*linked).ok());
+}
+
+// A link is followed only when this user or the directory's owner made it,
+// as the host's protected_symlinks has it: a link that a third user put
+// there never leads the run onto a file it may write.
+TEST_F(RealDiskTest, WriteInPlaceFollowsOnlyTheLinksOfThisUserOrTheDirectorysOwner) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "not root: cannot make links of other users";
+  }
+  struct Case {
+    std::string title;
+    uid_t directory_owner;
+    uid_t link_owner;
+    bool followed;
+  };
+  const std::vector<Case> cases = {
+      {"this user's link", 0, 0, true},
+      {"the directory owner's link", 4321, 4321, true},
+      {"a third user's link", 0, 4321, false},
+      {"a third user's link in another's directory", 4321, 1234, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    testing_support::TempDir temp;
+    RealDisk disk(temp.path());
+    fs::create_directories(temp / "SHARED");
+    ASSERT_EQ(chmod((temp / "SHARED").c_str(), 01777), 0);
+    ASSERT_EQ(chown((temp / "SHARED").c_str(), c.directory_owner, c.directory_owner), 0);
+    WriteFile(temp / "ROOTONLY", "root's own");
+    ASSERT_EQ(chmod((temp / "ROOTONLY").c_str(), 0600), 0);
+    fs::create_symlink(temp / "ROOTONLY", temp / "SHARED" / "VARN.ASC");
+    ASSERT_EQ(lchown((temp / "SHARED" / "VARN.ASC").c_str(), c.link_owner, c.link_owner), 0);
+    auto handle = disk.Open("shared\\varn.asc", OpenMode::kWriteInPlace);
+    if (c.followed) {
+      ASSERT_TRUE(handle.ok()) << "error " << handle.error();
+      EXPECT_TRUE(disk.Close(*handle).ok());
+    } else {
+      EXPECT_EQ(handle.error(), kAccessDenied);
+      EXPECT_EQ(handle.cause(), Cause::kLinkOfAnotherUser);
+    }
+    EXPECT_EQ(ReadFile(temp / "ROOTONLY"), "root's own");
+  }
+}
+
+// In a sticky directory only the file's owner, the directory's owner and
+// root may replace a name; elsewhere whoever may make names there.
+TEST_F(RealDiskTest, MayReplaceKeepsTheRuleOfStickyDirectories) {
+  fs::create_directories(temp_ / "STICKY");
+  fs::create_directories(temp_ / "CLOSED");
+  fs::permissions(temp_.path(), fs::perms(0755));
+  ASSERT_EQ(chmod((temp_ / "STICKY").c_str(), 01777), 0);
+  ASSERT_EQ(chmod((temp_ / "CLOSED").c_str(), 0755), 0);
+  WriteFile(temp_ / "STICKY" / "ROOTS.ASC", "root's");
+  WriteFile(temp_ / "STICKY" / "MINE.ASC", "nobody's");
+  WriteFile(temp_ / "CLOSED" / "VARN.ASC", "x");
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((temp_ / "STICKY" / "MINE.ASC").c_str(), 65534, 65534), 0);
+  }
+  EXPECT_TRUE(disk_.MayReplace("sticky\\roots.asc").value());
+  EXPECT_EQ(disk_.MayReplace("nodir\\varn.asc").error(), kPathNotFound);
+  const int code = AsNobody([this] {
+    RealDisk disk(temp_.path());
+    const bool right =
+        !disk.MayReplace("sticky\\roots.asc").value() && disk.MayReplace("sticky\\mine.asc").value() &&
+        disk.MayReplace("sticky\\new.asc").value() && !disk.MayReplace("closed\\varn.asc").value();
+    // The answers are what a rename meets.
+    const bool owned = !disk.OwnedByThisUser("sticky\\roots.asc").value() &&
+                       disk.OwnedByThisUser("sticky\\mine.asc").value() &&
+                       !disk.OwnedByThisUser("sticky\\missing.asc").value();
+    WriteFile(temp_ / "STICKY" / "NEW.TMP", "x");
+    const bool refused = disk.Rename("sticky\\new.tmp", "sticky\\roots.asc").error() == kAccessDenied;
+    return right && owned && refused ? 0 : 1;
+  });
+  if (code == -1) {
+    GTEST_SKIP() << "not root: cannot try another user";
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadFile(temp_ / "STICKY" / "ROOTS.ASC"), "root's");
+}
+
+// The replacement gets every extended attribute of the old file, its ACL
+// among them, and loses what the directory's default ACL gave it that the
+// old file has not.
+TEST_F(RealDiskTest, CopyAttributesCarriesTheAclAndTheExtendedAttributes) {
+  WriteFile(temp_ / "VARN.ASC", "last week's");
+  const std::string old_file = (temp_ / "VARN.ASC").string();
+  const std::string comment = "shown at logon";
+  if (setxattr(old_file.c_str(), "user.comment", comment.data(), comment.size(), 0) != 0) {
+    GTEST_SKIP() << "no extended attributes here: " << std::strerror(errno);
+  }
+  const std::string shell = "setfacl -m u:nobody:r " + old_file + " && setfacl -d -m u:65533:rwx " +
+                            temp_.path().string() + " 2>/dev/null";
+  if (std::system(shell.c_str()) != 0) {
+    GTEST_SKIP() << "setfacl cannot set ACLs here";
+  }
+  auto old = disk_.Open("varn.asc", OpenMode::kRead);
+  auto temporary = disk_.Open("varn.$as", OpenMode::kCreateNewWrite);
+  ASSERT_TRUE(old.ok() && temporary.ok());
+  ASSERT_TRUE(disk_.CopyAttributes(*temporary, *old).ok());
+  EXPECT_TRUE(disk_.Close(*temporary).ok());
+  EXPECT_TRUE(disk_.Close(*old).ok());
+
+  auto attribute = [](const std::string& file, const char* name) -> std::optional<std::string> {
+    char value[512];
+    ssize_t size = getxattr(file.c_str(), name, value, sizeof value);
+    return size < 0 ? std::nullopt
+                    : std::optional<std::string>(std::string(value, static_cast<std::size_t>(size)));
+  };
+  const std::string new_file = (temp_ / "varn.$as").string();
+  EXPECT_EQ(attribute(new_file, "user.comment"), comment);
+  EXPECT_EQ(attribute(new_file, "system.posix_acl_access"), attribute(old_file, "system.posix_acl_access"));
+  ASSERT_TRUE(attribute(old_file, "system.posix_acl_access").has_value());
+
+  // An old file without an ACL: the one the directory gave the new file goes.
+  ASSERT_EQ(std::system(("setfacl -b " + old_file).c_str()), 0);
+  auto bare = disk_.Open("varn.asc", OpenMode::kRead);
+  auto second = disk_.Open("varn.$a0", OpenMode::kCreateNewWrite);
+  ASSERT_TRUE(bare.ok() && second.ok());
+  ASSERT_TRUE(attribute((temp_ / "varn.$a0").string(), "system.posix_acl_access").has_value());
+  ASSERT_TRUE(disk_.CopyAttributes(*second, *bare).ok());
+  EXPECT_TRUE(disk_.Close(*second).ok());
+  EXPECT_TRUE(disk_.Close(*bare).ok());
+  EXPECT_EQ(attribute((temp_ / "varn.$a0").string(), "system.posix_acl_access"), std::nullopt);
+  struct stat old_info;
+  struct stat new_info;
+  ASSERT_EQ(stat(old_file.c_str(), &old_info), 0);
+  ASSERT_EQ(stat((temp_ / "varn.$a0").c_str(), &new_info), 0);
+  EXPECT_EQ(new_info.st_mode & 07777, old_info.st_mode & 07777);
 }
 // of a silent pipe, and ends as it does at a stop signal; once one has come,
 // no later write waits either.
@@ -1173,14 +1354,19 @@ TEST_F(RealDiskTest, EveryFailureCarriesItsCause) {
        kPathNotFound, "Not a directory"},
       {"kind of a closed handle", [this] { return disk_.KindOfOpen(FileHandle{9999}).status(); },
        kFileNotOpen, "not open"},
-      {"permissions from a missing file",
+      {"attributes from a closed handle",
        on_open_file("data\\new.tmp", OpenMode::kCreateNewWrite,
-                    [this](FileHandle f) { return disk_.CopyPermissions(f, "data\\missing.txt"); }),
-       kFileNotFound, "No such file or directory"},
-      {"permissions onto the standard output",
-       on_open_file("", OpenMode::kCreateWrite,
-                    [this](FileHandle f) { return disk_.CopyPermissions(f, "data\\present.txt"); }),
+                    [this](FileHandle f) { return disk_.CopyAttributes(f, FileHandle{9999}); }),
+       kFileNotOpen, "not open"},
+      {"attributes onto the standard output",
+       on_open_file("", OpenMode::kCreateWrite, [this](FileHandle f) { return disk_.CopyAttributes(f, f); }),
        kAccessDenied, "Operation not permitted"},
+      {"a FIFO written in place",
+       [this] {
+         mkfifo((temp_ / "pipe.fif").c_str(), 0644);
+         return disk_.Open("pipe.fif", OpenMode::kWriteInPlace).status();
+       },
+       kAccessDenied, "not a plain file"},
   };
   for (const CauseCase& test : cases) {
     SCOPED_TRACE(test.what);

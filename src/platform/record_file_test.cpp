@@ -92,8 +92,11 @@ class TricklingDisk : public Disk {
   Result<FileKind> KindOf(std::string_view path) override { return inner_.KindOf(path); }
   Result<FileKind> KindOfOpen(FileHandle file) override { return inner_.KindOfOpen(file); }
   Result<bool> MayCreateIn(std::string_view path) override { return inner_.MayCreateIn(path); }
-  Status CopyPermissions(FileHandle file, std::string_view from_path) override {
-    return inner_.CopyPermissions(file, from_path);
+  Result<bool> MayReplace(std::string_view path) override { return inner_.MayReplace(path); }
+  Result<bool> OwnedByThisUser(std::string_view path) override { return inner_.OwnedByThisUser(path); }
+  Result<std::uint64_t> LinkCount(FileHandle file) override { return inner_.LinkCount(file); }
+  Status CopyAttributes(FileHandle file, FileHandle from) override {
+    return inner_.CopyAttributes(file, from);
   }
   std::string HostPath(std::string_view dos_path) const override { return inner_.HostPath(dos_path); }
   Result<bool> IsTerminal(FileHandle file) override { return inner_.IsTerminal(file); }

@@ -60,6 +60,10 @@ std::string CauseText(const Status& status) {
       return "the archive's data is damaged or cut short";
     case Cause::kNotPlainFile:
       return "not a plain file";
+    case Cause::kLinkOfAnotherUser:
+      return "a symbolic link of another user, which is not followed";
+    case Cause::kNameChanged:
+      return "the name was changed while the file was opened";
     case Cause::kNone:
       break;
   }

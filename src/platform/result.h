@@ -39,6 +39,8 @@ enum class Cause : std::int32_t {
   kClosedAtStart = -6,      // a standard stream that was closed when the program started (103)
   kDamagedArchive = -7,     // a member of an archive is damaged or cut short (100)
   kNotPlainFile = -8,       // a FIFO, a device or the like where a plain file must be (5)
+  kLinkOfAnotherUser = -9,  // a symbolic link that neither this user nor the directory's owner made (5)
+  kNameChanged = -10,       // the name led elsewhere once the file was open (5)
 };
 
 // The cause for the host's errno value `host_errno` (above 0).

@@ -94,6 +94,11 @@ TEST(CauseText, OfEachKindOfFailure) {
        "closed when the program started"},
       {"damaged archive", Status(kDiskReadError, Cause::kDamagedArchive),
        "the archive's data is damaged or cut short"},
+      {"another user's link", Status(kAccessDenied, Cause::kLinkOfAnotherUser),
+       "a symbolic link of another user, which is not followed"},
+      {"a FIFO for a file", Status(kAccessDenied, Cause::kNotPlainFile), "not a plain file"},
+      {"a name swapped", Status(kAccessDenied, Cause::kNameChanged),
+       "the name was changed while the file was opened"},
       // No cause known: the error number speaks.
       {"103 alone", Status(kFileNotOpen), "not open"},
       {"100 alone", Status(kDiskReadError), "the file ends inside a record"},

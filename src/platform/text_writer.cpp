@@ -26,11 +26,18 @@ Status TextWriter::OpenWith(const std::string& path, OpenMode mode) {
   return {};
 }
 
-Status TextWriter::CopyPermissionsFrom(std::string_view path) {
+Status TextWriter::CopyAttributesFrom(FileHandle from) {
   if (!handle_) {
     return Status(kFileNotOpen, Cause::kNotOpen);
   }
-  return disk_.CopyPermissions(*handle_, path);
+  return disk_.CopyAttributes(*handle_, from);
+}
+
+Result<bool> TextWriter::TryLock() {
+  if (!handle_) {
+    return Status(kFileNotOpen, Cause::kNotOpen);
+  }
+  return disk_.Lock(*handle_, LockWait::kNoWait);
 }
 
 Status TextWriter::Write(std::string_view bytes) {

@@ -23,10 +23,13 @@ class TextWriter {
   // (also in another letter case, or by a link) is error 80 and stays as it
   // is.
   Status CreateNew(const std::string& path);
-  // Gives the file made by CreateNew the permissions, and the owner as far
-  // as the process may give it, of the file at `path`; before anything is
-  // written to it.
-  Status CopyPermissionsFrom(std::string_view path);
+  // Gives the file made by CreateNew what the open file `from` carries
+  // besides its bytes (Disk::CopyAttributes); before anything is written to
+  // it.
+  Status CopyAttributesFrom(FileHandle from);
+  // Takes the file's advisory lock, held until it is closed, without
+  // waiting: false when someone else holds it (Disk::Lock).
+  Result<bool> TryLock();
   // A short write (disk full) is error 101.
   Status Write(std::string_view bytes);
   // Puts what was written on stable storage; a failure is error 101.

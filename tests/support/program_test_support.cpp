@@ -1,6 +1,7 @@
 #include "program_test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -179,6 +180,10 @@ RunningProgram::RunningProgram(const ProgramStart& start) {
     };
     limit(RLIMIT_FSIZE, start.file_size_limit);
     limit(RLIMIT_AS, start.memory_limit);
+    if (start.user &&
+        (setgroups(0, nullptr) != 0 || setgid(start.user->gid) != 0 || setuid(start.user->uid) != 0)) {
+      _exit(125);
+    }
     if (chdir(start.directory.c_str()) != 0) {
       _exit(127);
     }

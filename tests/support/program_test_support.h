@@ -83,6 +83,12 @@ struct ProgramStart {
   // Limits of the process, as setrlimit sets them; none when absent.
   std::optional<std::uint64_t> file_size_limit;
   std::optional<std::uint64_t> memory_limit;
+  // The user and group it runs as, when given: the test runs as root then.
+  struct User {
+    uid_t uid;
+    gid_t gid;
+  };
+  std::optional<User> user;
   // Runs the program under this command (strace and its options), when given.
   std::vector<std::string> wrapper;
   // Another copy of the program to run (one moved away from its plugin);
