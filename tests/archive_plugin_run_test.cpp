@@ -33,7 +33,6 @@ using testing_support::ReadFile;
 using testing_support::RunningProgram;
 using testing_support::SplitLines;
 using testing_support::TempDir;
-using testing_support::WaitForSize;
 using testing_support::WriteFile;
 
 constexpr const char* kStrace = "/usr/bin/strace";
@@ -47,9 +46,11 @@ TEST(PlainRun, MapsNoArchiveLibrary) {
   RunningProgram program(ProgramStart(dir.path()));
   program.Feed(
       Dos("Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
-          ",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B\n"));
-  // The system is appended: the run is in its scan, waiting for more.
-  ASSERT_TRUE(WaitForSize(dir / "bbslist.bbs", 345, 10s)) << program.Console();
+          ",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B\n"
+          "Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM\n"));
+  // The system is added and the hub passed over: the run is in its scan,
+  // waiting for more.
+  ASSERT_TRUE(program.WaitForConsole("Administrative node (Hub), skipping", 10s)) << program.Console();
   const std::string maps = ReadFile("/proc/" + std::to_string(program.pid()) + "/maps");
   ASSERT_NE(maps.find("libc.so"), std::string::npos) << maps;
   for (const char* library : {"darudazo-unpack", "libarchive", "libxml2", "libicu"}) {

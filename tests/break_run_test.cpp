@@ -27,7 +27,6 @@ using testing_support::ProgramStart;
 using testing_support::ReadFile;
 using testing_support::RunningProgram;
 using testing_support::TempDir;
-using testing_support::WaitForSize;
 using testing_support::WriteFile;
 
 constexpr std::size_t kRecordSize = 345;
@@ -46,9 +45,12 @@ TEST(BreakDuringRun, EndsAtTheNextConsoleLineAndTakesBackWhatItAdded) {
       Dos("Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
           ",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B\n"
           ",7,Night_Owl_BBS,Munich,Ann_Doe,49-89-222222,9600,CM\n"
-          ",9,Harbour_Light_BBS,Dachau,Anna_Example,49-8131-333333,9600,CM,HST\n"));
-  ASSERT_TRUE(WaitForSize(dir / "bbslist.bbs", original.size() + 3 * kRecordSize, 10s))
-      << "the program did not append the three systems";
+          ",9,Harbour_Light_BBS,Dachau,Anna_Example,49-8131-333333,9600,CM,HST\n"
+          "Pvt,11,Private_Board,Munich,Pat_Doe,-Unpublished-,9600,CM\n"));
+  // The private node's line: the run has taken the three systems and waits
+  // for more.
+  ASSERT_TRUE(program.WaitForConsole("Private node dedected, skipping", 10s))
+      << "the program did not take the three systems: " << program.Console();
 
   program.Signal(SIGINT);
   // A hub is skipped with a console line: the first console operation after

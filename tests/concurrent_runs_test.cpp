@@ -32,7 +32,6 @@ using testing_support::ReadFile;
 using testing_support::RunningProgram;
 using testing_support::RunProgramBinary;
 using testing_support::TempDir;
-using testing_support::WaitForSize;
 using testing_support::WriteFile;
 
 constexpr std::size_t kRecordSize = 345;
@@ -278,10 +277,10 @@ class ListHeldByAnotherRun : public ::testing::Test {
     // the first run holds it; without the rest of its input it goes on
     // holding it.
     ASSERT_TRUE(first_->WaitForConsole("different systems already listed", 10s)) << first_->Console();
-    // Nodes 1 and 2 stand in that half and are added (the hub between them
-    // is skipped); once both records are there, the list stays as it is
-    // while the first run waits for the rest.
-    ASSERT_TRUE(WaitForSize(tree_ / kListPath, OriginalList().size() + 2 * kRecordSize)) << first_->Console();
+    // Nodes 1 and 2 stand in that half, with the hub between them: once
+    // the hub's line shows, the first run is in its scan, and waits there
+    // for the rest.
+    ASSERT_TRUE(first_->WaitForConsole("Administrative node (Hub), skipping", 10s)) << first_->Console();
 
     ProgramStart second(tree_ / "second");
     second.variables = kSharedData;

@@ -31,7 +31,6 @@ using testing_support::ReadFile;
 using testing_support::RunningProgram;
 using testing_support::RunProgramBinary;
 using testing_support::TempDir;
-using testing_support::WaitForSize;
 using testing_support::WriteFile;
 
 constexpr std::size_t kRecordSize = 345;
@@ -48,7 +47,8 @@ std::string NodeLines(int first, int last) {
 const std::string kHostLine = Dos("Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n");
 
 // The BBS package takes no lock: a record it appends while a run is busy
-// must stay, and the run's next record goes after it.
+// must stay, and the run's records go after it, at the file's end as it is
+// when they are written.
 TEST(ListAppends, RecordAppendedByAnotherProgramMeanwhileStays) {
   TempDir dir;
   const std::string original = ListRecordBytes("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11);
@@ -58,9 +58,9 @@ TEST(ListAppends, RecordAppendedByAnotherProgramMeanwhileStays) {
   WriteFile(dir / "darudazo.cfg", Dos("MYNET 512\n"));
 
   RunningProgram program{ProgramStart(dir.path())};
-  program.Feed(kHostLine + NodeLines(1, 3));
-  // At every moment the file holds exactly the records appended so far.
-  ASSERT_TRUE(WaitForSize(dir / "bbslist.bbs", 4 * kRecordSize)) << program.Console();
+  // Three systems, and a hub whose line tells that the run has taken them.
+  program.Feed(kHostLine + NodeLines(1, 3) + Dos("Hub,100,Hub_Alpha,Munich,Jane_Roe,49-89-1111,9600,CM\n"));
+  ASSERT_TRUE(program.WaitForConsole("Administrative node (Hub), skipping", 10s)) << program.Console();
   {
     std::ofstream package(dir / "bbslist.bbs", std::ios::binary | std::ios::app);
     package.write(foreign.data(), static_cast<std::streamsize>(foreign.size()));
@@ -72,23 +72,15 @@ TEST(ListAppends, RecordAppendedByAnotherProgramMeanwhileStays) {
   const std::string list = ReadFile(dir / "bbslist.bbs");
   ASSERT_EQ(list.size(), 7 * kRecordSize);
   EXPECT_TRUE(list.substr(0, kRecordSize) == original);
-  EXPECT_TRUE(list.substr(4 * kRecordSize, kRecordSize) == foreign)
-      << "the other program's record was overwritten";
-  // The run's own records around it are those of a run without it.
+  EXPECT_TRUE(list.substr(kRecordSize, kRecordSize) == foreign) << "the other program's record was overwritten";
+  // The run's own records after it are those of a run without it.
   TempDir alone;
   WriteFile(alone / "bbslist.bbs", original);
   WriteFile(alone / "config.bbs", BbsConfigBytes());
   WriteFile(alone / "darudazo.cfg", Dos("MYNET 512\n"));
   ASSERT_EQ(RunProgramBinary(alone.path(), {}, kHostLine + NodeLines(1, 5) + Dos(";\n")).exit_code, 0);
   const std::string alone_list = ReadFile(alone / "bbslist.bbs");
-  EXPECT_TRUE(list.substr(0, 4 * kRecordSize) == alone_list.substr(0, 4 * kRecordSize));
-  // Each new record carries the bytes its fields do not set from the last
-  // record the run read, so only the fields are compared after the foreign one.
-  for (std::size_t record = 4; record < 6; ++record) {
-    SCOPED_TRACE(record);
-    EXPECT_EQ(list.substr((record + 1) * kRecordSize + 77, 16),
-              alone_list.substr(record * kRecordSize + 77, 16));
-  }
+  EXPECT_TRUE(list.substr(2 * kRecordSize) == alone_list.substr(kRecordSize));
 }
 
 // VARN is the path of a data directory and is used whole, as every path is,

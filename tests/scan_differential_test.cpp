@@ -28,7 +28,7 @@
 #include "nodelist/friday.h"
 #include "nodelist/node_line.h"
 #include "nodelist/nodelist_location.h"
-#include "nodelist/nodelist_scan.h"
+#include "nodelist/node_source.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/memory_disk.h"
@@ -343,7 +343,7 @@ int RunPlain(platform::Host& host) {
     display_lists.Create({plain.state.list_path, plain.state.bbs_config_path, run::kConfigFileName,
                           plain.state.nodelist_path});
     const bool found =
-        plain.settings.whole_net ? PlainWholeNetScan(plain, display_lists) : PlainScan(plain, display_lists);
+        plain.settings.scan_mode == shared::ScanMode::kWholeNet ? PlainWholeNetScan(plain, display_lists) : PlainScan(plain, display_lists);
     if (plain.settings.lists_enabled) {
       display_lists.Finish();
       display_lists.PutInPlace();

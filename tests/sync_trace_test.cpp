@@ -133,8 +133,9 @@ class TracedRun : public ::testing::Test {
   // it with `signal` once the list holds `records` new records when a
   // signal is given, and returns the calls. Tracing may not be allowed
   // here: then the reason is noted for the test to skip.
+  // With a signal, it is sent once the console shows `signal_after`.
   std::vector<Call> Trace(const std::string& input, std::optional<int> signal = std::nullopt,
-                          std::size_t records = 0) {
+                          std::string_view signal_after = {}) {
     ProgramStart start(dir_.path());
     start.variables = {{"VARN", "DATA"},
                        // The leak check stops the process's threads the way a
@@ -154,11 +155,7 @@ class TracedRun : public ::testing::Test {
     RunningProgram program(start);
     program.Feed(input);
     if (signal) {
-      const auto deadline = std::chrono::steady_clock::now() + 10s;
-      while (std::chrono::steady_clock::now() < deadline &&
-             std::filesystem::file_size(dir_ / "DATA/bbslist.bbs") < (1 + records) * kRecordSize) {
-        std::this_thread::sleep_for(2ms);
-      }
+      (void)program.WaitForConsole(signal_after, 10s);
       program.Signal(*signal);
     } else {
       program.CloseInput();
@@ -325,7 +322,10 @@ TEST_F(TracedRun, NewListIsSyncedWithItsName) {
 // back on stable storage before the process ends.
 TEST_F(TracedRun, StopAfterAppendsSyncsTheListTakenBackBeforeTheEnd) {
   WriteFile(dir_ / "darudazo.cfg", Dos("MYNET 512\n"));
-  const std::vector<Call> calls = Trace(NetInput(5, true), SIGTERM, 5);
+  // More systems than one write takes, so that a batch of them is in the
+  // list, then a hub whose line tells that the run has taken them.
+  const std::vector<Call> calls = Trace(NetInput(70, true) + Dos("Hub,100,Hub,Munich,Hub,49-89-1111,9600,CM\n"),
+                                        SIGTERM, "Administrative node (Hub), skipping");
   if (!skip_reason_.empty()) {
     GTEST_SKIP() << skip_reason_;
   }

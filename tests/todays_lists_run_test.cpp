@@ -365,8 +365,8 @@ TEST(TodaysListsWithWholeNet, ARunAfterABreakAddsWhatTheBrokenRunDidNot) {
 
 // The same with the program as its own process and a real Ctrl-C (SIGINT),
 // the nodelist on its standard input: the break comes after the net's
-// first three systems, which the run takes back with the list it created,
-// and the run on the whole list afterwards is one clean run.
+// first systems, which the run takes back with the list it created, and
+// the run on the whole list afterwards is one clean run.
 TEST(TodaysListsWithWholeNet, ARunAfterASigintAddsTheWholeNet) {
   using namespace std::chrono_literals;
   const NodelistGenerator list = WorldList(ZoneOrder::kZoneOneFirst);
@@ -385,16 +385,12 @@ TEST(TodaysListsWithWholeNet, ARunAfterASigintAddsTheWholeNet) {
   {
     RunningProgram program{ProgramStart(dir.path())};
     program.Feed(text.substr(0, private_node));
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    std::error_code error;
-    while (std::filesystem::file_size(dir / "bbslist.bbs", error) != 3 * Board::kRecordSize &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_EQ(std::filesystem::file_size(dir / "bbslist.bbs"), 3 * Board::kRecordSize) << program.Console();
+    // A node without a phone number, after the net's first systems: the
+    // run is in its scan, and waits for more before the private node.
+    ASSERT_TRUE(program.WaitForConsole("No phone number, skipping", 10s)) << program.Console();
     program.Signal(SIGINT);
-    // The private node's line is the next console line: the break ends the
-    // run there.
+    // The next console line (at the latest the private node's) ends the
+    // run for the break.
     program.Feed(text.substr(private_node));
     program.CloseInput();
     ASSERT_EQ(program.WaitForExit(10s), std::optional<int>(255)) << program.Console();

@@ -363,15 +363,14 @@ void BbsList::Count() {
   listed_phones_.emplace(std::move(index));
 }
 
-bool BbsList::IsListed(std::string_view phone) {
-  // The number as the record would store it. A list never counted (it
-  // could be neither opened nor created) holds no number.
+bool BbsList::IsListed(const shared::PhoneKey& phone) {
+  // A list never counted (it could be neither opened nor created) holds no
+  // number.
   if (!listed_phones_) {
     return false;
   }
   return listed_phones_->Contains(
-      phone.substr(0, shared::kPhone.capacity),
-      [this](std::uint64_t record, std::span<unsigned char, PhoneIndex::kFieldSize> field) {
+      phone, [this](std::uint64_t record, std::span<unsigned char, shared::PhoneKey::kFieldSize> field) {
         // A record this run added is at hand; one of the count is read
         // again where the count found it.
         if (record >= counted_) {
@@ -384,48 +383,15 @@ bool BbsList::IsListed(std::string_view phone) {
       });
 }
 
-void BbsList::ExpectPhoneNumbers(const std::vector<std::string_view>& phones) {
-  if (!listed_phones_) {
-    return;
-  }
-  // Each as IsListed asks about it.
-  std::vector<std::string_view> as_asked;
-  as_asked.reserve(phones.size());
-  for (std::string_view phone : phones) {
-    as_asked.push_back(phone.substr(0, shared::kPhone.capacity));
-  }
-  listed_phones_->ExpectQuestionsAbout(as_asked);
-}
-
-shared::NodeOutcome BbsList::Offer(const shared::NodeEntry& node) {
-  // A stop signal takes effect before the next record, once the one before
-  // is in the list and in the display lists.
-  console_.StopOnStopSignal();
-  std::string_view skip_line = SkipLineOf(node.kind);
-  if (settings_.whole_net) {
-    // Every node of the net is looked at: one not added says why, and
-    // the scan goes on.
-    if (!skip_line.empty()) {
-      console_.WriteLine(skip_line);
-      return shared::NodeOutcome::kSkipped;
-    }
-    if (!shared::HasPhoneNumber(node.phone_number)) {
-      console_.WriteLine(kNoPhoneLine);
-      return shared::NodeOutcome::kSkipped;
-    }
-  }
-  // The phone number is tested before the kind, so that a hub, private,
-  // held or down node whose number is listed already is a duplicate too.
-  if (IsListed(node.phone_number)) {
-    console_.WriteLine(kDuplicateLine);
-    return shared::NodeOutcome::kAlreadyListed;
-  }
-  if (!skip_line.empty()) {
-    console_.WriteLine(skip_line);
-    return shared::NodeOutcome::kSkipped;
+BbsList::Addition BbsList::Add(const shared::NodeEntry& node) {
+  const Admission admission =
+      Admit(node, settings_.scan_mode, [this](const shared::PhoneKey& phone) { return IsListed(phone); });
+  if (admission.outcome != shared::NodeOutcome::kAdded) {
+    console_.WriteLine(admission.line);
+    return {admission.outcome, {}};
   }
   Append(node);
-  return shared::NodeOutcome::kAdded;
+  return {shared::NodeOutcome::kAdded, ListingFlagsOf(node.flags_text)};
 }
 
 void BbsList::Append(const shared::NodeEntry& node) {
@@ -434,21 +400,20 @@ void BbsList::Append(const shared::NodeEntry& node) {
   FillRecord(node, settings_, record_buffer_);
   const std::span<const std::byte> record = shared::AsBytes(record_buffer_);
   pending_.insert(pending_.end(), record.begin(), record.end());
-  pending_flags_.push_back(ListingFlagsOf(node.flags_text));
   ++record_count_;
   ++systems_added_;
   if (listed_phones_) {
     listed_phones_->Add(record_buffer_);
     std::copy_n(record_buffer_.begin() + static_cast<std::ptrdiff_t>(shared::kPhone.offset),
-                PhoneIndex::kFieldSize, added_phones_.emplace_back().begin());
+                shared::PhoneKey::kFieldSize, added_phones_.emplace_back().begin());
   }
-  if (pending_flags_.size() == kRecordsPerWrite) {
+  if (pending_.size() == kRecordsPerWrite * shared::kRecordSize) {
     WritePending();
   }
 }
 
 void BbsList::WritePending() {
-  if (pending_flags_.empty()) {
+  if (pending_.empty()) {
     return;
   }
   if (!journal_written_ && !records_appended_) {
@@ -456,42 +421,13 @@ void BbsList::WritePending() {
     std::memcpy(first.data(), pending_.data(), shared::kRecordSize);
     WriteJournal(first);
   }
-  // Taken out first: whatever happens from here on, they are written once.
-  const std::vector<std::byte> records = std::move(pending_);
-  const std::vector<shared::ListingFlags> flags = std::move(pending_flags_);
-  pending_.clear();
-  pending_flags_.clear();
   // The records go to the end of the list as the file is now, which under
-  // the lock is record RecordCount.
-  const std::uint64_t before =
-      run::ValueOrStop(console_, file_.Length(), Doing("cannot find the length of the list"));
-  platform::Status appended = file_.Append(records);
-  if (!appended.ok()) {
-    // The file was cut back to its last whole record: those that fit stay,
-    // and the count is what the list holds now.
-    auto after = file_.Length();
-    const std::uint64_t now = after.ok() ? *after : before;
-    const std::size_t kept =
-        now > before ? static_cast<std::size_t>((now - before) / shared::kRecordSize) : 0;
-    record_count_ = static_cast<std::int64_t>(now / shared::kRecordSize);
-    records_appended_ = records_appended_ || kept > 0;
-    HandOn(records, flags, kept);
-    run::StopOnError(console_, appended, Doing("cannot append a record"));
-  }
+  // the lock is record RecordCount; a write that the disk takes in part
+  // keeps the whole records that fit, which a stop takes back.
+  const platform::Status appended = file_.Append(pending_);
+  pending_.clear();
   records_appended_ = true;
-  HandOn(records, flags, flags.size());
-}
-
-void BbsList::HandOn(const std::vector<std::byte>& records, const std::vector<shared::ListingFlags>& flags,
-                     std::size_t count) {
-  if (!records_written_) {
-    return;
-  }
-  shared::BbsListRecord record;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::memcpy(record.data(), records.data() + i * shared::kRecordSize, shared::kRecordSize);
-    records_written_(record, flags[i]);
-  }
+  run::StopOnError(console_, appended, Doing("cannot append a record"));
 }
 
 void BbsList::Commit() {
@@ -531,7 +467,6 @@ void BbsList::TakeBack() {
   }
   // What was collected and not written yet is never written now.
   pending_.clear();
-  pending_flags_.clear();
   if (committed_) {
     // The records are on the disk already; the journal would only take
     // them back at the next run.

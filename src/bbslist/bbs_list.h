@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,11 +33,9 @@ namespace bbslist {
 // appended, when it was killed or the machine lost its power.
 //
 // The records of new systems are collected and written together, up to
-// kRecordsPerWrite with one write at the list's end; everything collected
-// is written before anything is shown on the console, before a stop
-// reports, and before the list is synced (WritePending). Each record that
-// reached the list is then handed on (WhenRecordsWritten), so that the
-// display lists hold only the systems that the list holds.
+// kRecordsPerWrite with one write at the list's end, and what is left at
+// the commit point: a run that stops takes them back whether they were
+// written or not.
 //
 // Every failure ends the run through the stops of the console.
 class BbsList {
@@ -48,10 +45,13 @@ class BbsList {
   // The most records the BBS package counts: its count of them is a 16-bit
   // signed number.
   static constexpr std::int64_t kLargestCount = 32767;
-  // What each record written to the list is handed to, with the node's
-  // listing flags, in the order of the list.
-  using RecordsWritten =
-      std::function<void(const shared::BbsListRecord& record, const shared::ListingFlags& flags)>;
+  // What became of a node offered to the list, and for a system added what
+  // the display lists need to know of it besides its record, which is the
+  // record buffer then.
+  struct Addition {
+    shared::NodeOutcome outcome = shared::NodeOutcome::kSkipped;
+    shared::ListingFlags flags;
+  };
 
   // `settings` are the run's; the texts of the new records come from them
   // at each append.
@@ -71,27 +71,14 @@ class BbsList {
   // writes. Counted exactly, also beyond 32767.
   std::int64_t RecordCount() const { return record_count_; }
 
-  // True when a record of the list holds `phone`, compared as a record
-  // would store it.
-  bool IsListed(std::string_view phone);
-  // Tells the phone numbers of the nodes that will be offered, before the
-  // first of them, so that the duplicate test looks only at the records that
-  // may hold one of them. Any other number is still answered rightly.
-  void ExpectPhoneNumbers(const std::vector<std::string_view>& phones);
+  // True when a record of the list holds the number of `phone`.
+  bool IsListed(const shared::PhoneKey& phone);
 
   // Adds `node` as a new record at the end of the list, or shows the line
-  // that says why it is not added. A node of the net's weekly scan is first
-  // tested for its phone number, then for its kind; with whole_net the kind
-  // comes first, then a missing number, then the phone number. The record
-  // may wait for the next write with others (see WritePending).
-  shared::NodeOutcome Offer(const shared::NodeEntry& node);
-  // Where the records written are handed on.
-  void WhenRecordsWritten(RecordsWritten records_written) { records_written_ = std::move(records_written); }
-  // Writes the records collected so far, with one write at the list's end,
-  // and hands each on. A write that the disk takes only in part keeps the
-  // whole records that fit, counts the list anew, hands on those, and ends
-  // the run.
-  void WritePending();
+  // that says why it is not added, as the rule of node_admission.h has it
+  // for the scan mode of the settings. The record may wait for the next
+  // write with others.
+  Addition Add(const shared::NodeEntry& node);
 
   // The one record buffer of the run: every record read lands here, and a
   // new record is built here, so it keeps the bytes it does not set from
@@ -161,12 +148,14 @@ class BbsList {
   void ReadRecordBefore(std::uint64_t end, shared::BbsListRecord& record);
   // Builds the node's record and collects it for the next write.
   void Append(const shared::NodeEntry& node);
+  // Writes the records collected so far, with one write at the list's end:
+  // when kRecordsPerWrite are collected, and at the commit. A write that
+  // the disk takes only in part keeps the whole records that fit, and ends
+  // the run.
+  void WritePending();
   // Cuts the list back as TakeBack does, and says on the standard error
   // what became of the run's systems.
   void CutBackAfterStop();
-  // Hands on the first `count` records of `records`.
-  void HandOn(const std::vector<std::byte>& records, const std::vector<shared::ListingFlags>& flags,
-              std::size_t count);
   // The list and what was being done with it, for the line that a failure
   // writes.
   run::FileAction Doing(std::string_view doing) const;
@@ -191,11 +180,8 @@ class BbsList {
   // systems the run has added since, written or not.
   std::int64_t counted_records_ = 0;
   std::int64_t systems_added_ = 0;
-  // The records collected for the next write, whole, and their nodes'
-  // listing flags.
+  // The records collected for the next write, whole.
   std::vector<std::byte> pending_;
-  std::vector<shared::ListingFlags> pending_flags_;
-  RecordsWritten records_written_;
   std::int64_t record_count_ = 0;
   bool records_appended_ = false;
   shared::BbsListRecord record_buffer_{};
@@ -204,7 +190,7 @@ class BbsList {
   // `counted_`, and the Phone fields of those this run added are kept.
   std::optional<PhoneIndex> listed_phones_;
   std::uint64_t counted_ = 0;
-  std::vector<std::array<unsigned char, PhoneIndex::kFieldSize>> added_phones_;
+  std::vector<std::array<unsigned char, shared::PhoneKey::kFieldSize>> added_phones_;
 };
 
 }  // namespace bbslist

@@ -62,14 +62,9 @@ class ListTest : public ::testing::Test {
     }
     return *list_;
   }
-  bool IsDuplicate(std::string_view phone) { return list().IsListed(phone); }
-  // Offers the node and writes what the list collected, as the run does
-  // before its next console line.
-  shared::NodeOutcome AddSystem() {
-    shared::NodeOutcome outcome = list().Offer(node_);
-    list().WritePending();
-    return outcome;
-  }
+  bool IsDuplicate(std::string_view phone) { return list().IsListed(shared::PhoneKey::OfNumber(phone)); }
+  // Offers the node to the list, as the run's loop does.
+  shared::NodeOutcome AddSystem() { return list().Add(node_).outcome; }
   // The console since the list was counted.
   std::string Console() const { return terminal_.text().substr(console_before_); }
 
@@ -168,7 +163,11 @@ TEST_F(ListTest, IsDuplicateTouchesNoFileAndAListNotOpenShowsAtTheAppend) {
   GivenNode("1");
   EXPECT_FALSE(IsDuplicate(node_.phone_number));
   EXPECT_TRUE(memory_disk_.files_read().empty());
-  EXPECT_EQ(StopCode([&] { AddSystem(); }), 103);
+  EXPECT_EQ(StopCode([&] {
+              AddSystem();
+              list().Commit();
+            }),
+            103);
   EXPECT_TRUE(terminal_.standard_output().starts_with("Runtime error 103 at "));
 }
 
@@ -223,17 +222,22 @@ TEST_F(ListTest, IndexAgreesWithAPassOverTheWholeList) {
     records.push_back(Record("Old", phone(), static_cast<unsigned char>(i)));
   }
   GivenList(records);
+  // The list as it will be once written: its records, and those added.
+  std::string content = List();
   for (int step = 0; step < 400; ++step) {
     GivenNode(phone());
-    FullPass pass = SearchWholeList(List(), node_.phone_number);
+    FullPass pass = SearchWholeList(content, node_.phone_number);
     ASSERT_EQ(IsDuplicate(node_.phone_number), pass.duplicate) << "phone " << node_.phone_number;
     if (!pass.duplicate) {
       if (pass.last_read) {
         ASSERT_EQ(list().RecordBuffer(), *pass.last_read);
       }
       AddSystem();
+      content.append(list().RecordBuffer().begin(), list().RecordBuffer().end());
     }
   }
+  list().Commit();
+  EXPECT_TRUE(List() == content);
   EXPECT_EQ(List().size(), static_cast<std::size_t>(list().RecordCount()) * shared::kRecordSize);
 }
 
@@ -248,11 +252,11 @@ TEST_F(ListTest, SkippedNodesPrintTheirLineAndTouchNothing) {
       {shared::NodeKind::kHold, "Hold node found, skipping              "},
       {shared::NodeKind::kDown, "Down node found, skipping              "},
   };
-  for (bool whole_net : {false, true}) {
-    settings_.whole_net = whole_net;
+  for (shared::ScanMode mode : {shared::ScanMode::kWeekly, shared::ScanMode::kWholeNet}) {
+    settings_.scan_mode = mode;
     GivenList({Record("First", "1", 0x11)});
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.line << (whole_net ? " whole net" : ""));
+      SCOPED_TRACE(testing::Message() << c.line << (mode == shared::ScanMode::kWholeNet ? " whole net" : ""));
       GivenNode("49-89-5");
       node_.kind = c.kind;
       std::size_t console_before = terminal_.text().size();
@@ -271,29 +275,31 @@ TEST_F(ListTest, SkippedNodesPrintTheirLineAndTouchNothing) {
 // The order of the tests: the weekly scan's phone number first, so that a
 // hub whose number is listed is a duplicate; the whole net's kind first,
 // then a number that can be called, then the duplicate.
-TEST_F(ListTest, OfferTestsInTheOrderOfTheScan) {
+TEST_F(ListTest, AddTestsInTheOrderOfTheScan) {
+  constexpr shared::ScanMode kWeekly = shared::ScanMode::kWeekly;
+  constexpr shared::ScanMode kWholeNet = shared::ScanMode::kWholeNet;
   struct Case {
-    bool whole_net;
+    shared::ScanMode mode;
     shared::NodeKind kind;
     std::string phone;
     shared::NodeOutcome outcome;
     std::string line;
   };
   const std::vector<Case> cases = {
-      {false, shared::NodeKind::kHub, "49-89-1", shared::NodeOutcome::kAlreadyListed,
+      {kWeekly, shared::NodeKind::kHub, "49-89-1", shared::NodeOutcome::kAlreadyListed,
        "Duplicate entry, skipping"},
-      {true, shared::NodeKind::kHub, "49-89-1", shared::NodeOutcome::kSkipped,
+      {kWholeNet, shared::NodeKind::kHub, "49-89-1", shared::NodeOutcome::kSkipped,
        "Administrative node (Hub), skipping    "},
-      {false, shared::NodeKind::kOrdinary, "-Unpublished-", shared::NodeOutcome::kAdded, ""},
-      {true, shared::NodeKind::kOrdinary, "-Unpublished-", shared::NodeOutcome::kSkipped,
+      {kWeekly, shared::NodeKind::kOrdinary, "-Unpublished-", shared::NodeOutcome::kAdded, ""},
+      {kWholeNet, shared::NodeKind::kOrdinary, "-Unpublished-", shared::NodeOutcome::kSkipped,
        "No phone number, skipping              "},
-      {true, shared::NodeKind::kOrdinary, "49-89-1", shared::NodeOutcome::kAlreadyListed,
+      {kWholeNet, shared::NodeKind::kOrdinary, "49-89-1", shared::NodeOutcome::kAlreadyListed,
        "Duplicate entry, skipping"},
-      {true, shared::NodeKind::kOrdinary, "49-89-2", shared::NodeOutcome::kAdded, ""},
+      {kWholeNet, shared::NodeKind::kOrdinary, "49-89-2", shared::NodeOutcome::kAdded, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.phone << (c.whole_net ? " whole net" : ""));
-    settings_.whole_net = c.whole_net;
+    SCOPED_TRACE(testing::Message() << c.phone << (c.mode == kWholeNet ? " whole net" : ""));
+    settings_.scan_mode = c.mode;
     GivenList({Record("First", "49-89-1", 0x11)});
     GivenNode(c.phone);
     node_.kind = c.kind;
@@ -311,6 +317,9 @@ TEST_F(ListTest, AppendsAtRecordCountAndLeavesEarlierRecordsAlone) {
   AddSystem();
 
   EXPECT_EQ(list().RecordCount(), 4);
+  EXPECT_EQ(Console(), "");
+  EXPECT_TRUE(NoFileOpened());
+  list().Commit();
   std::string content = List();
   ASSERT_EQ(content.size(), 4 * shared::kRecordSize);
   EXPECT_EQ(content.substr(0, 3 * shared::kRecordSize), records[0] + records[1] + records[2]);
@@ -322,8 +331,6 @@ TEST_F(ListTest, AppendsAtRecordCountAndLeavesEarlierRecordsAlone) {
   EXPECT_EQ(std::string(added.begin() + shared::kRestOffset, added.end()), std::string(150, '\x33'));
   EXPECT_EQ(added[shared::kName.offset + 9], 0x33);
   EXPECT_EQ(added, list().RecordBuffer());
-  EXPECT_EQ(Console(), "");
-  EXPECT_TRUE(NoFileOpened());
   EXPECT_EQ(memory_disk_.open_count(), 1u);  // the list, open for the run
 }
 
@@ -332,6 +339,7 @@ TEST_F(ListTest, FirstRecordOfAnEmptyListHasZeroBytesWhereNothingIsSet) {
   GivenNode("49-89-5");
   ASSERT_FALSE(IsDuplicate(node_.phone_number));
   AddSystem();
+  list().Commit();
   std::string content = List();
   ASSERT_EQ(content.size(), shared::kRecordSize);
   EXPECT_EQ(content.substr(shared::kRestOffset), std::string(150, '\0'));
@@ -362,15 +370,17 @@ std::string JournalFor(const std::string& list_before, const std::string& first)
 TEST_F(ListTest, TheJournalStandsBesideTheListFromTheFirstAppendToTheEnd) {
   const std::string before = Record("A", "1", 0x11) + Record("B", "2", 0x22);
   GivenList({Record("A", "1", 0x11), Record("B", "2", 0x22)});
-  EXPECT_FALSE(memory_disk_.Exists(kJournalPath)) << "a journal before anything is appended";
   GivenNode("49-89-5");
   ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
-  ASSERT_TRUE(memory_disk_.Exists(kJournalPath));
-  const std::string journal = JournalFor(before, List().substr(before.size()));
-  EXPECT_EQ(memory_disk_.Content(kJournalPath), journal);
+  const std::string first(list().RecordBuffer().begin(), list().RecordBuffer().end());
   GivenNode("49-89-6");
   ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
-  EXPECT_EQ(memory_disk_.Content(kJournalPath), journal) << "the journal was written again";
+  EXPECT_FALSE(memory_disk_.Exists(kJournalPath)) << "a journal before anything is appended";
+  EXPECT_TRUE(List() == before) << "appended before the batch was full";
+  list().Commit();
+  ASSERT_TRUE(memory_disk_.Exists(kJournalPath));
+  EXPECT_EQ(memory_disk_.Content(kJournalPath), JournalFor(before, first));
+  EXPECT_EQ(List().size(), 4 * shared::kRecordSize);
   list().Finish();
   EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
   EXPECT_EQ(List().size(), 4 * shared::kRecordSize);
@@ -393,6 +403,7 @@ TEST_F(ListTest, ARunThatAddsNothingWritesNoJournal) {
 // records written and those still collected alike, and says so once.
 TEST_F(ListTest, AStopTakesBackWhatTheRunAdded) {
   const std::string before = Record("A", "1", 0x11);
+  constexpr int kBatch = static_cast<int>(BbsList::kRecordsPerWrite);
   struct Case {
     std::string what;
     int written;    // records written to the list before the stop
@@ -400,11 +411,11 @@ TEST_F(ListTest, AStopTakesBackWhatTheRunAdded) {
     std::string note;
   };
   const std::vector<Case> cases = {
-      {"written", 2, 0,
-       "darudazo: C:/BBS/bbslist.bbs: the run did not finish, so the 2 systems it found are not added: the "
+      {"written", kBatch, 0,
+       "darudazo: C:/BBS/bbslist.bbs: the run did not finish, so the 64 systems it found are not added: the "
        "list is as it was before the run\n"},
-      {"written and collected", 1, 2,
-       "darudazo: C:/BBS/bbslist.bbs: the run did not finish, so the 3 systems it found are not added: the "
+      {"written and collected", kBatch, 2,
+       "darudazo: C:/BBS/bbslist.bbs: the run did not finish, so the 66 systems it found are not added: the "
        "list is as it was before the run\n"},
       {"collected only", 0, 1,
        "darudazo: C:/BBS/bbslist.bbs: the run did not finish, so the system it found is not added: the list "
@@ -418,11 +429,11 @@ TEST_F(ListTest, AStopTakesBackWhatTheRunAdded) {
     int phone = 5;
     for (int i = 0; i < c.written + c.collected; ++i) {
       GivenNode("49-89-" + std::to_string(phone++));
-      ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kAdded);
-      if (i + 1 == c.written) {
-        list().WritePending();
-      }
+      ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
     }
+    // A whole batch is written, with the journal before it.
+    ASSERT_EQ(List().size(), before.size() + static_cast<std::size_t>(c.written) * shared::kRecordSize);
+    ASSERT_EQ(memory_disk_.Exists(kJournalPath), c.written > 0);
     list().TakeBack();
     EXPECT_TRUE(List() == before) << "the list was not cut back";
     EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
@@ -465,7 +476,7 @@ TEST_F(ListTest, AStopRemovesTheListTheRunCreated) {
 TEST_F(ListTest, AStopAfterTheCommitKeepsTheRecords) {
   GivenList({Record("A", "1", 0x11)});
   GivenNode("49-89-5");
-  ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kAdded);
+  ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
   list().Commit();
   list().TakeBack();
   EXPECT_EQ(List().size(), 2 * shared::kRecordSize);
@@ -699,6 +710,12 @@ class FailingListTest : public ListTest {
     return offset;
   }
 
+  // Adds the node and commits, which writes its record.
+  void AddAndCommit() {
+    AddSystem();
+    list().Commit();
+  }
+
   platform::FaultInjectingDisk failing_disk_{memory_disk_};
 };
 
@@ -720,20 +737,23 @@ TEST_F(FailingListTest, FailuresOfTheAppendEndTheRunAndKeepTheListWhole) {
     // Finds where in the append the operation comes, in an append that
     // does not fail; the next append makes the same operations.
     std::size_t first = failing_disk_.operations().size();
-    AddSystem();
+    AddAndCommit();
     const auto& made = failing_disk_.operations();
     std::size_t offset = OffsetOf(first, c.operation);
     ASSERT_LT(first + offset, made.size());
 
+    memory_disk_.AddFile(kListPath, existing);
     GivenList({Record("A", "1", 0x11), Record("B", "2", 0x22)});
     // Operations are numbered from 1.
     failing_disk_.FailAt(made.size() + offset + 1, c.error, c.fault);
-    EXPECT_EQ(StopCode([&] { AddSystem(); }), c.error);
+    EXPECT_EQ(StopCode([&] { AddAndCommit(); }), c.error);
     EXPECT_TRUE(failing_disk_.fault_fired());
     EXPECT_EQ(List(), existing);
-    EXPECT_EQ(list().RecordCount(), 2);
     EXPECT_EQ(memory_disk_.open_count(), 1u);  // the list, open for the run
     failing_disk_.FailAt(0, 0);
+    list().TakeBack();
+    EXPECT_EQ(List(), existing);
+    EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
   }
 }
 
@@ -756,7 +776,7 @@ TEST_F(FailingListTest, AJournalThatCannotBeWrittenStopsTheRunBeforeTheFirstReco
     GivenList(records);
     GivenNode("49-89-5");
     const std::size_t first = failing_disk_.operations().size();
-    ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
+    AddAndCommit();
     const auto& made = failing_disk_.operations();
     for (std::size_t i = first; i < made.size(); ++i) {
       if (made[i].path == kJournalPath) {
@@ -772,7 +792,7 @@ TEST_F(FailingListTest, AJournalThatCannotBeWrittenStopsTheRunBeforeTheFirstReco
     GivenList(records);
     GivenNode("49-89-5");
     failing_disk_.FailAt(failing_disk_.operations().size() + offset + 1, platform::kAccessDenied);
-    EXPECT_EQ(StopCode([&] { (void)AddSystem(); }), 5);
+    EXPECT_EQ(StopCode([&] { AddAndCommit(); }), 5);
     EXPECT_TRUE(failing_disk_.fault_fired());
     EXPECT_EQ(List(), Record("A", "1", 0x11)) << "a record was appended without the journal";
     EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
@@ -782,16 +802,11 @@ TEST_F(FailingListTest, AJournalThatCannotBeWrittenStopsTheRunBeforeTheFirstReco
 
 // ---- Records written together ----------------------------------------------
 
-// The records of a run are collected and written up to 64 with one write;
-// each reaches the display lists' side once it is in the list, in order.
-TEST_F(FailingListTest, RecordsAreWrittenTogetherAndHandedOnOnceInTheList) {
+// The records of a run are collected and written up to 64 with one write,
+// and what is left at the commit; each as it was built, in order.
+TEST_F(FailingListTest, RecordsAreWrittenTogether) {
   GivenList({Record("Old", "1", 0x11)});
-  std::vector<std::string> handed_on;
-  std::vector<bool> non_cm;
-  list().WhenRecordsWritten([&](const shared::BbsListRecord& record, const shared::ListingFlags& flags) {
-    handed_on.emplace_back(record.begin(), record.end());
-    non_cm.push_back(flags.is_non_cm);
-  });
+  std::string content = List();
   const std::size_t before = failing_disk_.operations().size();
   auto appends = [&] {
     return std::count_if(failing_disk_.operations().begin() + static_cast<std::ptrdiff_t>(before),
@@ -800,54 +815,49 @@ TEST_F(FailingListTest, RecordsAreWrittenTogetherAndHandedOnOnceInTheList) {
   };
   for (int i = 0; i < 150; ++i) {
     GivenNode("49-89-" + std::to_string(1000 + i), i % 3 == 0 ? "XA" : "CM");
-    ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kAdded);
+    const BbsList::Addition added = list().Add(node_);
+    ASSERT_EQ(added.outcome, shared::NodeOutcome::kAdded);
+    EXPECT_EQ(added.flags.is_non_cm, i % 3 == 0) << i;
+    content.append(list().RecordBuffer().begin(), list().RecordBuffer().end());
   }
   EXPECT_EQ(appends(), 2);
-  EXPECT_EQ(List().size(), (1 + 128) * shared::kRecordSize);
-  EXPECT_EQ(handed_on.size(), 128u);
+  EXPECT_TRUE(List() == content.substr(0, (1 + 128) * shared::kRecordSize));
   EXPECT_EQ(list().RecordCount(), 151);
-  list().WritePending();
+  // A node not added writes nothing, and shows its line all the same.
+  GivenNode("49-89-2000");
+  node_.kind = shared::NodeKind::kHub;
+  ASSERT_EQ(AddSystem(), shared::NodeOutcome::kSkipped);
+  EXPECT_EQ(appends(), 2);
+  list().Commit();
   EXPECT_EQ(appends(), 3);
-  const std::string content = List();
-  ASSERT_EQ(content.size(), 151 * shared::kRecordSize);
-  ASSERT_EQ(handed_on.size(), 150u);
-  for (std::size_t i = 0; i < handed_on.size(); ++i) {
-    EXPECT_TRUE(handed_on[i] == content.substr((1 + i) * shared::kRecordSize, shared::kRecordSize)) << i;
-    EXPECT_EQ(non_cm[i], i % 3 == 0) << i;
-  }
-  // Nothing collected: nothing to write.
-  list().WritePending();
-  EXPECT_EQ(appends(), 3);
+  EXPECT_TRUE(List() == content);
 }
 
 // A write that the disk takes only in part ends where one write per record
-// would have ended: the whole records that fit stay, the count is the
-// list's, and only those records are handed on.
-TEST_F(FailingListTest, AWriteTakenInPartKeepsTheWholeRecordsThatFit) {
-  GivenList({Record("Old", "1", 0x11)});
-  std::size_t handed_on = 0;
-  list().WhenRecordsWritten([&](const shared::BbsListRecord&, const shared::ListingFlags&) { ++handed_on; });
-  // A first record, so that the journal is there already.
-  GivenNode("49-89-999");
-  ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
-  // Nine records: half their bytes is four records and a piece of one.
-  for (int i = 0; i < 9; ++i) {
+// would have ended: the whole records that fit are in the list, the run
+// stops, and its take-back leaves the list as it was.
+TEST_F(FailingListTest, AWriteTakenInPartKeepsTheWholeRecordsThatFitUntilTheTakeBack) {
+  const std::string before = Record("Old", "1", 0x11);
+  GivenList({before});
+  // A first batch, so that the journal is there already, then nine records:
+  // half their bytes is four records and a piece of one.
+  for (int i = 0; i < static_cast<int>(BbsList::kRecordsPerWrite) + 9; ++i) {
     GivenNode("49-89-" + std::to_string(1000 + i));
-    ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kAdded);
+    ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
   }
-  // The next operation after the length query is the append; half of its
-  // bytes reach the disk.
-  failing_disk_.FailAt(failing_disk_.operations().size() + 2, platform::kDiskWriteError,
+  // The commit's first operation is the append; half of its bytes reach the
+  // disk.
+  failing_disk_.FailAt(failing_disk_.operations().size() + 1, platform::kDiskWriteError,
                        platform::FaultInjectingDisk::Fault::kShortWrite);
-  EXPECT_EQ(StopCode([&] { list().WritePending(); }), 101);
+  EXPECT_EQ(StopCode([&] { list().Commit(); }), 101);
   ASSERT_TRUE(failing_disk_.fault_fired());
   EXPECT_TRUE(std::any_of(failing_disk_.operations().end() - 3, failing_disk_.operations().end(),
                           [](const auto& operation) { return operation.kind == "truncate"; }))
       << "the piece of a record was not cut off";
-  EXPECT_EQ(List().size(), (2 + 4) * shared::kRecordSize);
-  EXPECT_EQ(list().RecordCount(), 6);
-  EXPECT_EQ(handed_on, 1u + 4);
+  EXPECT_EQ(List().size(), (1 + BbsList::kRecordsPerWrite + 4) * shared::kRecordSize);
   failing_disk_.FailAt(0, 0);
+  list().TakeBack();
+  EXPECT_TRUE(List() == before);
 }
 
 // A sync that fails may have lost what the disk took, and asked again may
@@ -862,20 +872,17 @@ TEST_F(FailingListTest, AFailedSyncAtTheCommitLeavesTheJournalToTheNextRun) {
     ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
   }
   const std::size_t notes_before = terminal_.notes().size();
-  const std::size_t syncs_before = static_cast<std::size_t>(memory_disk_.sync_count(kListPath));
-  // The commit's first operation on the disk is its sync of the list.
-  failing_disk_.FailAt(failing_disk_.operations().size() + 1, platform::kDiskWriteError);
+  const int syncs_before = memory_disk_.sync_count(kListPath);
+  // The disk fails the list's sync and loses what it was given.
+  memory_disk_.FailSyncsOf(kListPath);
   EXPECT_EQ(StopCode([&] { list().Commit(); }), 101);
-  ASSERT_TRUE(failing_disk_.fault_fired());
-  failing_disk_.FailAt(0, 0);
   list().TakeBack();
   EXPECT_TRUE(List() == before) << "the run's records are still in the list";
   EXPECT_TRUE(memory_disk_.Exists(kJournalPath)) << "the journal went on the word of a retried sync";
-  EXPECT_EQ(static_cast<std::size_t>(memory_disk_.sync_count(kListPath)), syncs_before)
-      << "the sync was retried";
+  EXPECT_EQ(memory_disk_.sync_count(kListPath), syncs_before + 1) << "the sync was retried";
   EXPECT_EQ(
       terminal_.notes().substr(notes_before),
-      "darudazo: C:/BBS/bbslist.bbs: cannot put the records on the disk (sync): No space left on device\n"
+      "darudazo: C:/BBS/bbslist.bbs: cannot put the records on the disk (sync): Input/output error\n"
       "darudazo: C:/BBS/bbslist.bbs: the run did not finish, and the 2 systems it found could not be "
       "taken back for good (the disk failed to keep what it was given); the journal C:/BBS/bbslist.jnl "
       "stays, and the next run takes them back\n");
@@ -887,22 +894,6 @@ TEST_F(FailingListTest, AFailedSyncAtTheCommitLeavesTheJournalToTheNextRun) {
   EXPECT_EQ(next.RecordCount(), 1);
   EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
   EXPECT_TRUE(memory_disk_.Content(kListPath) == before);
-}
-
-// Before a console line the run catches up: the records collected are in
-// the list before the line is shown.
-TEST_F(ListTest, CollectedRecordsAreWrittenBeforeTheNextConsoleLine) {
-  GivenList({Record("Old", "1", 0x11)});
-  console_.SetCatchUp([this] { list().WritePending(); });
-  GivenNode("49-89-5");
-  ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kAdded);
-  EXPECT_EQ(List().size(), shared::kRecordSize) << "written before it had to be";
-  GivenNode("49-89-6");
-  node_.kind = shared::NodeKind::kHub;
-  ASSERT_EQ(list().Offer(node_), shared::NodeOutcome::kSkipped);
-  EXPECT_EQ(List().size(), 2 * shared::kRecordSize);
-  EXPECT_EQ(Console(), "Administrative node (Hub), skipping    \n");
-  console_.SetCatchUp(nullptr);
 }
 
 // Records enough for several of the file's read-ahead blocks, each with a

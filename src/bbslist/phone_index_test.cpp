@@ -37,12 +37,10 @@ struct ListedRecords {
                     sizeof(shared::BbsListRecord));
   }
   void Reserve(std::size_t numbers) { index.Reserve(numbers); }
-  void ExpectQuestionsAbout(const std::vector<std::string>& phones) {
-    index.ExpectQuestionsAbout(std::vector<std::string_view>(phones.begin(), phones.end()));
-  }
   bool Contains(std::string_view phone) {
     return index.Contains(
-        phone, [this](std::uint64_t record, std::span<unsigned char, PhoneIndex::kFieldSize> field) {
+        shared::PhoneKey::OfNumber(phone),
+        [this](std::uint64_t record, std::span<unsigned char, shared::PhoneKey::kFieldSize> field) {
           ++fields_read;
           std::copy_n(records.at(record).begin() + static_cast<std::ptrdiff_t>(shared::kPhone.offset),
                       field.size(), field.begin());
@@ -62,8 +60,9 @@ TEST(PhoneIndex, KeysAreTheNumberAsStoredAndNothingElse) {
   // An empty phone field is a number like any other.
   EXPECT_TRUE(index.Contains(""));
   EXPECT_TRUE(index.Contains("49-6151-1234567"));
-  // Longer than the field: no record can hold it.
-  EXPECT_FALSE(index.Contains("49-6151-12345678"));
+  // Longer than the field: taken as the record would store it.
+  EXPECT_TRUE(index.Contains("49-6151-12345678"));
+  EXPECT_FALSE(index.Contains("49-6151-1234568"));
   // A NUL inside the number is a character, not the end.
   index.Add(
       WithPhone(std::string("1\0"
@@ -182,84 +181,6 @@ TEST(PhoneIndex, MostNumbersNotListedReadNoRecord) {
   }
   for (int i = 0; i < 2000; ++i) {
     ASSERT_FALSE(index.Contains("49-89-" + std::to_string(100000 + i)));
-  }
-  EXPECT_EQ(index.fields_read, 0) << "a number no record holds matched a hash";
-  EXPECT_TRUE(index.Contains("49-30-132766"));
-  EXPECT_EQ(index.fields_read, 1);
-}
-
-// With the numbers told first, the answers are those of a plain set: for
-// the numbers told, for records added after (the run's own, which may
-// repeat one), and for a number that was not told, which makes the table
-// hold every record from then on. Told numbers whose hash bits meet those
-// of records not told are still checked against the records.
-TEST(PhoneIndex, TheNumbersToldFirstAreAnsweredAsBySet) {
-  std::mt19937 random(20261225);
-  auto number = [&] { return RandomNumber(random, "0123-", 7); };
-  for (int round = 0; round < 20; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    ListedRecords index;
-    std::set<std::string> expected;
-    std::vector<shared::BbsListRecord> block;
-    for (int i = 0; i < 3000; ++i) {
-      const std::string phone = number();
-      block.push_back(WithPhone(phone, static_cast<unsigned char>(i)));
-      expected.insert(phone);
-    }
-    index.AddFields(block);
-    std::vector<std::string> told;
-    for (int i = 0; i < 500; ++i) {
-      told.push_back(number());
-    }
-    told.push_back(*expected.begin());
-    index.ExpectQuestionsAbout(told);
-    for (const std::string& phone : told) {
-      ASSERT_EQ(index.Contains(phone), expected.count(phone) == 1) << phone;
-      if (random() % 3 == 0) {
-        index.Add(WithPhone(phone));
-        expected.insert(phone);
-        ASSERT_TRUE(index.Contains(phone)) << phone;
-      }
-    }
-    if (round % 2 == 0) {
-      // A question about a number not told.
-      for (int i = 0; i < 200; ++i) {
-        std::string probe = number();
-        ASSERT_EQ(index.Contains(probe), expected.count(probe) == 1) << probe;
-      }
-      for (const std::string& phone : expected) {
-        ASSERT_TRUE(index.Contains(phone)) << phone;
-      }
-    }
-  }
-}
-
-// An empty number told as a view of nothing (the field of a line without
-// it) is the empty number of a record.
-TEST(PhoneIndex, AnEmptyNumberToldIsTheEmptyField) {
-  ListedRecords index;
-  index.Add(WithPhone("49-89-1"));
-  index.Add(WithPhone(""));
-  index.index.ExpectQuestionsAbout({std::string_view(), std::string_view("49-89-2")});
-  EXPECT_TRUE(index.Contains(std::string_view()));
-  EXPECT_FALSE(index.Contains("49-89-2"));
-}
-
-// Told first, the questions about numbers that no record holds read hardly
-// any record: the table holds only the records that may hold one of them.
-TEST(PhoneIndex, TheNumbersToldFirstReadFewRecords) {
-  ListedRecords index;
-  for (int i = 0; i < 32767; ++i) {
-    index.Add(WithPhone("49-30-" + std::to_string(100000 + i)));
-  }
-  std::vector<std::string> told;
-  for (int i = 0; i < 2000; ++i) {
-    told.push_back("49-89-" + std::to_string(100000 + i));
-  }
-  told.push_back("49-30-132766");
-  index.ExpectQuestionsAbout(told);
-  for (std::size_t i = 0; i + 1 < told.size(); ++i) {
-    ASSERT_FALSE(index.Contains(told[i]));
   }
   EXPECT_EQ(index.fields_read, 0) << "a number no record holds matched a hash";
   EXPECT_TRUE(index.Contains("49-30-132766"));

@@ -74,7 +74,7 @@ constexpr Keyword kKeywords[] = {
     {"CMSTRING", [](shared::Settings& s, std::string_view v) { s.cm_text = shared::Counted(v); }},
     {"NOCMSTRING", [](shared::Settings& s, std::string_view v) { s.no_cm_text = shared::Counted(v); }},
     {"MYZONE", [](shared::Settings& s, std::string_view v) { s.my_zone = shared::Counted(v); }},
-    {"WHOLENET", [](shared::Settings& s, std::string_view) { s.whole_net = true; }},
+    {"WHOLENET", [](shared::Settings& s, std::string_view) { s.scan_mode = shared::ScanMode::kWholeNet; }},
     {"UNPACK", [](shared::Settings& s, std::string_view) { s.unpack = true; }},
     {"NEWEST", [](shared::Settings& s, std::string_view) { s.newest = true; }},
 };

@@ -36,7 +36,7 @@ void ExpectSameSettings(const shared::Settings& actual, const shared::Settings& 
   EXPECT_EQ(actual.my_zone, expected.my_zone);
   EXPECT_EQ(actual.nodelist_name, expected.nodelist_name);
   EXPECT_EQ(actual.node_path, expected.node_path);
-  EXPECT_EQ(actual.whole_net, expected.whole_net);
+  EXPECT_EQ(actual.scan_mode, expected.scan_mode);
 }
 
 shared::Settings Applied(const std::vector<std::string>& lines) {
@@ -102,10 +102,10 @@ TEST(ApplyConfigLine, SwitchesIgnoreTheRestOfTheLine) {
       {{"listnoncm off"}, [](shared::Settings& s) { s.list_non_cm = true; }},
       {{"NOANSISTUFF=off"}, [](shared::Settings& s) { s.lists_enabled = false; }},
       {{"NOANSISTUFF"}, [](shared::Settings& s) { s.lists_enabled = false; }},
-      {{"WHOLENET"}, [](shared::Settings& s) { s.whole_net = true; }},
-      {{"wholenet=no"}, [](shared::Settings& s) { s.whole_net = true; }},
-      {{"WholeNetwork"}, [](shared::Settings& s) { s.whole_net = true; }},
-      {{"WHOLENET", "WHOLENET off"}, [](shared::Settings& s) { s.whole_net = true; }},
+      {{"WHOLENET"}, [](shared::Settings& s) { s.scan_mode = shared::ScanMode::kWholeNet; }},
+      {{"wholenet=no"}, [](shared::Settings& s) { s.scan_mode = shared::ScanMode::kWholeNet; }},
+      {{"WholeNetwork"}, [](shared::Settings& s) { s.scan_mode = shared::ScanMode::kWholeNet; }},
+      {{"WHOLENET", "WHOLENET off"}, [](shared::Settings& s) { s.scan_mode = shared::ScanMode::kWholeNet; }},
       {{"UNPACK"}, [](shared::Settings& s) { s.unpack = true; }},
       {{"unpack=no"}, [](shared::Settings& s) { s.unpack = true; }},
       {{"NEWEST"}, [](shared::Settings& s) { s.newest = true; }},

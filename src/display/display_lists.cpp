@@ -109,7 +109,7 @@ void ReportDisplaySettings(run::Console& console, const shared::Settings& settin
   if (settings.list_non_cm) {
     console.WriteLine("NonCm systems will be listed");
   }
-  if (settings.whole_net) {
+  if (settings.scan_mode == shared::ScanMode::kWholeNet) {
     console.WriteLine("Whole net will be scanned");
   }
 }

@@ -1,8 +1,6 @@
 #include "driver/run.h"
 
 #include <new>
-#include <string_view>
-#include <vector>
 
 #include "bbslist/bbs_list.h"
 #include "config/config_file.h"
@@ -11,7 +9,7 @@
 #include "driver/banner.h"
 #include "nodelist/friday.h"
 #include "nodelist/nodelist_location.h"
-#include "nodelist/nodelist_scan.h"
+#include "nodelist/node_source.h"
 #include "run/console.h"
 #include "run/run_state.h"
 #include "run/stop.h"
@@ -70,18 +68,25 @@ int RunProgram(platform::Host& host) {
     config_file.Close();
     display_lists.Create({state.list_path, state.bbs_config_path, run::kConfigFileName, state.nodelist_path});
 
-    // The systems of the net: the scan hands each node to the list, and
-    // each system the list adds goes on to the display lists once it is in
-    // the list. Nothing is shown before what the list collected is in it.
-    list.WhenRecordsWritten([&](const shared::BbsListRecord& record, const shared::ListingFlags& flags) {
-      display_lists.WriteEntry(record, flags);
-    });
-    console.SetCatchUp([&] { list.WritePending(); });
-    const nodelist::NetSearch net = nodelist::ScanNodelist(
-        host.disk, console, settings, state.nodelist_path, state.nodelist_member,
-        [&](const shared::NodeEntry& node) { return list.Offer(node); },
-        [&](const std::vector<std::string_view>& phones) { list.ExpectPhoneNumbers(phones); });
-    list.WritePending();
+    // The systems of the net, node by node: the list adds each or says why
+    // not, and each system added goes on to the display lists. The weekly
+    // scan ends at a number that is listed already.
+    nodelist::NodeSource nodes(host.disk, console, settings, state.nodelist_path, state.nodelist_member);
+    nodes.Open();
+    while (const shared::NodeEntry* node = nodes.Next()) {
+      // A stop signal takes effect between two nodes, however long the net
+      // goes on without a console line.
+      console.StopOnStopSignal();
+      const bbslist::BbsList::Addition added = list.Add(*node);
+      if (added.outcome == shared::NodeOutcome::kAdded) {
+        display_lists.WriteEntry(list.RecordBuffer(), added.flags);
+      } else if (added.outcome == shared::NodeOutcome::kAlreadyListed &&
+                 settings.scan_mode == shared::ScanMode::kWeekly) {
+        nodes.EndAtListedNumber();
+        break;
+      }
+    }
+    const nodelist::NetSearch net = nodes.Finish();
 
     // The display lists whole on the disk before the commit point, so that
     // a failure there still takes the run back; they take last week's place

@@ -48,9 +48,6 @@ Status TextReader::Fill() {
   if (begin_ < end_ || text_ended_) {
     return {};
   }
-  if (before_each_read_) {
-    before_each_read_();
-  }
   auto n = source_->Read(std::as_writable_bytes(std::span(buffer_)));
   if (!n.ok()) {
     return n.status();

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,12 +35,6 @@ class TextReader {
   // Reads the text from `source`, which stays the caller's: it must outlive
   // the reading, and closing the reader leaves it as it is.
   void Open(ByteSource& source);
-  // Done before each read of the file or source, where the reader may wait
-  // for its bytes (a pipe, a terminal): what the caller must not keep
-  // waiting.
-  void SetBeforeEachRead(std::function<void()> before_each_read) {
-    before_each_read_ = std::move(before_each_read);
-  }
   // True at the end of the text (Ctrl-Z or the physical end).
   Result<bool> AtEnd() {
     // Most calls find unread bytes in the buffer; the others read.
@@ -133,7 +126,6 @@ class TextReader {
   }
 
   Disk& disk_;
-  std::function<void()> before_each_read_;
   // The file the reader opened itself, and the source that reads it.
   std::optional<FileHandle> handle_;
   std::optional<DiskFileSource> file_source_;

@@ -9,22 +9,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
-void Console::CatchUp() {
-  if (!catch_up_ || in_catch_up_) {
-    return;
-  }
-  in_catch_up_ = true;
-  try {
-    catch_up_();
-  } catch (...) {
-    in_catch_up_ = false;
-    throw;
-  }
-  in_catch_up_ = false;
-}
-
 void Console::CheckBreak() {
-  CatchUp();
   platform::Break taken = terminal_.TakeBreak();
   if (taken) {
     StopFor(taken);
@@ -32,7 +17,6 @@ void Console::CheckBreak() {
 }
 
 void Console::StopForBreak() {
-  CatchUp();
   platform::Break taken = terminal_.TakeBreak();
   StopFor(taken ? taken : platform::Break{platform::BreakKind::kKeyboard, 0, "SIGINT"});
 }

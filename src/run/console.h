@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -34,15 +33,6 @@ class Console {
 
   platform::Terminal& terminal() { return terminal_; }
 
-  // What the run must catch up on before anything is shown, before a stop
-  // reports and before the run waits for input: the records it has
-  // collected but not yet written go to the disk first, so that neither the
-  // console nor a wait ever stands ahead of what the files hold. Not done
-  // again while it runs (its own failure is reported as usual).
-  void SetCatchUp(std::function<void()> catch_up) { catch_up_ = std::move(catch_up); }
-  // Does what SetCatchUp gave, now.
-  void CatchUp();
-
   // Ends the run for the break or stop signal that ended a blocked call; as
   // for a break when none is pending any more.
   [[noreturn]] void StopForBreak();
@@ -54,7 +44,6 @@ class Console {
     // Inline, since it follows every record appended: no signal costs a
     // test of one flag.
     if (terminal_.PendingBreak().kind == platform::BreakKind::kSignal) [[unlikely]] {
-      CatchUp();
       StopFor(terminal_.TakeBreak());
     }
   }
@@ -66,8 +55,6 @@ class Console {
   void Check(platform::Status status, SourcePlace where);
 
   platform::Terminal& terminal_;
-  std::function<void()> catch_up_;
-  bool in_catch_up_ = false;
 };
 
 }  // namespace run

@@ -96,9 +96,6 @@ std::string FileProblemLine(const FileAction& action, const platform::Status& st
 
 void StopOnFailure(Console& console, platform::Status status, const FileAction& action, SourcePlace where) {
   StopIfInterrupted(console, status);
-  // What the run collected is written before it stops; a failure of that
-  // is the one reported.
-  console.CatchUp();
   console.terminal().WriteNote(FileProblemLine(action, status));
   FileErrorStop(console.terminal(), status.error(), where);
 }

@@ -19,7 +19,7 @@ Settings DefaultSettings() {
   settings.cm_text = "24 hrs.";
   settings.freq_text = "offers Freq";
   settings.my_zone = "2";
-  settings.whole_net = false;
+  settings.scan_mode = ScanMode::kWeekly;
   settings.unpack = false;
   settings.newest = false;
   return settings;

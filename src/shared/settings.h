@@ -4,6 +4,17 @@
 
 namespace shared {
 
+// How the operator's net is read.
+enum class ScanMode {
+  // The weekly list of old: from the Host line of the net to a ";" alone,
+  // and only as far as the first node whose phone number is listed already.
+  kWeekly,
+  // Every system of the net, in the lists of today: zone and net are found
+  // by their numbers, the net ends at the next Zone, Region or Host line,
+  // and a node without a phone number or already listed is passed over.
+  kWholeNet,
+};
+
 // The configurable values of a run. DefaultSettings gives them their start
 // values; the lines of "darudazo.cfg" change them.
 struct Settings {
@@ -27,11 +38,7 @@ struct Settings {
   std::string my_zone;
   std::string nodelist_name;
   std::string node_path;
-  // Every system of the net is looked for, in the lists of today: zone and
-  // net are found by their numbers, the net ends at the next Zone, Region or
-  // Host line, and a node without a phone number or already listed is passed
-  // over.
-  bool whole_net = false;
+  ScanMode scan_mode = ScanMode::kWeekly;
   // A nodelist inside an archive (zip, 7z, LHA, RAR, gzip and more) is read
   // directly: named outright, and also found as the week's issue packed
   // under a name of its own (NODELIST.Z52 for NODELIST.352).

@@ -1,4 +1,4 @@
-#include "nodelist/nodelist_scan.h"
+#include "nodelist/node_source.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,10 @@ std::string Node(int number) {
   return ",N" + n + ",Board_" + n + ",Munich,Sysop_" + n + ",49-89-" + n + ",9600,CM,XA,V32B\n";
 }
 
-// A scan on a disk in memory that counts its operations, handing its nodes
-// to a list that starts empty and adds every phone number it has not seen.
+// The nodes of the net taken from a source on a disk in memory that counts
+// its operations, as the run's loop takes them, by a list that starts empty
+// and adds every phone number it has not seen; the weekly scan ends at one
+// it has seen.
 class ScanTest : public ::testing::Test {
  protected:
   ScanTest() {
@@ -43,22 +45,20 @@ class ScanTest : public ::testing::Test {
 
   std::optional<int> Scan(const std::string& path = kNodelistPath,
                           const std::optional<std::string>& member = std::nullopt) {
-    told_.reset();
+    given_.clear();
     try {
-      ScanNodelist(
-          disk_, console_, settings_, path, member,
-          [&](const shared::NodeEntry& node) {
-            if (!listed_.insert(node.phone_number).second) {
-              return shared::NodeOutcome::kAlreadyListed;
-            }
-            ++added_;
-            return shared::NodeOutcome::kAdded;
-          },
-          [&](const std::vector<std::string_view>& phones) {
-            EXPECT_EQ(added_, 0u) << "numbers told after a node was handed on";
-            EXPECT_FALSE(told_.has_value()) << "numbers told twice";
-            told_.emplace(phones.begin(), phones.end());
-          });
+      NodeSource nodes(disk_, console_, settings_, path, member);
+      nodes.Open();
+      while (const shared::NodeEntry* node = nodes.Next()) {
+        given_.push_back(node->phone_number);
+        if (listed_.insert(node->phone_number).second) {
+          ++added_;
+        } else if (settings_.scan_mode == shared::ScanMode::kWeekly) {
+          nodes.EndAtListedNumber();
+          break;
+        }
+      }
+      result_ = nodes.Finish();
     } catch (const run::Stop& stop) {
       return stop.exit_code();
     }
@@ -89,8 +89,9 @@ class ScanTest : public ::testing::Test {
   shared::Settings settings_ = shared::DefaultSettings();
   std::set<std::string> listed_;
   std::size_t added_ = 0;
-  // The numbers the scan told before the first node, if it told any.
-  std::optional<std::vector<std::string>> told_;
+  // The phone numbers of the nodes given, in order, and what Finish said.
+  std::vector<std::string> given_;
+  std::optional<NetSearch> result_;
 };
 
 TEST_F(ScanTest, ANodelistThatNoLongerOpensEndsTheRun) {
@@ -129,20 +130,20 @@ TEST_F(ScanTest, ANodelistReadFromATerminalIsNamedAndHowToEndIt) {
     }
     platform::MemoryTerminal terminal;
     run::Console console(terminal);
-    std::size_t added = 0;
-    ScanNodelist(memory, console, settings_, c.path, std::nullopt, [&](const shared::NodeEntry&) {
-      ++added;
-      return shared::NodeOutcome::kAdded;
-    });
+    std::size_t given = 0;
+    NodeSource nodes(memory, console, settings_, c.path, std::nullopt);
+    nodes.Open();
+    while (nodes.Next() != nullptr) {
+      ++given;
+    }
+    EXPECT_EQ(nodes.Finish(), NetSearch::kFound);
     EXPECT_EQ(terminal.notes(), c.notes);
-    EXPECT_EQ(added, 1u);
+    EXPECT_EQ(given, 1u);
   }
 }
 
 // The nodelist is read only as far as the scan goes, whatever follows: a
-// large rest of the file costs nothing. The net's section is read ahead to
-// its end (see NumbersAreToldBeforeTheFirstNode), so a duplicate that ends
-// the scan early does not end the reading before the section's ";".
+// large rest of the file costs nothing.
 TEST_F(ScanTest, ReadingStopsWhereTheScanEnds) {
   std::string rest;
   while (rest.size() < 3 * kNodelistBufferSize) {
@@ -210,51 +211,49 @@ TEST_F(ScanTest, AReadErrorInTheSectionEndsTheRunAndKeepsWhatWasAdded) {
   EXPECT_LT(added, static_cast<std::size_t>(nodes));
 }
 
-// Before the first node the scan tells the phone number of every node line
-// of the section, read ahead to its end: comments, empty lines and the line
-// that ends the section are no nodes. A section larger than the reading
-// ahead takes is handed on as it is read, with nothing told.
-TEST_F(ScanTest, NumbersAreToldBeforeTheFirstNode) {
+// The nodes of the section are given in their order: comments, empty lines
+// and the line that ends the section are no nodes, a keyword shifts the
+// fields of its node, and the weekly scan ends at a number seen already.
+TEST_F(ScanTest, TheNodesOfTheSectionAreGivenInTheirOrder) {
   const std::string host = "Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n";
-  std::string over_the_limit;
-  int over_nodes = 0;
-  // The lines themselves, without their line ends, go beyond the limit.
-  while (over_the_limit.size() <= kSectionAheadBytes + 64 * 1024) {
-    over_the_limit += Node(++over_nodes);
+  std::string large;
+  std::vector<std::string> large_given;
+  while (large.size() <= 2 * kNodelistBufferSize) {
+    large += Node(static_cast<int>(large_given.size()) + 1);
+    large_given.push_back("49-89-" + std::to_string(large_given.size() + 1));
   }
   struct Case {
     std::string what;
-    bool whole_net;
+    shared::ScanMode mode;
     std::string nodelist;
-    std::optional<std::vector<std::string>> told;
+    std::vector<std::string> given;
     std::size_t added;
   };
   const std::vector<Case> cases = {
-      {"weekly", false,
+      {"weekly", shared::ScanMode::kWeekly,
        host + Node(1) + ";comment\n\n" + Node(2) + "Hub,3,Hub,Munich,Hub,49-89-3,9600\n;\n" + Node(4),
        // As the hub's node carries it: a keyword shifts the fields.
-       std::vector<std::string>{"49-89-1", "49-89-2", "Hub"}, 3},
-      {"weekly, to the end of the list", false, host + Node(1) + Node(1) + Node(2),
-       std::vector<std::string>{"49-89-1", "49-89-1", "49-89-2"}, 1},
-      {"weekly, no nodes", false, host + ";\n", std::vector<std::string>{}, 0},
-      {"whole net", true,
-       "Zone,2,Europe,Here,Zc,49-1,9600\n" + host + Node(1) + ";c\n" + Node(2) +
+       {"49-89-1", "49-89-2", "Hub"}, 3},
+      {"weekly, to a number seen", shared::ScanMode::kWeekly, host + Node(1) + Node(1) + Node(2),
+       {"49-89-1", "49-89-1"}, 1},
+      {"weekly, no nodes", shared::ScanMode::kWeekly, host + ";\n", {}, 0},
+      {"whole net", shared::ScanMode::kWholeNet,
+       "Zone,2,Europe,Here,Zc,49-1,9600\n" + host + Node(1) + ";c\n" + Node(1) + Node(2) +
            "Host,513,N,M,S,49-2,9600\n" + Node(3),
-       std::vector<std::string>{"49-89-1", "49-89-2"}, 2},
-      {"weekly, over the limit", false, host + over_the_limit + ";\n", std::nullopt,
-       static_cast<std::size_t>(over_nodes)},
-      {"whole net, over the limit", true, host + over_the_limit, std::nullopt,
-       static_cast<std::size_t>(over_nodes)},
+       {"49-89-1", "49-89-1", "49-89-2"}, 2},
+      {"weekly, across the read buffer's edges", shared::ScanMode::kWeekly, host + large + ";\n", large_given,
+       large_given.size()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EmptyList();
-    settings_.whole_net = c.whole_net;
+    settings_.scan_mode = c.mode;
     settings_.my_zone = "2";
     memory_disk_.AddFile(kNodelistPath, Dos(c.nodelist) + '\x1A');
     EXPECT_EQ(Scan(), std::nullopt);
-    EXPECT_EQ(told_, c.told);
+    EXPECT_EQ(given_, c.given);
     EXPECT_EQ(ListRecords(), c.added);
+    EXPECT_EQ(result_, NetSearch::kFound);
   }
 }
 
@@ -278,20 +277,21 @@ TEST_F(ScanTest, AMemberIsReadToItsEndWhereverTheScanEnds) {
   rest = Dos(rest) + "\x1A";
   struct Case {
     std::string what;
-    bool whole_net;
+    shared::ScanMode mode;
     std::string head;  // the nodelist up to the line that ends the scan
     std::size_t added;
     bool hint;  // a sound member's scan ends with a hint
   };
   const std::vector<Case> cases = {
-      {"semicolon line", false, host + Node(1) + ";\n", 1, false},
-      {"duplicate", false, host + Node(1) + Node(2) + Node(1) + ";\n", 2, false},
-      {"zone 1 line before the net", false, "Zone,1,North_America,Here,Zc,1-555-1000,9600,CM\n", 0, true},
-      {"the next net's Host line", true, host + Node(1) + Node(2), 2, false},
-      {"a Ctrl-Z", false, host + Node(1) + "\x1A", 1, false},
+      {"semicolon line", shared::ScanMode::kWeekly, host + Node(1) + ";\n", 1, false},
+      {"duplicate", shared::ScanMode::kWeekly, host + Node(1) + Node(2) + Node(1) + ";\n", 2, false},
+      {"zone 1 line before the net", shared::ScanMode::kWeekly,
+       "Zone,1,North_America,Here,Zc,1-555-1000,9600,CM\n", 0, true},
+      {"the next net's Host line", shared::ScanMode::kWholeNet, host + Node(1) + Node(2), 2, false},
+      {"a Ctrl-Z", shared::ScanMode::kWeekly, host + Node(1) + "\x1A", 1, false},
   };
   for (const Case& c : cases) {
-    settings_.whole_net = c.whole_net;
+    settings_.scan_mode = c.mode;
     settings_.my_zone = "2";
     const std::string text = Dos(c.head) + rest;
     const std::string zip =
