@@ -29,8 +29,6 @@ using testing_support::RunningProgram;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-constexpr std::size_t kRecordSize = 345;
-
 TEST(BreakDuringRun, EndsAtTheNextConsoleLineAndTakesBackWhatItAdded) {
   TempDir dir;
   const std::string original = ListRecordBytes("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11) +

@@ -72,7 +72,8 @@ TEST(ListAppends, RecordAppendedByAnotherProgramMeanwhileStays) {
   const std::string list = ReadFile(dir / "bbslist.bbs");
   ASSERT_EQ(list.size(), 7 * kRecordSize);
   EXPECT_TRUE(list.substr(0, kRecordSize) == original);
-  EXPECT_TRUE(list.substr(kRecordSize, kRecordSize) == foreign) << "the other program's record was overwritten";
+  EXPECT_TRUE(list.substr(kRecordSize, kRecordSize) == foreign)
+      << "the other program's record was overwritten";
   // The run's own records after it are those of a run without it.
   TempDir alone;
   WriteFile(alone / "bbslist.bbs", original);

@@ -27,8 +27,8 @@
 #include "driver/run.h"
 #include "nodelist/friday.h"
 #include "nodelist/node_line.h"
-#include "nodelist/nodelist_location.h"
 #include "nodelist/node_source.h"
+#include "nodelist/nodelist_location.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/memory_disk.h"
@@ -342,8 +342,9 @@ int RunPlain(platform::Host& host) {
     config_file.Close();
     display_lists.Create({plain.state.list_path, plain.state.bbs_config_path, run::kConfigFileName,
                           plain.state.nodelist_path});
-    const bool found =
-        plain.settings.scan_mode == shared::ScanMode::kWholeNet ? PlainWholeNetScan(plain, display_lists) : PlainScan(plain, display_lists);
+    const bool found = plain.settings.scan_mode == shared::ScanMode::kWholeNet
+                           ? PlainWholeNetScan(plain, display_lists)
+                           : PlainScan(plain, display_lists);
     if (plain.settings.lists_enabled) {
       display_lists.Finish();
       display_lists.PutInPlace();

@@ -324,8 +324,9 @@ TEST_F(TracedRun, StopAfterAppendsSyncsTheListTakenBackBeforeTheEnd) {
   WriteFile(dir_ / "darudazo.cfg", Dos("MYNET 512\n"));
   // More systems than one write takes, so that a batch of them is in the
   // list, then a hub whose line tells that the run has taken them.
-  const std::vector<Call> calls = Trace(NetInput(70, true) + Dos("Hub,100,Hub,Munich,Hub,49-89-1111,9600,CM\n"),
-                                        SIGTERM, "Administrative node (Hub), skipping");
+  const std::vector<Call> calls =
+      Trace(NetInput(70, true) + Dos("Hub,100,Hub,Munich,Hub,49-89-1111,9600,CM\n"), SIGTERM,
+            "Administrative node (Hub), skipping");
   if (!skip_reason_.empty()) {
     GTEST_SKIP() << skip_reason_;
   }

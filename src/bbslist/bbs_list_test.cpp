@@ -880,12 +880,11 @@ TEST_F(FailingListTest, AFailedSyncAtTheCommitLeavesTheJournalToTheNextRun) {
   EXPECT_TRUE(List() == before) << "the run's records are still in the list";
   EXPECT_TRUE(memory_disk_.Exists(kJournalPath)) << "the journal went on the word of a retried sync";
   EXPECT_EQ(memory_disk_.sync_count(kListPath), syncs_before + 1) << "the sync was retried";
-  EXPECT_EQ(
-      terminal_.notes().substr(notes_before),
-      "darudazo: C:/BBS/bbslist.bbs: cannot put the records on the disk (sync): Input/output error\n"
-      "darudazo: C:/BBS/bbslist.bbs: the run did not finish, and the 2 systems it found could not be "
-      "taken back for good (the disk failed to keep what it was given); the journal C:/BBS/bbslist.jnl "
-      "stays, and the next run takes them back\n");
+  EXPECT_EQ(terminal_.notes().substr(notes_before),
+            "darudazo: C:/BBS/bbslist.bbs: cannot put the records on the disk (sync): Input/output error\n"
+            "darudazo: C:/BBS/bbslist.bbs: the run did not finish, and the 2 systems it found could not be "
+            "taken back for good (the disk failed to keep what it was given); the journal C:/BBS/bbslist.jnl "
+            "stays, and the next run takes them back\n");
   // The next run does.
   platform::MemoryTerminal terminal;
   run::Console console(terminal);

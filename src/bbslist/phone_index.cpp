@@ -38,7 +38,9 @@ void PhoneIndex::AddHash(std::uint32_t hash) {
   }
 }
 
-void PhoneIndex::Add(const shared::BbsListRecord& record) { AddHash(HashOfField(record.data() + shared::kPhone.offset)); }
+void PhoneIndex::Add(const shared::BbsListRecord& record) {
+  AddHash(HashOfField(record.data() + shared::kPhone.offset));
+}
 
 void PhoneIndex::AddFields(const unsigned char* first, std::size_t count, std::size_t stride) {
   for (std::size_t i = 0; i < count; ++i) {

@@ -96,7 +96,8 @@ void NodeSource::EndAtListedNumber() {
 }
 
 std::string NodeSource::NamedInHints() const {
-  const std::string shown_path = nodelist_path_.empty() ? std::string() : run::ShownFile(disk_, nodelist_path_);
+  const std::string shown_path =
+      nodelist_path_.empty() ? std::string() : run::ShownFile(disk_, nodelist_path_);
   return archive_member_ ? run::Printable(*archive_member_) + " in " + shown_path : shown_path;
 }
 

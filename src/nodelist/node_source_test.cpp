@@ -230,17 +230,24 @@ TEST_F(ScanTest, TheNodesOfTheSectionAreGivenInTheirOrder) {
     std::size_t added;
   };
   const std::vector<Case> cases = {
-      {"weekly", shared::ScanMode::kWeekly,
+      {"weekly",
+       shared::ScanMode::kWeekly,
        host + Node(1) + ";comment\n\n" + Node(2) + "Hub,3,Hub,Munich,Hub,49-89-3,9600\n;\n" + Node(4),
        // As the hub's node carries it: a keyword shifts the fields.
-       {"49-89-1", "49-89-2", "Hub"}, 3},
-      {"weekly, to a number seen", shared::ScanMode::kWeekly, host + Node(1) + Node(1) + Node(2),
-       {"49-89-1", "49-89-1"}, 1},
+       {"49-89-1", "49-89-2", "Hub"},
+       3},
+      {"weekly, to a number seen",
+       shared::ScanMode::kWeekly,
+       host + Node(1) + Node(1) + Node(2),
+       {"49-89-1", "49-89-1"},
+       1},
       {"weekly, no nodes", shared::ScanMode::kWeekly, host + ";\n", {}, 0},
-      {"whole net", shared::ScanMode::kWholeNet,
+      {"whole net",
+       shared::ScanMode::kWholeNet,
        "Zone,2,Europe,Here,Zc,49-1,9600\n" + host + Node(1) + ";c\n" + Node(1) + Node(2) +
            "Host,513,N,M,S,49-2,9600\n" + Node(3),
-       {"49-89-1", "49-89-1", "49-89-2"}, 2},
+       {"49-89-1", "49-89-1", "49-89-2"},
+       2},
       {"weekly, across the read buffer's edges", shared::ScanMode::kWeekly, host + large + ";\n", large_given,
        large_given.size()},
   };

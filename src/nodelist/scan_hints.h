@@ -30,7 +30,8 @@ std::optional<std::string> NetNotFoundLine(const shared::Settings& settings, std
                                            const SearchEnd& end);
 // Why a weekly scan that ended at a listed number ended early, when that
 // number is none to call: a placeholder that two nodes of the net share.
-std::string ListedPlaceholderHint(const shared::Settings& settings, std::string_view path, const ListedEnd& end);
+std::string ListedPlaceholderHint(const shared::Settings& settings, std::string_view path,
+                                  const ListedEnd& end);
 // What a run that reads the nodelist from a terminal waits for.
 std::string TerminalInputHint(std::string_view path);
 

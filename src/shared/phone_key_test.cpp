@@ -36,7 +36,13 @@ TEST(PhoneKey, ANumberIsItsFieldAsTheRecordStoresIt) {
       {"49-89-123456", "49-89-12345", false},
       {"49 89 123456", "49-89-123456", false},  // separators count
       {"49-89-A", "49-89-a", false},            // so does letter case
-      {std::string("1\0" "2", 3), std::string("1\0" "2", 3), true},
+      {std::string("1\0"
+                   "2",
+                   3),
+       std::string("1\0"
+                   "2",
+                   3),
+       true},
       {std::string("1\0", 2), "1", false},  // a NUL is a character, not the end
   };
   for (const Case& c : cases) {
