@@ -8,8 +8,8 @@
 
 #include "nodelist/nearest_nets.h"
 #include "nodelist/node_line.h"
-#include "platform/archive_reader.h"
-#include "platform/text_reader.h"
+#include "platform/archive/archive_reader.h"
+#include "platform/disk/text_reader.h"
 #include "run/stop.h"
 #include "shared/phone_number.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/disk.h"
+#include "platform/disk/disk.h"
 #include "run/console.h"
 #include "shared/node_entry.h"
 #include "shared/settings.h"
