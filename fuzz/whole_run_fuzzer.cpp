@@ -31,11 +31,11 @@
 #include "driver/run.h"
 #include "nodelist/friday.h"
 #include "platform/clock.h"
+#include "platform/disk/text_reader.h"
 #include "platform/environment.h"
-#include "platform/fault_injecting_disk.h"
-#include "platform/memory_disk.h"
-#include "platform/memory_terminal.h"
-#include "platform/text_reader.h"
+#include "platform/testing/fault_injecting_disk.h"
+#include "platform/testing/memory_disk.h"
+#include "platform/testing/memory_terminal.h"
 #include "shared/settings.h"
 
 namespace {

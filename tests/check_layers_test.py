@@ -66,11 +66,11 @@ class CheckLayers(unittest.TestCase):
             cases.append(({"run/console.cpp": f"#include <{header}>\n"},
                           f"run/console.cpp: includes the operating-system header <{header}>"))
         # The library is the plugin's alone, also within the host layer.
-        for name in ["nodelist/location.cpp", "platform/archive_reader.cpp", "platform/unpack_abi.h"]:
+        for name in ["nodelist/location.cpp", "platform/archive/archive_reader.cpp", "platform/archive/unpack_abi.h"]:
             for header in ["archive.h", "archive_entry.h", "zlib.h"]:
                 cases.append(({name: f"#include <{header}>\n"},
                               f"{name}: includes the outside library's header <{header}> "
-                              "outside src/platform/unpack"))
+                              "outside src/platform/archive/unpack"))
         # Spaces inside the directive do not hide it.
         cases.append(({"display/lists.h": "  #  include <unistd.h>\n"},
                       "display/lists.h: includes the operating-system header <unistd.h>"))
@@ -85,8 +85,8 @@ class CheckLayers(unittest.TestCase):
         code, output = run_check({
             **CLEAN,
             "run/console_test.cpp": "#include <sys/wait.h>\n#include <unistd.h>\n#include <archive.h>\n",
-            "platform/unpack/unpack_plugin.cpp": "#include <archive.h>\n#include <archive_entry.h>\n#include <zlib.h>\n",
-            "platform/unpack_library.cpp": "#include <dlfcn.h>\n",
+            "platform/archive/unpack/unpack_plugin.cpp": "#include <archive.h>\n#include <archive_entry.h>\n#include <zlib.h>\n",
+            "platform/archive/unpack_library.cpp": "#include <dlfcn.h>\n",
             "display/lists_test_support.h": "#include <signal.h>\n",
             "run/console.cpp": "#include <csignal>\n#include <cstdio>\n#include <filesystem>\n",
         })

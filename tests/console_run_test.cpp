@@ -14,8 +14,8 @@
 #include "driver/run.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
-#include "platform/memory_disk.h"
-#include "platform/memory_terminal.h"
+#include "platform/testing/memory_disk.h"
+#include "platform/testing/memory_terminal.h"
 #include "program_test_support.h"
 
 namespace {

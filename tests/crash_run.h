@@ -13,10 +13,10 @@
 #include "driver/run.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
-#include "platform/fault_injecting_disk.h"
 #include "platform/host.h"
-#include "platform/memory_disk.h"
-#include "platform/memory_terminal.h"
+#include "platform/testing/fault_injecting_disk.h"
+#include "platform/testing/memory_disk.h"
+#include "platform/testing/memory_terminal.h"
 #include "program_test_support.h"
 
 namespace testing_support {

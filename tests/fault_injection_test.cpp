@@ -19,12 +19,12 @@
 
 #include "driver/run.h"
 #include "platform/clock.h"
+#include "platform/disk/real_disk.h"
+#include "platform/disk/temporary_names.h"
 #include "platform/environment.h"
-#include "platform/fault_injecting_disk.h"
-#include "platform/memory_disk.h"
-#include "platform/memory_terminal.h"
-#include "platform/real_disk.h"
-#include "platform/temporary_names.h"
+#include "platform/testing/fault_injecting_disk.h"
+#include "platform/testing/memory_disk.h"
+#include "platform/testing/memory_terminal.h"
 #include "program_test_support.h"
 
 namespace {

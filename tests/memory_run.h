@@ -5,10 +5,10 @@
 
 #include "platform/clock.h"
 #include "platform/environment.h"
-#include "platform/fault_injecting_disk.h"
 #include "platform/host.h"
-#include "platform/memory_disk.h"
-#include "platform/memory_terminal.h"
+#include "platform/testing/fault_injecting_disk.h"
+#include "platform/testing/memory_disk.h"
+#include "platform/testing/memory_terminal.h"
 #include "run/console.h"
 #include "run/run_state.h"
 #include "run/stop.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bbslist/phone_index.h"
-#include "platform/disk.h"
-#include "platform/record_file.h"
+#include "platform/disk/disk.h"
+#include "platform/disk/record_file.h"
 #include "run/console.h"
 #include "run/stop.h"
 #include "shared/list_record.h"

@@ -10,9 +10,9 @@
 
 #include "bbslist/list_journal.h"
 #include "bbslist/node_admission.h"
-#include "platform/fault_injecting_disk.h"
-#include "platform/memory_disk.h"
-#include "platform/memory_terminal.h"
+#include "platform/testing/fault_injecting_disk.h"
+#include "platform/testing/memory_disk.h"
+#include "platform/testing/memory_terminal.h"
 #include "run/console.h"
 #include "run/stop.h"
 #include "shared/list_record.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/disk.h"
-#include "platform/text_reader.h"
+#include "platform/disk/disk.h"
+#include "platform/disk/text_reader.h"
 #include "run/console.h"
 #include "shared/settings.h"
 

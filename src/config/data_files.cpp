@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "platform/record_file.h"
-#include "platform/text_reader.h"
+#include "platform/disk/record_file.h"
+#include "platform/disk/text_reader.h"
 #include "run/stop.h"
 
 namespace config {

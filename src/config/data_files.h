@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/disk.h"
+#include "platform/disk/disk.h"
 #include "platform/environment.h"
 #include "run/console.h"
 #include "run/run_state.h"

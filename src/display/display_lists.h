@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/disk.h"
-#include "platform/replacing_file.h"
+#include "platform/disk/disk.h"
+#include "platform/disk/replacing_file.h"
 #include "run/console.h"
 #include "run/stop.h"
 #include "shared/list_record.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "memory_run.h"
-#include "platform/temporary_names.h"
+#include "platform/disk/temporary_names.h"
 #include "shared/list_record.h"
 
 namespace display {

@@ -8,9 +8,9 @@
 
 #include "platform/clock.h"
 #include "platform/environment.h"
-#include "platform/fault_injecting_disk.h"
-#include "platform/memory_disk.h"
-#include "platform/memory_terminal.h"
+#include "platform/testing/fault_injecting_disk.h"
+#include "platform/testing/memory_disk.h"
+#include "platform/testing/memory_terminal.h"
 
 namespace driver {
 namespace {

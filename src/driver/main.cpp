@@ -3,10 +3,10 @@
 
 #include "driver/command_line.h"
 #include "platform/clock.h"
+#include "platform/disk/real_disk.h"
 #include "platform/environment.h"
-#include "platform/real_disk.h"
-#include "platform/real_terminal.h"
 #include "platform/standard_streams.h"
+#include "platform/terminal/real_terminal.h"
 
 // Darudazo's run takes no arguments: darudazo.cfg, VARN and the date
 // configure it. The arguments only ask for the help or the version.

@@ -5,7 +5,7 @@
 
 #include "nodelist/nearest_nets.h"
 #include "nodelist/nodelist_reading.h"
-#include "platform/text_reader.h"
+#include "platform/disk/text_reader.h"
 
 namespace nodelist {
 

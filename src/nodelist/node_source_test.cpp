@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "archive_maker.h"
-#include "platform/fault_injecting_disk.h"
-#include "platform/memory_disk.h"
-#include "platform/memory_terminal.h"
+#include "platform/testing/fault_injecting_disk.h"
+#include "platform/testing/memory_disk.h"
+#include "platform/testing/memory_terminal.h"
 #include "program_test_support.h"
 #include "run/console.h"
 #include "run/stop.h"

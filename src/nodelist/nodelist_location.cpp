@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "nodelist/issue_names.h"
-#include "platform/archive_reader.h"
-#include "platform/archive_support.h"
-#include "platform/text_reader.h"
+#include "platform/archive/archive_reader.h"
+#include "platform/archive/archive_support.h"
+#include "platform/disk/text_reader.h"
 #include "run/stop.h"
 #include "shared/counted_string.h"
 

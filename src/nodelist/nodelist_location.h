@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/disk.h"
+#include "platform/disk/disk.h"
 #include "run/console.h"
 #include "run/run_state.h"
 #include "shared/settings.h"

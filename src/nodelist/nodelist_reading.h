@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/archive_reader.h"
-#include "platform/disk.h"
+#include "platform/archive/archive_reader.h"
+#include "platform/disk/disk.h"
 #include "platform/result.h"
 #include "run/console.h"
 #include "run/stop.h"

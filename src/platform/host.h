@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/clock.h"
-#include "platform/disk.h"
+#include "platform/disk/disk.h"
 #include "platform/environment.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk.h"
+#include "platform/disk/disk.h"
 
 namespace platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "run/stop.h"
 
 namespace run {

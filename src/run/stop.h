@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/disk.h"
+#include "platform/disk/disk.h"
 #include "platform/result.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace run {
 

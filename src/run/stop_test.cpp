@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
-#include "platform/memory_disk.h"
-#include "platform/memory_terminal.h"
+#include "platform/testing/memory_disk.h"
+#include "platform/testing/memory_terminal.h"
 #include "run/console.h"
 
 namespace run {

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/real_disk.h"
-#include "platform/real_terminal.h"
+#include "platform/disk/real_disk.h"
 #include "platform/standard_streams.h"
+#include "platform/terminal/real_terminal.h"
 #include "viewer/run_viewer.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/disk.h"
+#include "platform/disk/disk.h"
 #include "platform/result.h"
 
 namespace viewer {

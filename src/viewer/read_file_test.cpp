@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/fault_injecting_disk.h"
-#include "platform/memory_disk.h"
+#include "platform/testing/fault_injecting_disk.h"
+#include "platform/testing/memory_disk.h"
 
 namespace viewer {
 namespace {

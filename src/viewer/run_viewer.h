@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/disk.h"
+#include "platform/disk/disk.h"
 #include "viewer/display_view.h"
 
 namespace viewer {

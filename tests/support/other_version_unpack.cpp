@@ -1,7 +1,7 @@
 // A plugin of another version of the unpack interface, which hands out its
 // table whatever version it is asked for: the program must refuse it.
 
-#include "platform/unpack_abi.h"
+#include "platform/archive/unpack_abi.h"
 
 namespace {
 

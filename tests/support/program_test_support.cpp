@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "driver/run.h"
-#include "platform/memory_terminal.h"
-#include "platform/real_disk.h"
+#include "platform/disk/real_disk.h"
 #include "platform/stop_signals.h"
+#include "platform/testing/memory_terminal.h"
 #include "shared/list_record.h"
 
 namespace testing_support {
