@@ -423,6 +423,10 @@ TEST(DisplayListsOfAStoppedRun, AreLastWeeksOnADiskInMemory) {
     platform::FaultInjectingDisk faults(disk);
     faults.FailAt(point, stop.error, stop.fault);
     platform::MemoryTerminal terminal;
+    // An interrupted call is what the arrival of a break does.
+    if (stop.error == platform::kInterrupted) {
+      faults.WhenFired([&terminal] { terminal.BreakNow(); });
+    }
     platform::FixedClock clock(testing_support::kSomeWednesday);
     platform::MapEnvironment environment(std::map<std::string, std::string, std::less<>>{{"VARN", "DATA"}});
     platform::Host host{faults, terminal, clock, environment};

@@ -60,14 +60,12 @@ void BbsList::OpenAndCount(const std::string& path, std::string_view data_dir) {
 
 bool BbsList::OpenOrCreate(std::string_view data_dir, platform::Status& opened, bool& missing) {
   opened = file_.Open(path_);
-  run::StopIfInterrupted(console_, opened);
   // Only a list that is missing is created: one that is there but will not
   // open (too many open files, a failing disk) is the user's only copy and
   // stays as it is.
   missing = IsMissing(opened);
   if (missing) {
     platform::Status created = file_.Create(path_);
-    run::StopIfInterrupted(console_, created);
     if (created.ok()) {
       created_ = true;
       console_.WriteLine({"BBSLIST.BBS not available in directory, ", data_dir});
@@ -76,7 +74,6 @@ bool BbsList::OpenOrCreate(std::string_view data_dir, platform::Status& opened, 
       // Another run created it in the meantime: it is counted as found.
       missing = false;
       opened = file_.Open(path_);
-      run::StopIfInterrupted(console_, opened);
     } else {
       opened = created;
     }
@@ -99,10 +96,9 @@ void BbsList::StopNotOpen(std::string_view data_dir, const platform::Status& ope
              run::ShownFile(disk_, path_) + ")";
   }
   const bool create = missing || IsMissing(opened) || opened.error() == platform::kFileExists;
-  console_.terminal().WriteNote(
-      run::FileProblemLine(Doing(create ? "cannot create it" : "cannot open for reading and writing"),
-                           opened) +
-      advice);
+  console_.Note(run::FileProblemLine(
+                    Doing(create ? "cannot create it" : "cannot open for reading and writing"), opened) +
+                advice);
   run::FileErrorStop(console_.terminal(), platform::kFileNotOpen);
 }
 
@@ -116,9 +112,8 @@ void BbsList::RefuseUnlessRegular() {
   std::string_view what = kind.type == platform::FileType::kFifo              ? "a FIFO"
                           : kind.type == platform::FileType::kCharacterDevice ? "a device such as /dev/null"
                                                                               : "no plain file";
-  console_.terminal().WriteNote("darudazo: " + run::ShownFile(disk_, path_) + ": not a regular file: it is " +
-                                std::string(what) +
-                                ", which keeps no record; the BBS list must be a plain file");
+  console_.Note("darudazo: " + run::ShownFile(disk_, path_) + ": not a regular file: it is " +
+                std::string(what) + ", which keeps no record; the BBS list must be a plain file");
   run::FileErrorStop(console_.terminal(), platform::kAccessDenied);
 }
 
@@ -133,7 +128,6 @@ std::optional<std::vector<unsigned char>> BbsList::ReadJournal() {
   // holds a plain file this program wrote, or nothing.
   auto opened = disk_.Open(journal_path_, platform::OpenMode::kReadPlain);
   if (!opened.ok()) {
-    run::StopIfInterrupted(console_, opened.status());
     if (IsMissing(opened.status())) {
       return std::nullopt;  // the run before finished
     }
@@ -146,10 +140,10 @@ std::optional<std::vector<unsigned char>> BbsList::ReadJournal() {
                                       : kind.type == platform::FileType::kDirectory       ? "a directory"
                                       : kind.type == platform::FileType::kCharacterDevice ? "a device"
                                                                                           : "no plain file";
-        console_.terminal().WriteNote("darudazo: " + run::ShownFile(disk_, journal_path_) +
-                                      ": the name of the list's journal is taken by " + std::string(what) +
-                                      ", which the run neither reads nor replaces; nothing is changed until "
-                                      "it is removed");
+        console_.Note("darudazo: " + run::ShownFile(disk_, journal_path_) +
+                      ": the name of the list's journal is taken by " + std::string(what) +
+                      ", which the run neither reads nor replaces; nothing is changed until "
+                      "it is removed");
         run::FileErrorStop(console_.terminal(), platform::kAccessDenied);
       }
     }
@@ -182,7 +176,6 @@ std::optional<std::string> BbsList::MoveJournalAside() {
   for (int number = 0; number < kDamagedJournalNames; ++number) {
     const std::string aside = directory + NumberedDamagedJournalName(number);
     auto kind = disk_.KindOf(aside);
-    run::StopIfInterrupted(console_, kind.status());
     if (!kind.ok() || kind.value().type != platform::FileType::kMissing || kind.value().symbolic_link) {
       continue;
     }
@@ -240,17 +233,16 @@ void BbsList::TakeBackUnfinishedRun() {
                                     : std::string("is damaged");
     std::optional<std::string> aside = MoveJournalAside();
     if (!aside) {
-      console_.terminal().WriteNote("darudazo: " + journal + ": a journal that " + why +
-                                    " was left by a run that did not finish, and no name for journals kept "
-                                    "aside (badjourn.jnl, badjou01.jnl to badjou99.jnl) is free; the list is "
-                                    "left as it is, and nothing is changed until the journal is removed");
+      console_.Note("darudazo: " + journal + ": a journal that " + why +
+                    " was left by a run that did not finish, and no name for journals kept "
+                    "aside (badjourn.jnl, badjou01.jnl to badjou99.jnl) is free; the list is "
+                    "left as it is, and nothing is changed until the journal is removed");
       run::FileErrorStop(console_.terminal(), platform::kAccessDenied);
     }
-    console_.terminal().WriteNote(
-        "darudazo: " + journal + ": a journal that " + why +
-        " was left by a run that did not finish; the list is left as it is, and the "
-        "journal moved to " +
-        run::ShownFile(disk_, *aside));
+    console_.Note("darudazo: " + journal + ": a journal that " + why +
+                  " was left by a run that did not finish; the list is left as it is, and the "
+                  "journal moved to " +
+                  run::ShownFile(disk_, *aside));
     return;
   }
   const std::uint64_t taken_back = length - entry->list_length;
@@ -262,10 +254,10 @@ void BbsList::TakeBackUnfinishedRun() {
                    run::FileAction{disk_, journal_path_, "cannot remove the journal"});
   const std::uint64_t records = taken_back / shared::kRecordSize;
   const bool cut = taken_back % shared::kRecordSize != 0;
-  console_.terminal().WriteNote("darudazo: " + list + ": took back " + std::to_string(records) +
-                                (records == 1 ? " record" : " records") + (cut ? " and a cut one" : "") +
-                                " of a run that did not finish (its journal " + journal +
-                                " was left behind); this run adds them again");
+  console_.Note("darudazo: " + list + ": took back " + std::to_string(records) +
+                (records == 1 ? " record" : " records") + (cut ? " and a cut one" : "") +
+                " of a run that did not finish (its journal " + journal +
+                " was left behind); this run adds them again");
 }
 
 void BbsList::WriteJournal(const shared::BbsListRecord& first_record) {
@@ -323,8 +315,7 @@ bool BbsList::Lock(const std::string& path) {
   // without it.
   auto holder = file_.LockHolder();
   const std::string by = holder.ok() && *holder ? " (process " + std::to_string(**holder) + ")" : "";
-  console_.terminal().WriteNote("darudazo: waiting for another run" + by + " to finish with " +
-                                run::ShownFile(disk_, path));
+  console_.Note("darudazo: waiting for another run" + by + " to finish with " + run::ShownFile(disk_, path));
   (void)run::ValueOrStop(console_, file_.Lock(platform::LockWait::kWait), Doing("cannot lock"));
   // A run that created the list and stopped removes it again: what it
   // leaves open here is no list any more.
@@ -453,11 +444,11 @@ void BbsList::Finish() {
   }
   run::StopOnError(console_, file_.Close(), Doing("cannot close"));
   if (record_count_ > kLargestCount && record_count_ > counted_records_) {
-    console_.terminal().WriteNote("darudazo: " + run::ShownFile(disk_, path_) + ": the list holds " +
-                                  std::to_string(record_count_) + " records now, more than the " +
-                                  std::to_string(kLargestCount) +
-                                  " that the BBS package counts; the records are kept, but the BBS may not "
-                                  "show those beyond that number");
+    console_.Note("darudazo: " + run::ShownFile(disk_, path_) + ": the list holds " +
+                  std::to_string(record_count_) + " records now, more than the " +
+                  std::to_string(kLargestCount) +
+                  " that the BBS package counts; the records are kept, but the BBS may not "
+                  "show those beyond that number");
   }
 }
 

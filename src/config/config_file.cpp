@@ -108,7 +108,6 @@ ConfigFile::ConfigFile(platform::Disk& disk, run::Console& console)
 
 void ConfigFile::Read(shared::Settings& settings) {
   platform::Status opened = file_.Open(run::kConfigFileName);
-  run::StopIfInterrupted(console_, opened);
   if (!opened.ok()) {
     run::AbortNoConfigFile(
         console_, run::FileProblemLine({disk_, run::kConfigFileName, "cannot open for reading"}, opened) +
@@ -124,8 +123,7 @@ void ConfigFile::Read(shared::Settings& settings) {
     // A line meant for a keyword that is not read as its line is still
     // ignored, as it always was; the standard error says why.
     if (std::optional<KeywordSlip> slip = FindKeywordSlip(line)) {
-      console_.terminal().WriteNote(
-          KeywordSlipNote(run::ShownFile(disk_, run::kConfigFileName), line_number, *slip));
+      console_.Note(KeywordSlipNote(run::ShownFile(disk_, run::kConfigFileName), line_number, *slip));
     }
   }
 }

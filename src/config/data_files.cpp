@@ -15,7 +15,6 @@ using run::ValueOrStop;
 void CheckConfigFilePresent(platform::Disk& disk, run::Console& console) {
   platform::TextReader config_file(disk, kConfigBufferSize);
   platform::Status opened = config_file.Open(run::kConfigFileName);
-  run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
     run::StopWithMessage(
         console, "No Configfile found -- aborting",
@@ -49,7 +48,6 @@ void FindDataDirectory(platform::Environment& environment, run::Console& console
 void ReadBbsConfigThrough(platform::Disk& disk, run::Console& console, const std::string& path) {
   platform::RecordFile bbs_config(disk, kBbsConfigRecordSize);
   platform::Status opened = bbs_config.Open(path);
-  run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
     const bool missing =
         opened.error() == platform::kFileNotFound || opened.error() == platform::kPathNotFound;

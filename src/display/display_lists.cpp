@@ -68,12 +68,10 @@ std::string SeparatorFor(const shared::Settings& settings) {
 // The one of the `kept` files that `name` names, under whatever spelling:
 // creating a display list there would empty it. A file that cannot be told
 // apart counts as one of them. Nothing when `name` is none of them.
-std::optional<std::string_view> KeptFileNamed(platform::Disk& disk, run::Console& console,
-                                              const std::string& name,
+std::optional<std::string_view> KeptFileNamed(platform::Disk& disk, const std::string& name,
                                               std::span<const std::string_view> kept) {
   for (std::string_view file : kept) {
     auto same = disk.SameFile(name, file);
-    run::StopIfInterrupted(console, same.status());
     if (!same.ok() || *same) {
       return file;
     }
@@ -144,7 +142,7 @@ void DisplayLists::CreateList(List& list, std::span<const std::string_view> kept
     why = "darudazo: " + shown +
           ": not written as the ASCII display list: it is the ANSI display list's file; give each list a "
           "name of its own (ANSIPATH, ASCIIPATH)";
-  } else if (std::optional<std::string_view> kept_file = KeptFileNamed(disk_, console_, name, kept)) {
+  } else if (std::optional<std::string_view> kept_file = KeptFileNamed(disk_, name, kept)) {
     why = "darudazo: " + shown + ": not written as the " + std::string(list.which) + " display list: it is " +
           run::ShownFile(disk_, *kept_file) +
           ", which the run reads or keeps; give each list a name of its own (ANSIPATH, ASCIIPATH)";
@@ -155,7 +153,6 @@ void DisplayLists::CreateList(List& list, std::span<const std::string_view> kept
       in_use.push_back(ansi.file.temporary());
     }
     platform::Status status = list.file.Open(name, in_use);
-    run::StopIfInterrupted(console_, status);
     if (status.ok()) {
       NoteHowWritten(list);
     } else {
@@ -169,7 +166,7 @@ void DisplayLists::CreateList(List& list, std::span<const std::string_view> kept
     console_.SetColour(run::kLightCyan);
     console_.WriteLine(list.problem);
     console_.SetColour(run::kCyan);
-    console_.terminal().WriteNote(why + "; the display lists are off for this run");
+    console_.Note(why + "; the display lists are off for this run");
     enabled_ = false;
   }
 }
@@ -227,21 +224,19 @@ void DisplayLists::NoteHowWritten(const List& list) {
         last && !file.temporary().empty()
             ? "; it is written under " + run::ShownFile(disk_, file.temporary()) + " instead"
             : "";
-    console_.terminal().WriteNote("darudazo: " + run::ShownFile(disk_, passed.name) +
-                                  ": not used as the temporary name of " +
-                                  run::ShownFile(disk_, NameOf(list)) + ", the " + std::string(list.which) +
-                                  " display list: " + TakenByText(passed.taken_by) + instead);
+    console_.Note("darudazo: " + run::ShownFile(disk_, passed.name) + ": not used as the temporary name of " +
+                  run::ShownFile(disk_, NameOf(list)) + ", the " + std::string(list.which) +
+                  " display list: " + TakenByText(passed.taken_by) + instead);
   }
   NoteInPlace(list);
 }
 
 void DisplayLists::NoteInPlace(const List& list) {
   if (list.file.way() == platform::ReplacingWay::kInPlace) {
-    console_.terminal().WriteNote(
-        "darudazo: " + run::ShownFile(disk_, NameOf(list)) + ": the " + std::string(list.which) +
-        " display list is written in place at the end of the run, not replaced by a "
-        "rename: " +
-        InPlaceText(list.file));
+    console_.Note("darudazo: " + run::ShownFile(disk_, NameOf(list)) + ": the " + std::string(list.which) +
+                  " display list is written in place at the end of the run, not replaced by a "
+                  "rename: " +
+                  InPlaceText(list.file));
   }
 }
 

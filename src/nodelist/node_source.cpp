@@ -23,9 +23,6 @@ void NodeSource::Open() {
   // reader asks for its bytes: the member is never unpacked anywhere.
   if (archive_member_) {
     platform::ArchiveOpening opening = archive_.emplace(disk_).Open(nodelist_path_, *archive_member_);
-    if (opening.outcome == platform::ArchiveOutcome::kDiskError) {
-      run::StopIfInterrupted(console_, platform::Status(opening.error, opening.error_cause));
-    }
     if (!opening.ok()) {
       run::AbortNotFound(console_, nodelist_path_,
                          "darudazo: " + run::ShownFile(disk_, nodelist_path_) + ": cannot read " +
@@ -37,7 +34,6 @@ void NodeSource::Open() {
     reader_.Open(*archive_);
   } else {
     platform::Status opened = reader_.Open(nodelist_path_);
-    run::StopIfInterrupted(console_, opened);
     if (!opened.ok()) {
       run::AbortNotFound(
           console_, nodelist_path_,
@@ -51,7 +47,7 @@ void NodeSource::Open() {
   // question the disk cannot answer is no reason to say more or to stop.
   platform::Result<bool> from_terminal = reader_.ReadsTerminal();
   if (from_terminal.ok() && *from_terminal) {
-    console_.terminal().WriteNote(
+    console_.Note(
         TerminalInputHint(nodelist_path_.empty() ? std::string() : run::ShownFile(disk_, nodelist_path_)));
   }
   reading_.emplace(disk_, console_, nodelist_path_, archive_ ? &*archive_ : nullptr);
@@ -111,14 +107,13 @@ NetSearch NodeSource::Finish() {
   }
   // The hints go to the standard error: the console of the run stays as it
   // is.
-  platform::Terminal& terminal = console_.terminal();
   if (!search_.found) {
-    terminal.WriteNote(MissingNetHint(settings_, NamedInHints(), search_));
+    console_.Note(MissingNetHint(settings_, NamedInHints(), search_));
     if (std::optional<std::string> outcome = NetNotFoundLine(settings_, NamedInHints(), search_)) {
-      terminal.WriteNote(*outcome);
+      console_.Note(*outcome);
     }
   } else if (listed_end_ && !shared::HasPhoneNumber(listed_end_->phone_number)) {
-    terminal.WriteNote(ListedPlaceholderHint(settings_, NamedInHints(), *listed_end_));
+    console_.Note(ListedPlaceholderHint(settings_, NamedInHints(), *listed_end_));
   }
   // The rest of a plain nodelist is never read.
   run::StopOnError(console_, reader_.Close(), run::FileAction{disk_, nodelist_path_, "cannot close"});

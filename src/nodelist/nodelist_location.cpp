@@ -45,11 +45,10 @@ std::string CandidateName(std::string_view name, std::size_t dot, int day_number
 // The nodelist at `path`, open, or nothing when it does not open for
 // reading: a directory or an unreadable file counts as missing. `opened`
 // tells why it did not open.
-std::unique_ptr<platform::TextReader> OpenNodelist(platform::Disk& disk, run::Console& console,
-                                                   const std::string& path, platform::Status& opened) {
+std::unique_ptr<platform::TextReader> OpenNodelist(platform::Disk& disk, const std::string& path,
+                                                   platform::Status& opened) {
   auto reader = std::make_unique<platform::TextReader>(disk, kProbeBufferSize);
   opened = reader->Open(path);
-  run::StopIfInterrupted(console, opened);
   if (!opened.ok()) {
     return nullptr;
   }
@@ -103,7 +102,7 @@ class NodelistSearch {
   // tells why the file itself did not open.
   std::optional<Found> Week(const std::string& plain_path, platform::Status& opened) {
     tried_.push_back(plain_path);
-    if (auto text = OpenNodelist(disk_, console_, plain_path, opened)) {
+    if (auto text = OpenNodelist(disk_, plain_path, opened)) {
       return Found{plain_path, std::move(text), nullptr};
     }
     if (!settings_.unpack) {
@@ -150,7 +149,7 @@ class NodelistSearch {
       }
       if (!match.archive) {
         platform::Status opened;
-        if (auto text = OpenNodelist(disk_, console_, path, opened)) {
+        if (auto text = OpenNodelist(disk_, path, opened)) {
           NoteNewest(path, match);
           return Found{path, std::move(text), nullptr};
         }
@@ -251,7 +250,6 @@ class NodelistSearch {
       return std::nullopt;
     }
     auto names = disk_.ListDirectory(directory);
-    run::StopIfInterrupted(console_, names.status());
     if (names.ok() || names.error() != platform::kPathNotFound) {
       return std::nullopt;
     }
@@ -275,7 +273,6 @@ class NodelistSearch {
       return nullptr;
     }
     auto kind = disk_.KindOf(path);
-    run::StopIfInterrupted(console_, kind.status());
     if (!kind.ok() || kind.value().type != platform::FileType::kRegular) {
       return nullptr;
     }
@@ -285,7 +282,6 @@ class NodelistSearch {
       NoteReading(path, *archive);
       return archive;
     }
-    StopIfInterrupted(opening);
     StopIfNoPlugin(path, opening);
     if (opening.outcome == platform::ArchiveOutcome::kNotAnArchive) {
       run::StopOnError(console_, archive->Close(), run::FileAction{disk_, path, "cannot close"});
@@ -308,7 +304,6 @@ class NodelistSearch {
     if (opening.ok()) {
       return archive;
     }
-    StopIfInterrupted(opening);
     StopIfNoPlugin(path, opening);
     if (opening.outcome == platform::ArchiveOutcome::kNotAnArchive) {
       run::StopOnError(console_, archive->Close(), run::FileAction{disk_, path, "cannot close"});
@@ -316,12 +311,6 @@ class NodelistSearch {
     Note("darudazo: " + run::ShownFile(disk_, path) +
          ": cannot read a nodelist from it: " + run::Printable(opening.Description()) + "; passed over");
     return nullptr;
-  }
-
-  void StopIfInterrupted(const platform::ArchiveOpening& opening) {
-    if (opening.outcome == platform::ArchiveOutcome::kDiskError) {
-      run::StopIfInterrupted(console_, platform::Status(opening.error, opening.error_cause));
-    }
   }
 
   // Without the plugin every archive fails alike: passing this one over
@@ -345,7 +334,6 @@ class NodelistSearch {
   // the line of the stop names the files looked for in it.
   std::vector<std::string> Listing(const std::string& directory) {
     auto names = disk_.ListDirectory(directory);
-    run::StopIfInterrupted(console_, names.status());
     if (!names.ok()) {
       if (names.error() != platform::kPathNotFound) {
         Note(run::FileProblemLine({disk_, directory.empty() ? std::string_view(".") : directory,
@@ -362,7 +350,7 @@ class NodelistSearch {
                        [&path](const std::string& tried) { return SameNameIgnoringCase(tried, path); });
   }
 
-  void Note(const std::string& line) { console_.terminal().WriteNote(line); }
+  void Note(const std::string& line) { console_.Note(line); }
   void NoteReading(const std::string& path, const platform::ArchiveReader& archive) {
     Note("darudazo: reading " + run::Printable(archive.member_name()) + " from " +
          run::ShownFile(disk_, path) + " (" + run::Printable(archive.format_name()) + ")");
@@ -449,7 +437,7 @@ void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::S
   // UNPACK, and says so.
   shared::Settings settings = configured;
   if (settings.unpack && !platform::BuildReadsArchives()) {
-    console.terminal().WriteNote(
+    console.Note(
         "darudazo: UNPACK in darudazo.cfg: this build of darudazo reads no archives (it was built without "
         "libarchive), so only plain nodelists are looked for");
     settings.unpack = false;
@@ -467,7 +455,7 @@ void LocateNodelist(platform::Disk& disk, run::Console& console, const shared::S
       }
     }
     platform::Status opened;
-    std::unique_ptr<platform::TextReader> reader = OpenNodelist(disk, console, path, opened);
+    std::unique_ptr<platform::TextReader> reader = OpenNodelist(disk, path, opened);
     if (!reader) {
       run::StopWithMessage(console, "Unable to access: " + path + " -- aborting",
                            NamedNodelistMissing(disk, settings, search, path, opened));

@@ -236,6 +236,10 @@ TEST(LocateNodelist, EveryOperationOfTheArchiveSearchMayFail) {
       LocationRun location({1993, 4, 14, 3}, "nodes\\", "NODELIST.???");
       prepare(location);
       location.faults.FailAt(failing, error);
+      // An interrupted call is what the arrival of a break does.
+      if (error == platform::kInterrupted) {
+        location.faults.WhenFired([&location] { location.terminal.BreakNow(); });
+      }
       std::optional<int> stop = location.Locate();
       const auto& operation = location.faults.operations()[failing - 1];
       kinds.insert(operation.kind);

@@ -16,11 +16,6 @@ void Console::CheckBreak() {
   }
 }
 
-void Console::StopForBreak() {
-  platform::Break taken = terminal_.TakeBreak();
-  StopFor(taken ? taken : platform::Break{platform::BreakKind::kKeyboard, 0, "SIGINT"});
-}
-
 void Console::StopFor(const platform::Break& taken) {
   if (taken.kind == platform::BreakKind::kSignal) {
     terminal_.WriteNote("darudazo: stopped by " + std::string(taken.signal_name));
@@ -38,9 +33,7 @@ void Console::Check(platform::Status status, SourcePlace where) {
   if (!status.ok()) {
     // A write that the output kept waiting until a break or a stop signal
     // came ends the run as for the break.
-    if (status.error() == platform::kInterrupted) {
-      StopForBreak();
-    }
+    CheckBreak();
     terminal_.WriteNote("darudazo: standard output: cannot write the console: " +
                         platform::CauseText(status));
     FileErrorStop(terminal_, status.error(), where);
@@ -48,6 +41,11 @@ void Console::Check(platform::Status status, SourcePlace where) {
 }
 
 void Console::SetColour(platform::TextColour colour) { terminal_.SetColour(colour); }
+
+void Console::Note(std::string_view line) {
+  CheckBreak();
+  terminal_.WriteNote(line);
+}
 
 void Console::Write(std::string_view text, SourcePlace where) {
   CheckBreak();

@@ -31,11 +31,20 @@ class Console {
   void EmptyLine(SourcePlace where = SourcePlace::current());
   void ClearScreen(SourcePlace where = SourcePlace::current());
 
+  // One line on the standard error in the run's course (a hint, a waiting
+  // line): like a console line, it first acts on a pending break or stop
+  // signal, so that what a call that the break cut short failed to do is
+  // never reported.
+  void Note(std::string_view line);
+
   platform::Terminal& terminal() { return terminal_; }
 
-  // Ends the run for the break or stop signal that ended a blocked call; as
-  // for a break when none is pending any more.
-  [[noreturn]] void StopForBreak();
+  // Ends the run for a pending break or stop signal, if one has come. The
+  // one place that asks, besides every console operation and Note: a call
+  // that a break ended (a wait for a pipe, a FIFO, a lock, the console)
+  // fails with the host's EINTR, and whatever the run does next is a
+  // console operation, a note or a stop, which asks first.
+  void StopIfBreakPending() { CheckBreak(); }
   // Ends the run when a stop signal (not a break) has arrived: between two
   // records, so that a stop signal takes effect after the record being
   // written, however long the run still has to go without a console line.

@@ -59,10 +59,11 @@ std::string RuntimeErrorReport(platform::ErrorNumber number, SourcePlace where) 
 }
 
 void FileErrorStop(platform::Terminal& terminal, platform::ErrorNumber number, SourcePlace where) {
-  // A name taken where a file was to be made anew is no number of the
-  // run's exit codes: like every other failure of the host that has none,
-  // it is access denied.
-  if (number == platform::kFileExists) {
+  // A name taken where a file was to be made anew, and a call cut short
+  // (with no break pending any more), are no numbers of the run's exit
+  // codes: like every other failure of the host that has none, they are
+  // access denied.
+  if (number == platform::kFileExists || number == platform::kInterrupted) {
     number = platform::kAccessDenied;
   }
   // The report is the last word of the run; if even it cannot be written,
@@ -95,15 +96,11 @@ std::string FileProblemLine(const FileAction& action, const platform::Status& st
 }
 
 void StopOnFailure(Console& console, platform::Status status, const FileAction& action, SourcePlace where) {
-  StopIfInterrupted(console, status);
+  // A call that a break or stop signal cut short is the break's, not a
+  // failure of the file.
+  console.StopIfBreakPending();
   console.terminal().WriteNote(FileProblemLine(action, status));
   FileErrorStop(console.terminal(), status.error(), where);
-}
-
-void StopIfInterrupted(Console& console, platform::Status status) {
-  if (status.error() == platform::kInterrupted) {
-    console.StopForBreak();
-  }
 }
 
 }  // namespace run

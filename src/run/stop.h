@@ -109,8 +109,8 @@ std::string FileProblemLine(const FileAction& action, const platform::Status& st
 [[noreturn]] void StopOnFailure(Console& console, platform::Status status, const FileAction& action,
                                 SourcePlace where);
 // Ends the run unless `status` is ok: through FileErrorStop, after the line
-// on the standard error that names the file, what was done and why; a call
-// that a break or stop signal ended ends the run as for the break.
+// on the standard error that names the file, what was done and why; while a
+// break or stop signal is pending, as for it (the call failed for it).
 inline void StopOnError(Console& console, platform::Status status, const FileAction& action,
                         SourcePlace where = SourcePlace::current()) {
   // Inline, since it follows every file operation of a run: an ok status
@@ -119,9 +119,6 @@ inline void StopOnError(Console& console, platform::Status status, const FileAct
     StopOnFailure(console, status, action, where);
   }
 }
-// Ends the run as for the break when a break or stop signal ended the call;
-// for the failures that a step handles itself.
-void StopIfInterrupted(Console& console, platform::Status status);
 // The value, or the end of the run as StopOnError ends it.
 template <typename T>
 T ValueOrStop(Console& console, platform::Result<T> result, const FileAction& action,

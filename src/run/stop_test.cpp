@@ -90,21 +90,39 @@ TEST(StopOnError, NamesTheFileWhatWasDoneAndWhy) {
   }
 }
 
-// A call that a break ended is no file error: no report, and the line of
-// the break.
-TEST(StopOnError, AnInterruptedCallStopsAsForTheBreak) {
+// A call that failed while a break is pending failed for the break: no file
+// error, no report, and the line of the break; whatever the failure was.
+// Without one pending, the failure is the file's.
+TEST(StopOnError, ACallThatFailsWhileABreakIsPendingStopsAsForTheBreak) {
+  for (platform::Status status : {platform::Status(platform::kInterrupted, platform::HostCause(EINTR)),
+                                  platform::Status(platform::kAccessDenied, platform::HostCause(EINTR)),
+                                  platform::Status(platform::kDiskReadError)}) {
+    SCOPED_TRACE(status.error());
+    platform::MemoryTerminal terminal;
+    Console console(terminal);
+    platform::MemoryDisk disk;
+    terminal.BreakNow();
+    try {
+      StopOnError(console, status, FileAction{disk, "x", "cannot read"});
+      FAIL() << "StopOnError returned";
+    } catch (const Stop& stop) {
+      EXPECT_EQ(stop.exit_code(), kBreakExitCode);
+    }
+    EXPECT_EQ(terminal.notes(), "darudazo: stopped by a break (SIGINT, Ctrl-C)\n");
+    EXPECT_EQ(terminal.standard_output(), "");
+    EXPECT_EQ(terminal.text(), "^C\n");
+  }
   platform::MemoryTerminal terminal;
   Console console(terminal);
   platform::MemoryDisk disk;
   try {
-    StopOnError(console, platform::Status(platform::kInterrupted), FileAction{disk, "x", "cannot read"});
+    StopOnError(console, platform::Status(platform::kInterrupted, platform::HostCause(EINTR)),
+                FileAction{disk, "x", "cannot read"});
     FAIL() << "StopOnError returned";
   } catch (const Stop& stop) {
-    EXPECT_EQ(stop.exit_code(), kBreakExitCode);
+    EXPECT_EQ(stop.exit_code(), platform::kAccessDenied);
   }
-  EXPECT_EQ(terminal.notes(), "darudazo: stopped by a break (SIGINT, Ctrl-C)\n");
-  EXPECT_EQ(terminal.standard_output(), "");
-  EXPECT_EQ(terminal.text(), "^C\n");
+  EXPECT_EQ(terminal.notes(), "darudazo: x: cannot read: Interrupted system call\n");
 }
 
 TEST(FileErrorStop, ReportsOnStandardOutputAndEndsWithTheNumber) {

@@ -46,6 +46,9 @@ bool FaultInjectingDisk::Count(std::string kind, std::string path, OpenMode mode
     return false;
   }
   fired_ = true;
+  if (when_fired_) {
+    when_fired_();
+  }
   return true;
 }
 

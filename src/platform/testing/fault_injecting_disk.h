@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ class FaultInjectingDisk : public Disk {
 
   // Makes operation number `index` fail; 0 injects nothing.
   void FailAt(std::uint64_t index, ErrorNumber error, Fault fault = Fault::kError);
+  // Done when the chosen operation is reached, before it fails: what comes
+  // with the failure, such as the break whose arrival cuts a wait short.
+  void WhenFired(std::function<void()> when_fired) { when_fired_ = std::move(when_fired); }
   // The cause an injected error carries: the host's errno value that gives
   // the error number (ENOENT for 2 and 3, EMFILE for 4, EACCES for 5, EEXIST
   // for 80, ENOSPC for 101, EINTR for an interruption), "not open" for 103,
@@ -105,6 +109,7 @@ class FaultInjectingDisk : public Disk {
   ErrorNumber error_ = kNoError;
   Fault fault_ = Fault::kError;
   bool fired_ = false;
+  std::function<void()> when_fired_;
   std::vector<Operation> operations_;
   std::vector<std::pair<FileHandle, std::string>> paths_;
 };

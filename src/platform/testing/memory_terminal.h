@@ -33,6 +33,11 @@ class MemoryTerminal : public Terminal {
     break_at_ = operation;
     break_ = with;
   }
+  // A break (or the given stop signal) arrives now: the next console
+  // operation takes it.
+  void BreakNow(Break with = {BreakKind::kKeyboard, SIGINT, "SIGINT"}) {
+    BreakAtOperation(operations_ + 1, with);
+  }
 
   void SetColour(TextColour colour) override;
   Status Write(std::string_view cp437_text) override;
