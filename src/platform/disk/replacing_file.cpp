@@ -120,12 +120,12 @@ Status ReplacingFile::Start(const std::string& path, std::span<const std::string
     return GoInPlace(InPlaceReason::kSymbolicLink);
   }
   if (exists) {
-    auto links = disk_.LinkCount(*old_);
-    if (!links.ok()) {
-      return Interrupted(links.status()) ? links.status()
-                                         : GoInPlace(InPlaceReason::kUnknown, links.status());
+    auto opened = disk_.KindOfOpen(*old_);
+    if (!opened.ok()) {
+      return Interrupted(opened.status()) ? opened.status()
+                                          : GoInPlace(InPlaceReason::kUnknown, opened.status());
     }
-    if (*links > 1) {
+    if (opened.value().more_names) {
       return GoInPlace(InPlaceReason::kHardLinks);
     }
   }
