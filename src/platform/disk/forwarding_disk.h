@@ -57,7 +57,9 @@ class ForwardingDisk : public Disk {
   Result<std::optional<int>> LockHolder(FileHandle file) override { return inner_.LockHolder(file); }
   Status Sync(FileHandle file) override { return inner_.Sync(file); }
   Result<FileKind> KindOfOpen(FileHandle file) override { return inner_.KindOfOpen(file); }
-  Status CopyAttributes(FileHandle file, FileHandle from) override { return inner_.CopyAttributes(file, from); }
+  Status CopyAttributes(FileHandle file, FileHandle from) override {
+    return inner_.CopyAttributes(file, from);
+  }
   Status Close(FileHandle file) override { return inner_.Close(file); }
 
  protected:

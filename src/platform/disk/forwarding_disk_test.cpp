@@ -51,9 +51,9 @@ TEST(ForwardingDisk, HandsEveryCallOnAsItIs) {
   EXPECT_TRUE(disk.Close(*handle).ok());
 
   const std::vector<std::string> expected = {
-      "open",   "read",          "write",      "seek",           "size",   "truncate", "append",
-      "lock",   "sync",          "samefile",   "kindof",         "kindofopen", "mayreplace",
-      "owner",  "copyattributes", "rename",    "remove",         "syncdirectory", "list", "close"};
+      "open",           "read",   "write",    "seek",          "size",       "truncate",   "append",
+      "lock",           "sync",   "samefile", "kindof",        "kindofopen", "mayreplace", "owner",
+      "copyattributes", "rename", "remove",   "syncdirectory", "list",       "close"};
   std::vector<std::string> kinds;
   for (const auto& operation : recorded.operations()) {
     kinds.push_back(operation.kind);

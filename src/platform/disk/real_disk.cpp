@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/host_failure.h"
 #include "platform/stop_signals.h"
 
 namespace platform {
@@ -111,32 +112,6 @@ Status SyncDirectoryDescriptor(int directory) {
   }
   return {};
 }
-
-}  // namespace
-
-ErrorNumber ErrorNumberFor(int host_errno) {
-  switch (host_errno) {
-    case ENOENT:
-      return kFileNotFound;
-    case ENOTDIR:
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case EBADF:
-      return kFileNotOpen;
-    case EEXIST:
-      return kFileExists;
-    default:
-      // Permission, read-only file systems, directories and every other
-      // host failure read as "access denied".
-      return kAccessDenied;
-  }
-}
-
-Status HostFailure(int host_errno) { return Status(ErrorNumberFor(host_errno), HostCause(host_errno)); }
-
-namespace {
 
 // The failure of a call on the open file's descriptor: a standard stream
 // that was closed at the start has none.

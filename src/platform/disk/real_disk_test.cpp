@@ -1601,24 +1601,5 @@ TEST_F(RealDiskTest, LockHolderIsTheProcessThatHoldsTheLock) {
   EXPECT_TRUE(disk_.Close(*handle).ok());
 }
 
-TEST(ErrorNumberFor, HostErrorsMapToDosNumbers) {
-  testing_support::TempDir temp;
-  struct Mapping {
-    int host_errno;
-    ErrorNumber expected;
-  };
-  const std::vector<Mapping> mappings = {
-      {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound}, {EMFILE, kTooManyOpenFiles},
-      {ENFILE, kTooManyOpenFiles}, {EACCES, kAccessDenied},  {EPERM, kAccessDenied},
-      {EROFS, kAccessDenied},      {EISDIR, kAccessDenied},  {EIO, kAccessDenied},
-      {ELOOP, kAccessDenied},      {EBADF, kFileNotOpen},    {EINVAL, kAccessDenied},
-      {EEXIST, kFileExists},
-  };
-  for (const Mapping& mapping : mappings) {
-    SCOPED_TRACE(std::string("errno ") + std::to_string(mapping.host_errno));
-    EXPECT_EQ(ErrorNumberFor(mapping.host_errno), mapping.expected);
-  }
-}
-
 }  // namespace
 }  // namespace platform
