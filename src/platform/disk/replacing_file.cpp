@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/ascii.h"
 #include "platform/disk/temporary_names.h"
 
 namespace platform {
@@ -63,10 +64,7 @@ bool NameOneFile(Disk& disk, std::string_view name, std::string_view other) {
   // Names not there yet: one file once the first is created, as a name is
   // found again in any letter case, through "." and "..".
   auto normal = [&disk](std::string_view path) {
-    std::string text = std::filesystem::path(disk.HostPath(path)).lexically_normal().string();
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
+    return LowerAscii(std::filesystem::path(disk.HostPath(path)).lexically_normal().string());
   };
   return normal(name) == normal(other);
 }

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <random>
 
+#include "platform/ascii.h"
+
 namespace platform {
 namespace {
 
@@ -24,15 +26,8 @@ std::string LastName(std::string_view path) {
 MemoryDisk::MemoryDisk() { directories_.insert(""); }
 
 std::string MemoryDisk::Key(std::string_view path) const {
-  std::string folded(path);
-  for (char& c : folded) {
-    if (c == '\\') {
-      c = '/';
-    }
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
+  std::string folded = LowerAscii(path);
+  std::replace(folded.begin(), folded.end(), '\\', '/');
   std::string key;
   bool started = false;  // whether key holds a component, even an empty one
   for (std::size_t start = 0; start <= folded.size();) {
