@@ -4,30 +4,20 @@
 #include <filesystem>
 
 #include "platform/ascii.h"
+#include "platform/disk/file_contents.h"
 #include "platform/disk/temporary_names.h"
 
 namespace platform {
 
 namespace {
 
-// The bytes of the open file from its start, read at positions.
+// The bytes of the open file from its start.
 Result<std::string> ReadWhole(Disk& disk, FileHandle file) {
   Status sought = disk.Seek(file, 0);
   if (!sought.ok()) {
     return sought;
   }
-  std::string bytes;
-  std::string block(64 * 1024, '\0');
-  while (true) {
-    auto read = disk.Read(file, std::as_writable_bytes(std::span<char>(block)));
-    if (!read.ok()) {
-      return read.status();
-    }
-    if (*read == 0) {
-      return bytes;
-    }
-    bytes.append(block, 0, *read);
-  }
+  return ReadToEnd(disk, file);
 }
 
 // Writes `bytes` over the file from its start, cuts it to their length and
