@@ -146,7 +146,7 @@ std::string IssueName(const std::string& name, int friday_day, int year) {
   std::size_t dot = name.find('.');
   std::string issue = name;
   issue.erase(dot + 1, 3);
-  char digits[8];
+  char digits[16];
   std::snprintf(digits, sizeof digits, "%03d", friday_day);
   return issue + digits;
 }
@@ -213,7 +213,7 @@ void CheckRun(const Input& input, const shared::Settings& settings, int exit_cod
       Violation("break without ^C at the end", console);
     }
   } else {
-    char digits[8];
+    char digits[16];
     std::snprintf(digits, sizeof digits, "%03d", exit_code);
     static const std::regex kPlace(" at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
     std::string expected_start = std::string("Runtime error ") + digits;

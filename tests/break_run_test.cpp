@@ -47,7 +47,7 @@ TEST(BreakDuringRun, EndsAtTheNextConsoleLineAndTakesBackWhatItAdded) {
           "Pvt,11,Private_Board,Munich,Pat_Doe,-Unpublished-,9600,CM\n"));
   // The private node's line: the run has taken the three systems and waits
   // for more.
-  ASSERT_TRUE(program.WaitForConsole("Private node dedected, skipping", 10s))
+  ASSERT_TRUE(program.WaitForConsole("Private node dedected, skipping        \n", 10s))
       << "the program did not take the three systems: " << program.Console();
 
   program.Signal(SIGINT);

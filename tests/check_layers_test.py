@@ -92,12 +92,56 @@ class CheckLayers(unittest.TestCase):
         })
         self.assertEqual(code, 0, output)
 
+    def test_the_parts_of_the_host_layer(self):
+        # A host layer in parts whose includes point one way, the doubles
+        # below nothing of the program.
+        parts = {
+            **CLEAN,
+            "platform/result.h": "#pragma once\n",
+            "platform/host.h": "#pragma once\n#include \"platform/disk/disk.h\"\n"
+                               "#include \"platform/terminal/terminal.h\"\n",
+            "platform/disk/disk.h": "#pragma once\n#include \"platform/result.h\"\n",
+            "platform/disk/disk_test.cpp": "#include \"platform/testing/memory_disk.h\"\n",
+            "platform/terminal/terminal.h": "#pragma once\n#include \"platform/result.h\"\n",
+            "platform/archive/reader.h": "#pragma once\n#include \"platform/disk/disk.h\"\n",
+            "platform/testing/memory_disk.h": "#pragma once\n#include \"platform/disk/disk.h\"\n",
+            "display/lists_test.cpp": "#include \"platform/testing/memory_disk.h\"\n",
+        }
+        code, output = run_check(parts)
+        self.assertEqual(code, 0, output)
+        self.assertIn("Parts of src/platform (part -> parts it includes):\n", output)
+        self.assertIn("  archive    -> disk\n", output)
+        self.assertIn("  disk       -> -\n", output)
+        self.assertIn("  testing    -> disk\n", output)
+
+        # (what is added to the tree in parts, a line the report must hold)
+        cases = [
+            ({"platform/disk/disk.h": "#pragma once\n#include \"platform/archive/reader.h\"\n"},
+             "circle of includes between the parts of src/platform: archive -> disk -> archive"),
+            ({"display/lists.cpp": "#include \"platform/testing/memory_disk.h\"\n"},
+             "display/lists.cpp: includes platform/testing/memory_disk.h, a double of the tests that only "
+             "tests link"),
+            ({"platform/disk/real_disk.cpp": "#include \"platform/testing/memory_disk.h\"\n"},
+             "platform/disk/real_disk.cpp: includes platform/testing/memory_disk.h, a double of the tests "
+             "that only tests link"),
+            ({"platform/result.h": "#pragma once\n#include \"platform/disk/disk.h\"\n"},
+             "platform/result.h: the root of src/platform includes its part disk (only platform/host.h "
+             "gathers the parts)"),
+        ]
+        for added, reason in cases:
+            with self.subTest(reason=reason):
+                code, output = run_check({**parts, **added})
+                self.assertEqual(code, 1, output)
+                self.assertIn("  " + reason + "\n", output)
+
     def test_the_programs_own_sources_pass(self):
         result = subprocess.run([sys.executable, str(SCRIPT), str(SOURCE_DIR / "src")], capture_output=True,
                                 text=True)
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertIn("  platform   -> -\n", result.stdout)
         self.assertIn("  shared     -> -\n", result.stdout)
+        # The disk needs no other part of the host layer.
+        self.assertIn("  disk       -> -\n", result.stdout)
 
 
 if __name__ == "__main__":

@@ -38,117 +38,6 @@ constexpr std::size_t kRecordSize = 345;
 // Only the footer of a display list holds this text.
 constexpr std::string_view kFooterText = "Press enter to finish view";
 
-// A disk that notes how much the console has shown at each of its
-// operations: the console that a run stopped at that operation must leave.
-class ConsoleMarkingDisk : public platform::Disk {
- public:
-  ConsoleMarkingDisk(platform::Disk& inner, const platform::MemoryTerminal& terminal)
-      : inner_(inner), terminal_(terminal) {}
-
-  const std::vector<std::size_t>& marks() const { return marks_; }
-
-  platform::Result<platform::FileHandle> Open(std::string_view path, platform::OpenMode mode) override {
-    Mark();
-    return inner_.Open(path, mode);
-  }
-  platform::Result<std::size_t> Read(platform::FileHandle file, std::span<std::byte> buffer) override {
-    Mark();
-    return inner_.Read(file, buffer);
-  }
-  platform::Result<std::size_t> Write(platform::FileHandle file, std::span<const std::byte> data) override {
-    Mark();
-    return inner_.Write(file, data);
-  }
-  platform::Status Seek(platform::FileHandle file, std::uint64_t offset) override {
-    Mark();
-    return inner_.Seek(file, offset);
-  }
-  platform::Result<std::uint64_t> Size(platform::FileHandle file) override {
-    Mark();
-    return inner_.Size(file);
-  }
-  platform::Status Truncate(platform::FileHandle file, std::uint64_t size) override {
-    Mark();
-    return inner_.Truncate(file, size);
-  }
-  platform::Result<std::size_t> Append(platform::FileHandle file, std::span<const std::byte> data) override {
-    Mark();
-    return inner_.Append(file, data);
-  }
-  platform::Result<bool> Lock(platform::FileHandle file, platform::LockWait wait) override {
-    Mark();
-    return inner_.Lock(file, wait);
-  }
-  platform::Status Sync(platform::FileHandle file) override {
-    Mark();
-    return inner_.Sync(file);
-  }
-  platform::Result<bool> SameFile(std::string_view path, std::string_view other) override {
-    Mark();
-    return inner_.SameFile(path, other);
-  }
-  platform::Status Close(platform::FileHandle file) override {
-    Mark();
-    return inner_.Close(file);
-  }
-  platform::Status Rename(std::string_view from, std::string_view to) override {
-    Mark();
-    return inner_.Rename(from, to);
-  }
-  platform::Status Remove(std::string_view path) override {
-    Mark();
-    return inner_.Remove(path);
-  }
-  platform::Status SyncDirectoryOf(std::string_view path) override {
-    Mark();
-    return inner_.SyncDirectoryOf(path);
-  }
-  platform::Result<platform::FileKind> KindOf(std::string_view path) override {
-    Mark();
-    return inner_.KindOf(path);
-  }
-  platform::Result<platform::FileKind> KindOfOpen(platform::FileHandle file) override {
-    Mark();
-    return inner_.KindOfOpen(file);
-  }
-  platform::Result<bool> MayCreateIn(std::string_view path) override {
-    Mark();
-    return inner_.MayCreateIn(path);
-  }
-  platform::Result<bool> MayReplace(std::string_view path) override {
-    Mark();
-    return inner_.MayReplace(path);
-  }
-  platform::Result<bool> OwnedByThisUser(std::string_view path) override {
-    Mark();
-    return inner_.OwnedByThisUser(path);
-  }
-  platform::Result<std::uint64_t> LinkCount(platform::FileHandle file) override {
-    Mark();
-    return inner_.LinkCount(file);
-  }
-  platform::Status CopyAttributes(platform::FileHandle file, platform::FileHandle from) override {
-    Mark();
-    return inner_.CopyAttributes(file, from);
-  }
-  std::string HostPath(std::string_view dos_path) const override { return inner_.HostPath(dos_path); }
-  platform::Result<bool> IsTerminal(platform::FileHandle file) override { return inner_.IsTerminal(file); }
-  platform::Result<std::optional<int>> LockHolder(platform::FileHandle file) override {
-    return inner_.LockHolder(file);
-  }
-  platform::Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override {
-    Mark();
-    return inner_.ListDirectory(dos_directory);
-  }
-
- private:
-  void Mark() { marks_.push_back(terminal_.text().size()); }
-
-  platform::Disk& inner_;
-  const platform::MemoryTerminal& terminal_;
-  std::vector<std::size_t> marks_;
-};
-
 // The files and settings of one run.
 struct Scenario {
   std::string name;
@@ -290,9 +179,13 @@ RunResult RunScenario(const Scenario& scenario, DiskKind kind = DiskKind::kMemor
   }
   platform::Disk& disk = real ? static_cast<platform::Disk&>(*real) : memory;
   platform::MemoryTerminal terminal;
-  ConsoleMarkingDisk marking(disk, terminal);
-  FaultInjectingDisk faults(marking);
+  FaultInjectingDisk faults(disk);
   faults.FailAt(fail_at, error, fault);
+  // How much the console has shown at each operation: the console that a
+  // run stopped at that operation must leave.
+  std::vector<std::size_t> console_marks;
+  faults.WatchOperations(
+      [&](const FaultInjectingDisk::Operation&) { console_marks.push_back(terminal.text().size()); });
   platform::FixedClock clock(scenario.today);
   platform::MapEnvironment environment(scenario.variables);
   platform::Host host{faults, terminal, clock, environment};
@@ -313,7 +206,7 @@ RunResult RunScenario(const Scenario& scenario, DiskKind kind = DiskKind::kMemor
   }
   result.fault_fired = faults.fault_fired();
   result.operations = faults.operations();
-  result.console_marks = marking.marks();
+  result.console_marks = console_marks;
   return result;
 }
 
@@ -392,10 +285,16 @@ Expectation Expected(const Scenario& scenario, const std::vector<FaultInjectingD
   // Where a display list cannot be written under its temporary name, or
   // put into place by the rename, it is written in place instead, which
   // leaves the same bytes in the end, with a line that says so.
-  if (display_list && (operation.kind == "mayreplace" || operation.kind == "linkcount" ||
+  if (display_list && (operation.kind == "mayreplace" || operation.kind == "kindofopen" ||
                        operation.kind == "copyattributes" || operation.kind == "rename" ||
                        (operation.kind == "open" && temporary))) {
     return {Ending::kGoesOn, 0, "", true};
+  }
+  // Whether the nodelist is read from a terminal is asked only for the hint
+  // that says what the run waits for: a question the disk cannot answer
+  // changes nothing.
+  if (path.starts_with("NODES\\") && operation.kind == "kindofopen") {
+    return {Ending::kGoesOn, 0, ""};
   }
   // Last week's list, held open for the rename's sake, is closed once it
   // is replaced: nothing is left to go wrong.

@@ -326,7 +326,7 @@ TEST_F(TracedRun, StopAfterAppendsSyncsTheListTakenBackBeforeTheEnd) {
   // list, then a hub whose line tells that the run has taken them.
   const std::vector<Call> calls =
       Trace(NetInput(70, true) + Dos("Hub,100,Hub,Munich,Hub,49-89-1111,9600,CM\n"), SIGTERM,
-            "Administrative node (Hub), skipping");
+            "Administrative node (Hub), skipping    \n");
   if (!skip_reason_.empty()) {
     GTEST_SKIP() << skip_reason_;
   }

@@ -385,9 +385,13 @@ TEST(TodaysListsWithWholeNet, ARunAfterASigintAddsTheWholeNet) {
   {
     RunningProgram program{ProgramStart(dir.path())};
     program.Feed(text.substr(0, private_node));
-    // A node without a phone number, after the net's first systems: the
-    // run is in its scan, and waits for more before the private node.
-    ASSERT_TRUE(program.WaitForConsole("No phone number, skipping", 10s)) << program.Console();
+    // The lines of the nodes before the private one, whole, with their
+    // ends (a break before a line's end would put the "^C" on it): the run
+    // has taken them, and waits for more.
+    const std::string no_phone = "No phone number, skipping              \n";
+    ASSERT_TRUE(program.WaitForConsole(
+        "Administrative node (Hub), skipping    \n" + no_phone + no_phone + no_phone, 10s))
+        << program.Console();
     program.Signal(SIGINT);
     // The next console line (at the latest the private node's) ends the
     // run for the break.

@@ -8,6 +8,7 @@
 #include "bbslist/list_journal.h"
 #include "bbslist/node_admission.h"
 #include "bbslist/record_fill.h"
+#include "platform/disk/file_contents.h"
 #include "run/stop.h"
 #include "shared/phone_number.h"
 
@@ -150,23 +151,15 @@ std::optional<std::vector<unsigned char>> BbsList::ReadJournal() {
     run::StopOnError(console_, opened.status(), reading);
   }
   // One byte more than a journal holds tells a longer file from a journal.
-  std::vector<unsigned char> bytes(kJournalSize + 1);
-  std::size_t size = 0;
-  while (size < bytes.size()) {
-    auto read = disk_.Read(*opened, std::as_writable_bytes(std::span(bytes)).subspan(size));
-    if (!read.ok()) {
-      (void)disk_.Close(*opened);
-      run::StopOnError(console_, read.status(), reading);
-    }
-    if (*read == 0) {
-      break;
-    }
-    size += *read;
+  platform::Result<std::string> read = platform::ReadToEnd(disk_, *opened, kJournalSize + 1);
+  if (!read.ok()) {
+    (void)disk_.Close(*opened);
+    run::StopOnError(console_, read.status(), reading);
   }
   run::StopOnError(console_, disk_.Close(*opened),
                    run::FileAction{disk_, journal_path_, "cannot close the journal"});
-  bytes.resize(size);
-  return bytes;
+  const std::string& bytes = read.value();
+  return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 std::optional<std::string> BbsList::MoveJournalAside() {

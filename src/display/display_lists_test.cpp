@@ -39,8 +39,9 @@ struct ListsRun : MemoryRun {
     shared::SetField(record, shared::kPhone, phone);
     lists.WriteEntry(record, {.is_non_cm = is_non_cm, .is_mail_only = is_mail_only});
   }
-  // What has been written of a list: under its temporary name until the
-  // list is done, then under its own.
+  // What the disk holds of a list: under its temporary name until the list
+  // is put in place, then under its own. A list's bytes reach the disk once
+  // it is done (Finish), or when its writer's buffer is full.
   std::string Ansi() const { return Written("varn.ans"); }
   std::string Ascii() const { return Written("varn.asc"); }
   std::string Written(const std::string& name) const {
@@ -55,6 +56,8 @@ struct ListsRun : MemoryRun {
 const std::string kDefaultHeaderAscii =
     Spaces(27) + "Nodes around here" + kCrLf + Spaces(27) + std::string(17, '\xC4') + kCrLf + kCrLf;
 const std::string kDefaultFooter = Spaces(22) + "Press enter to finish view\x01";
+// The end of a finished ASCII list: an empty line, then the footer.
+const std::string kDefaultAsciiEnd = kCrLf + kDefaultFooter;
 
 TEST(DisplayLists, LocalPrefixCutAndNonCmSystemLeftOutByteForByte) {
   ListsRun lists;
@@ -119,7 +122,8 @@ TEST(DisplayLists, EntryLineColumnsAndShownPhone) {
     ListsRun lists;
     lists.settings.my_zip = c.my_zip;
     lists.Add(c.name, c.sysop, c.phone);
-    EXPECT_EQ(lists.Ascii(), kDefaultHeaderAscii + c.line + kCrLf);
+    lists.lists.Finish();
+    EXPECT_EQ(lists.Ascii(), kDefaultHeaderAscii + c.line + kCrLf + kDefaultAsciiEnd);
   }
 }
 
@@ -180,12 +184,13 @@ TEST(DisplayLists, ConfiguredHeaderGetsItsOwnSeparator) {
     settings.header_line = Spaces(c.spaces) + c.header_text;
     lists.Add("A", "B", "1");
     lists.Add("C", "D", "2");
+    lists.lists.Finish();
     const std::string underline =
         c.header_text.empty() ? "" : Spaces(c.spaces) + std::string(c.header_text.size(), '\xC4');
     const std::string block = Spaces(c.spaces) + c.header_text + kCrLf + underline + kCrLf + kCrLf;
     const std::string entries = "   A" + Spaces(34) + "B" + Spaces(20) + "1" + kCrLf + "   C" + Spaces(34) +
                                 "D" + Spaces(20) + "2" + kCrLf;
-    EXPECT_EQ(lists.Ascii(), block + entries);
+    EXPECT_EQ(lists.Ascii(), block + entries + kDefaultAsciiEnd);
     EXPECT_TRUE(lists.Ansi().starts_with(kNormal + block + "   " + kBright + "A"));
     // The underline is the lists' own: the settings stay as they were.
     EXPECT_EQ(settings.separator_line, shared::DefaultSettings().separator_line);
@@ -234,8 +239,8 @@ TEST(DisplayLists, LastWeeksListsStayWholeUntilThisWeeksArePutInPlace) {
   lists.WriteEntry(record, {});
   EXPECT_EQ(memory.disk.Content("varn.ans"), "last week's ANSI list");
   EXPECT_EQ(memory.disk.Content("VARN.ASC"), "last week's ASCII list");
-  EXPECT_TRUE(memory.disk.Content("varn.$an").find("   \x1B[1;36;40mA") != std::string::npos);
   lists.Finish();
+  EXPECT_TRUE(memory.disk.Content("varn.$an").find("   \x1B[1;36;40mA") != std::string::npos);
   EXPECT_EQ(memory.disk.Content("varn.ans"), "last week's ANSI list");
   EXPECT_EQ(memory.disk.Content("VARN.ASC"), "last week's ASCII list");
   lists.PutInPlace();
@@ -266,9 +271,10 @@ TEST(DisplayLists, EveryFailingWriteSyncOrCloseEndsTheRun) {
     whole_run(dry);
     operations = dry.faults.operations().size();
   }
-  // 4 header writes, 2 for each entry, 2 footer writes, and a sync, a close,
-  // the rename into place and the sync of the directory for each list.
-  ASSERT_EQ(operations - creations, 4u + 4 + 2 + 4 * 2);
+  // For each list the write of its whole text (the header, 2 entries and
+  // the footer, held in its writer's buffer until then), a sync, a close,
+  // the rename into place and the sync of the directory.
+  ASSERT_EQ(operations - creations, 2u + 4 * 2);
   for (std::uint64_t point = creations + 1; point <= operations; ++point) {
     for (auto fault :
          {platform::FaultInjectingDisk::Fault::kError, platform::FaultInjectingDisk::Fault::kShortWrite}) {

@@ -1,13 +1,13 @@
 #include "nodelist/issue_names.h"
 
-#include <algorithm>
 #include <cstdio>
+
+#include "platform/ascii.h"
 
 namespace nodelist {
 
 namespace {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -26,8 +26,7 @@ PathParts SplitPath(std::string_view path) {
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+  return platform::EqualIgnoringAsciiCase(a, b);
 }
 
 std::string DayNumberText(int day_number) {

@@ -23,7 +23,8 @@ struct PathParts {
 };
 PathParts SplitPath(std::string_view path);
 
-// True when the names are equal but for the case of ASCII letters.
+// True when the names are equal but for the case of ASCII letters
+// (platform::EqualIgnoringAsciiCase).
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // A day of the year as issue names write it: three digits, zero-filled.

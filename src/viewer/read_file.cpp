@@ -1,7 +1,6 @@
 #include "viewer/read_file.h"
 
-#include <array>
-#include <cstddef>
+#include "platform/disk/file_contents.h"
 
 namespace viewer {
 
@@ -14,18 +13,10 @@ platform::Result<std::string> ReadWholeFile(platform::Disk& disk, std::string_vi
     return opened.status();
   }
   const platform::FileHandle file = *opened;
-  std::string content;
-  std::array<std::byte, 64 * 1024> buffer;
-  for (;;) {
-    auto got = disk.Read(file, buffer);
-    if (!got.ok()) {
-      (void)disk.Close(file);  // the read's error is the one to report
-      return got.status();
-    }
-    if (*got == 0) {
-      break;
-    }
-    content.append(reinterpret_cast<const char*>(buffer.data()), *got);
+  auto content = platform::ReadToEnd(disk, file);
+  if (!content.ok()) {
+    (void)disk.Close(file);  // the read's error is the one to report
+    return content;
   }
   if (platform::Status closed = disk.Close(file); !closed.ok()) {
     return closed;

@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -33,6 +36,10 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  if (::testing::Test::HasFailure()) {
+    std::fprintf(stderr, "TempDir: the failed test's folder is kept: %s\n", path_.c_str());
+    return;
+  }
   std::error_code ignored;
   // Tests make files read-only; give the owner write access back so that
   // everything can be removed.

@@ -20,7 +20,9 @@
 namespace testing_support {
 
 // A fresh temporary directory for one test, removed with everything in it
-// when the test ends.
+// when the test ends; kept when the test has failed by then, with a line on
+// the standard error that names it, so that what the test left can be
+// looked at.
 class TempDir {
  public:
   TempDir();

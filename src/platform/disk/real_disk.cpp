@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ascii.h"
+#include "platform/host_failure.h"
 #include "platform/stop_signals.h"
 
 namespace platform {
@@ -22,19 +24,6 @@ namespace {
 
 constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 bool EntryExists(const std::string& path) {
   struct stat info;
@@ -112,32 +101,6 @@ Status SyncDirectoryDescriptor(int directory) {
   return {};
 }
 
-}  // namespace
-
-ErrorNumber ErrorNumberFor(int host_errno) {
-  switch (host_errno) {
-    case ENOENT:
-      return kFileNotFound;
-    case ENOTDIR:
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case EBADF:
-      return kFileNotOpen;
-    case EEXIST:
-      return kFileExists;
-    default:
-      // Permission, read-only file systems, directories and every other
-      // host failure read as "access denied".
-      return kAccessDenied;
-  }
-}
-
-Status HostFailure(int host_errno) { return Status(ErrorNumberFor(host_errno), HostCause(host_errno)); }
-
-namespace {
-
 // The failure of a call on the open file's descriptor: a standard stream
 // that was closed at the start has none.
 Status FailureOn(int fd, int host_errno) {
@@ -159,7 +122,6 @@ RealDisk::RealDisk(std::filesystem::path working_directory, ClosedStandardStream
 
 RealDisk::~RealDisk() {
   for (auto& [handle, file] : files_) {
-    (void)Flush(file);
     if (!file.standard) {
       close(file.fd);
     }
@@ -350,7 +312,6 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   OpenFile& file = files_[handle];
   file.fd = fd;
   file.sequential = sequential;
-  file.write_behind = mode == OpenMode::kCreateWrite || mode == OpenMode::kCreateNewWrite;
   if (new_name) {
     file.new_in_directory = ParentOf(host_path);
   }
@@ -364,25 +325,6 @@ Result<RealDisk::OpenFile*> RealDisk::Find(FileHandle file) {
   }
   return &it->second;
 }
-
-Result<RealDisk::OpenFile*> RealDisk::FindFlushed(FileHandle file) {
-  auto found = Find(file);
-  if (!found.ok()) {
-    return found;
-  }
-  Status flushed = Flush(**found);
-  if (!flushed.ok()) {
-    return flushed;
-  }
-  return found;
-}
-
-namespace {
-
-// Text files are written behind a buffer of this size.
-constexpr std::size_t kWriteBehindBytes = 64 * 1024;
-
-}  // namespace
 
 Result<std::size_t> RealDisk::WriteThrough(OpenFile& file, std::span<const std::byte> data) {
   std::size_t written = 0;
@@ -419,23 +361,8 @@ Result<std::size_t> RealDisk::WriteThrough(OpenFile& file, std::span<const std::
   return written;
 }
 
-Status RealDisk::Flush(OpenFile& file) {
-  if (file.pending.empty()) {
-    return {};
-  }
-  // Taken as done whatever comes of it, as a write of the program's own
-  // would be; the buffer keeps its room for the next bytes.
-  const std::size_t size = file.pending.size();
-  auto written = WriteThrough(file, AsBytes(file.pending));
-  file.pending.clear();
-  if (!written.ok()) {
-    return written.status();
-  }
-  return *written < size ? ShortWriteStatus(written.cause()) : Status();
-}
-
 Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer) {
-  auto found = FindFlushed(file);
+  auto found = Find(file);
   if (!found.ok()) {
     return found.status();
   }
@@ -480,25 +407,7 @@ Result<std::size_t> RealDisk::Write(FileHandle file, std::span<const std::byte> 
   if (!placed.ok()) {
     return placed;
   }
-  if (!open_file.write_behind) {
-    return WriteThrough(open_file, data);
-  }
-  // The buffer never grows beyond its size: what would not fit sends it to
-  // the host first, and a write as large as the buffer goes through.
-  if (open_file.pending.size() + data.size() > kWriteBehindBytes) {
-    Status flushed = Flush(open_file);
-    if (!flushed.ok()) {
-      return flushed;
-    }
-  }
-  if (data.size() >= kWriteBehindBytes) {
-    return WriteThrough(open_file, data);
-  }
-  if (open_file.pending.capacity() < kWriteBehindBytes) {
-    open_file.pending.reserve(kWriteBehindBytes);
-  }
-  open_file.pending.append(reinterpret_cast<const char*>(data.data()), data.size());
-  return data.size();
+  return WriteThrough(open_file, data);
 }
 
 Status RealDisk::PlaceWrites(OpenFile& file, WritePlace place) {
@@ -520,7 +429,7 @@ Status RealDisk::PlaceWrites(OpenFile& file, WritePlace place) {
 }
 
 Result<std::size_t> RealDisk::Append(FileHandle file, std::span<const std::byte> data) {
-  auto found = FindFlushed(file);
+  auto found = Find(file);
   if (!found.ok()) {
     return found.status();
   }
@@ -569,7 +478,7 @@ Result<bool> RealDisk::Lock(FileHandle file, LockWait wait) {
 }
 
 Status RealDisk::Sync(FileHandle file) {
-  auto found = FindFlushed(file);
+  auto found = Find(file);
   if (!found.ok()) {
     return found.status();
   }
@@ -637,7 +546,7 @@ Result<bool> RealDisk::SameFile(std::string_view path, std::string_view other) {
 }
 
 Status RealDisk::Seek(FileHandle file, std::uint64_t offset) {
-  auto found = FindFlushed(file);
+  auto found = Find(file);
   if (!found.ok()) {
     return found.status();
   }
@@ -650,7 +559,7 @@ Status RealDisk::Seek(FileHandle file, std::uint64_t offset) {
 }
 
 Result<std::uint64_t> RealDisk::Size(FileHandle file) {
-  auto found = FindFlushed(file);
+  auto found = Find(file);
   if (!found.ok()) {
     return found.status();
   }
@@ -662,7 +571,7 @@ Result<std::uint64_t> RealDisk::Size(FileHandle file) {
 }
 
 Status RealDisk::Truncate(FileHandle file, std::uint64_t size) {
-  auto found = FindFlushed(file);
+  auto found = Find(file);
   if (!found.ok()) {
     return found.status();
   }
@@ -679,24 +588,15 @@ Status RealDisk::Close(FileHandle file) {
   }
   OpenFile open_file = std::move(it->second);
   files_.erase(it);
-  Status flushed = Flush(open_file);
   // The standard input and output stay open for whoever reads or writes
   // them next.
   if (open_file.standard) {
-    return flushed;
+    return {};
   }
-  if (close(open_file.fd) != 0 && errno != EINTR && flushed.ok()) {
+  if (close(open_file.fd) != 0 && errno != EINTR) {
     return HostFailure(errno);
   }
-  return flushed;
-}
-
-Result<bool> RealDisk::IsTerminal(FileHandle file) {
-  auto found = Find(file);
-  if (!found.ok()) {
-    return found.status();
-  }
-  return (*found)->fd >= 0 && isatty((*found)->fd) == 1;
+  return {};
 }
 
 namespace {
@@ -964,11 +864,18 @@ Result<FileKind> RealDisk::KindOfOpen(FileHandle file) {
   if (!found.ok()) {
     return found.status();
   }
+  const int fd = (*found)->fd;
   struct stat info;
-  if (fstat((*found)->fd, &info) != 0) {
-    return FailureOn((*found)->fd, errno);
+  if (fstat(fd, &info) != 0) {
+    return FailureOn(fd, errno);
   }
-  return FileKind{TypeOf(info.st_mode), false, S_ISREG(info.st_mode) && info.st_nlink == 0};
+  FileKind kind{TypeOf(info.st_mode), false};
+  kind.removed = S_ISREG(info.st_mode) && info.st_nlink == 0;
+  kind.more_names = info.st_nlink > 1;
+  // Only a character device can be a terminal; asking the others costs a
+  // call for nothing.
+  kind.terminal = S_ISCHR(info.st_mode) && isatty(fd) == 1;
+  return kind;
 }
 
 Result<bool> RealDisk::MayCreateIn(std::string_view path) {
@@ -1114,18 +1021,6 @@ Result<bool> RealDisk::OwnedByThisUser(std::string_view path) {
     return HostFailure(errno);
   }
   return info.st_uid == geteuid();
-}
-
-Result<std::uint64_t> RealDisk::LinkCount(FileHandle file) {
-  auto found = Find(file);
-  if (!found.ok()) {
-    return found.status();
-  }
-  struct stat info;
-  if (fstat((*found)->fd, &info) != 0) {
-    return FailureOn((*found)->fd, errno);
-  }
-  return static_cast<std::uint64_t>(info.st_nlink);
 }
 
 namespace {

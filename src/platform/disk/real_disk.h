@@ -14,11 +14,10 @@ namespace platform {
 // missing name found again under another letter case, files without any write
 // bit treated as read-only (also for root), directories refused as files,
 // host errors reported as DOS error numbers. Pipes, FIFOs and terminals are
-// read and written in sequence; locks are the host's advisory flock locks. A text file created for writing
-// is written behind a buffer, as DOS text files are: its bytes reach the host
-// when the buffer is full, when the file is closed, and at the latest when
-// the disk is destroyed; a failure shows at that write or close. Every
-// failure carries the errno value of the host call that failed as its cause.
+// read and written in sequence; locks are the host's advisory flock locks.
+// Every write goes to the host at once (a text file's buffer is its
+// TextWriter's). Every failure carries the errno value of the host call that
+// failed as its cause.
 class RealDisk : public Disk {
  public:
   // Relative paths are taken from `working_directory`. The standard streams
@@ -26,8 +25,25 @@ class RealDisk : public Disk {
   // them fails with 103, whatever stands in their place now.
   explicit RealDisk(std::filesystem::path working_directory = ".", ClosedStandardStreams closed = {});
   ~RealDisk() override;
+  RealDisk(const RealDisk&) = delete;
+  RealDisk& operator=(const RealDisk&) = delete;
 
   Result<FileHandle> Open(std::string_view path, OpenMode mode) override;
+  Result<FileKind> KindOf(std::string_view path) override;
+  Result<bool> SameFile(std::string_view path, std::string_view other) override;
+  Result<bool> OwnedByThisUser(std::string_view path) override;
+  Status Rename(std::string_view from, std::string_view to) override;
+  // Root may replace any name of a sticky directory; so may a process with
+  // CAP_FOWNER, which is not asked for: it is told no, and a caller that
+  // writes in place then does no harm.
+  Result<bool> MayReplace(std::string_view path) override;
+  Status Remove(std::string_view path) override;
+  Status SyncDirectoryOf(std::string_view path) override;
+  Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
+  // The host path after the letter-case lookup: a relative path with the
+  // disk's working directory in front, unless that is ".".
+  std::string HostPath(std::string_view dos_path) const override;
+
   Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) override;
   Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) override;
   Result<std::size_t> Append(FileHandle file, std::span<const std::byte> data) override;
@@ -35,15 +51,6 @@ class RealDisk : public Disk {
   Result<std::uint64_t> Size(FileHandle file) override;
   Status Truncate(FileHandle file, std::uint64_t size) override;
   Result<bool> Lock(FileHandle file, LockWait wait) override;
-  Status Sync(FileHandle file) override;
-  Result<bool> SameFile(std::string_view path, std::string_view other) override;
-  Status Close(FileHandle file) override;
-  // The host path after the letter-case lookup: a relative path with the
-  // disk's working directory in front, unless that is ".".
-  std::string HostPath(std::string_view dos_path) const override;
-  // A terminal as isatty() tells; a standard stream closed at the start is
-  // none.
-  Result<bool> IsTerminal(FileHandle file) override;
   // The holder as /proc/locks lists it (Linux): the process that took the
   // flock lock, as seen from this process's PID namespace. Nothing where
   // there is no /proc/locks, when the entry names no process this process
@@ -51,24 +58,15 @@ class RealDisk : public Disk {
   // as the host lists it differs from what stat() says (some overlay file
   // systems).
   Result<std::optional<int>> LockHolder(FileHandle file) override;
-
-  Status Rename(std::string_view from, std::string_view to) override;
-  Status Remove(std::string_view path) override;
-  Status SyncDirectoryOf(std::string_view path) override;
-  Result<FileKind> KindOf(std::string_view path) override;
+  Status Sync(FileHandle file) override;
+  // A terminal as isatty() tells it of a character device; a standard
+  // stream closed at the start has no kind (error 103).
   Result<FileKind> KindOfOpen(FileHandle file) override;
-  Result<bool> MayCreateIn(std::string_view path) override;
-  // Root may replace any name of a sticky directory; so may a process with
-  // CAP_FOWNER, which is not asked for: it is told no, and a caller that
-  // writes in place then does no harm.
-  Result<bool> MayReplace(std::string_view path) override;
-  Result<bool> OwnedByThisUser(std::string_view path) override;
-  Result<std::uint64_t> LinkCount(FileHandle file) override;
   // The extended attributes as flistxattr() lists them, copied with
   // fgetxattr() and fsetxattr(): the ACL is system.posix_acl_access among
   // them. A file system without them has none to copy.
   Status CopyAttributes(FileHandle file, FileHandle from) override;
-  Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
+  Status Close(FileHandle file) override;
 
   // The host path under the exact names of the DOS path.
   std::string ExactHostPath(std::string_view dos_path) const;
@@ -91,21 +89,14 @@ class RealDisk : public Disk {
     // Where the next read or write of a file goes. Reads and writes name it
     // themselves, so positioning costs no system call.
     std::uint64_t offset = 0;
-    bool write_behind = false;
     // The directory whose new entry the file is, until a sync has put that
     // entry on stable storage; empty for a file that was there before.
     std::string new_in_directory;
-    std::string pending;  // written, not yet on the host, from `offset` on
   };
   Result<OpenFile*> Find(FileHandle file);
-  // The open file with its pending bytes put on the host, for every
-  // operation that must see the file as written so far.
-  Result<OpenFile*> FindFlushed(FileHandle file);
   // Writes `data` at the file's offset; a full disk gives a short count, and
   // returns its cause with the count.
   static Result<std::size_t> WriteThrough(OpenFile& file, std::span<const std::byte> data);
-  // Puts the pending bytes on the host.
-  static Status Flush(OpenFile& file);
   // Sets or clears O_APPEND on the file's descriptor.
   static Status PlaceWrites(OpenFile& file, WritePlace place);
   // Open() for OpenMode::kWriteInPlace, once the name has passed the checks
@@ -114,17 +105,15 @@ class RealDisk : public Disk {
   // The host path of a name that Rename, Remove and the queries are given,
   // found as an open finds it; error 2 for the empty name and a NUL.
   Result<std::string> NamedHostPath(std::string_view dos_path) const;
+  // Whether this process may make new names (create, rename, remove) in the
+  // directory that holds `path`: the first half of MayReplace. A missing
+  // directory is error 3.
+  Result<bool> MayCreateIn(std::string_view path);
 
   std::filesystem::path working_directory_;
   ClosedStandardStreams closed_;
   std::map<FileHandle, OpenFile> files_;
   FileHandle next_handle_ = 1;
 };
-
-// The DOS error number for a host errno value.
-ErrorNumber ErrorNumberFor(int host_errno);
-// The failure of a host call that left errno at `host_errno`: its DOS error
-// number, and the errno value as its cause.
-Status HostFailure(int host_errno);
 
 }  // namespace platform

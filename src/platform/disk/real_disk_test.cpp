@@ -394,32 +394,29 @@ TEST_F(RealDiskTest, FullDiskGivesShortWrite) {
   if (!fs::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full";
   }
-  // Record files write through: the write itself comes back short.
-  auto handle = disk_.Open("\\dev\\full", OpenMode::kReadWrite);
-  ASSERT_TRUE(handle.ok()) << "error " << handle.error();
-  auto written = disk_.Write(*handle, AsBytes("a record"));
-  ASSERT_TRUE(written.ok()) << "error " << written.error();
-  EXPECT_LT(*written, 8u);
-  EXPECT_TRUE(disk_.Close(*handle).ok());
-
-  // A text file is written behind its buffer: the full disk shows when the
-  // buffer goes out, at the latest at the close.
-  handle = disk_.Open("\\dev\\full", OpenMode::kCreateWrite);
-  ASSERT_TRUE(handle.ok()) << "error " << handle.error();
-  written = disk_.Write(*handle, AsBytes("a line\r\n"));
-  ASSERT_TRUE(written.ok()) << "error " << written.error();
-  EXPECT_EQ(disk_.Close(*handle).error(), kDiskWriteError);
+  // Every file writes through, a record file as a text file: the write
+  // itself comes back short. (A text file's buffer is its TextWriter's.)
+  for (OpenMode mode : {OpenMode::kReadWrite, OpenMode::kCreateWrite}) {
+    SCOPED_TRACE(ModeName(mode));
+    auto handle = disk_.Open("\\dev\\full", mode);
+    ASSERT_TRUE(handle.ok()) << "error " << handle.error();
+    auto written = disk_.Write(*handle, AsBytes("a record"));
+    ASSERT_TRUE(written.ok()) << "error " << written.error();
+    EXPECT_LT(*written, 8u);
+    EXPECT_TRUE(disk_.Close(*handle).ok());
+  }
 }
 
-TEST_F(RealDiskTest, TextFileBytesReachTheHostAtCloseOrWhenTheDiskGoes) {
+TEST_F(RealDiskTest, WrittenBytesReachTheHostAtOnce) {
   auto handle = disk_.Open("list.asc", OpenMode::kCreateWrite);
   ASSERT_TRUE(handle.ok());
   ASSERT_TRUE(disk_.Write(*handle, AsBytes("first\r\n")).ok());
+  EXPECT_EQ(ReadFile(temp_ / "list.asc"), "first\r\n");
   ASSERT_TRUE(disk_.Write(*handle, AsBytes("second")).ok());
   ASSERT_TRUE(disk_.Close(*handle).ok());
   EXPECT_EQ(ReadFile(temp_ / "list.asc"), "first\r\nsecond");
 
-  // A file left open, as a stopped run leaves its display lists, still gets
+  // A file left open, as a stopped run leaves its display lists, holds
   // everything written to it.
   {
     RealDisk disk(temp_.path());
@@ -507,10 +504,10 @@ TEST_F(RealDiskTest, SyncPutsFilesOnDiskAndPassesOverStreams) {
   auto file = disk_.Open("list.bbs", OpenMode::kReadWrite);
   auto text = disk_.Open("list.asc", OpenMode::kCreateWrite);
   ASSERT_TRUE(file.ok() && text.ok());
-  ASSERT_TRUE(disk_.Write(*text, AsBytes("held behind a buffer")).ok());
+  ASSERT_TRUE(disk_.Write(*text, AsBytes("a line of text")).ok());
   EXPECT_TRUE(disk_.Sync(*file).ok());
   EXPECT_TRUE(disk_.Sync(*text).ok());
-  EXPECT_EQ(ReadFile(temp_ / "list.asc"), "held behind a buffer");
+  EXPECT_EQ(ReadFile(temp_ / "list.asc"), "a line of text");
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   {
@@ -922,7 +919,7 @@ int AsNobody(const std::function<int()>& check) {
   return WEXITSTATUS(status);
 }
 
-TEST_F(RealDiskTest, MayCreateInFollowsTheDirectorysPermissions) {
+TEST_F(RealDiskTest, MayReplaceFollowsTheDirectorysPermissions) {
   fs::permissions(temp_.path(), fs::perms(0755));
   fs::create_directories(temp_ / "OPEN");
   fs::create_directories(temp_ / "CLOSED");
@@ -931,19 +928,19 @@ TEST_F(RealDiskTest, MayCreateInFollowsTheDirectorysPermissions) {
   fs::permissions(temp_ / "CLOSED", fs::perms(0755));
   fs::permissions(temp_ / "BLIND", fs::perms(0773));  // no reading: names can still be made
   WriteFile(temp_ / "LIST.BBS", "x");
-  auto may_create = disk_.MayCreateIn("open\\varn.ans");
-  ASSERT_TRUE(may_create.ok());
-  EXPECT_TRUE(*may_create);
-  EXPECT_EQ(disk_.MayCreateIn("nodir\\varn.ans").error(), kPathNotFound);
-  EXPECT_EQ(disk_.MayCreateIn("list.bbs\\varn.ans").error(), kPathNotFound);
-  EXPECT_EQ(disk_.MayCreateIn("").error(), kFileNotFound);
+  auto may_replace = disk_.MayReplace("open\\varn.ans");
+  ASSERT_TRUE(may_replace.ok());
+  EXPECT_TRUE(*may_replace);
+  EXPECT_EQ(disk_.MayReplace("nodir\\varn.ans").error(), kPathNotFound);
+  EXPECT_EQ(disk_.MayReplace("list.bbs\\varn.ans").error(), kPathNotFound);
+  EXPECT_EQ(disk_.MayReplace("").error(), kFileNotFound);
 
-  // Root may create anywhere; someone else only where the bits say so.
+  // Root may make names anywhere; someone else only where the bits say so.
   const int code = AsNobody([this] {
     RealDisk disk(temp_.path());
-    auto open = disk.MayCreateIn("open\\varn.ans");
-    auto closed = disk.MayCreateIn("closed\\varn.ans");
-    auto blind = disk.MayCreateIn("blind\\varn.ans");
+    auto open = disk.MayReplace("open\\varn.ans");
+    auto closed = disk.MayReplace("closed\\varn.ans");
+    auto blind = disk.MayReplace("blind\\varn.ans");
     bool right = open.ok() && *open && closed.ok() && !*closed && blind.ok() && *blind;
     // And the answer is what a creation meets.
     bool created = disk.Open("closed\\varn.ans", OpenMode::kCreateWrite).error() == kAccessDenied;
@@ -1035,7 +1032,7 @@ TEST_F(RealDiskTest, CopyAttributesErrors) {
 }
 
 // A temporary is created where no name is, never through a link someone
-// put there, and is written behind a buffer as a text file.
+// put there, and is written as every file is, at once.
 TEST_F(RealDiskTest, CreateNewWriteTakesOnlyAFreeName) {
   WriteFile(temp_ / "VARN.TMP", "a dead run's");
   WriteFile(temp_ / "TARGET", "not to be emptied");
@@ -1051,12 +1048,12 @@ TEST_F(RealDiskTest, CreateNewWriteTakesOnlyAFreeName) {
 
   auto handle = disk_.Open("NEW.TMP", OpenMode::kCreateNewWrite);
   ASSERT_TRUE(handle.ok());
-  ASSERT_TRUE(disk_.Write(*handle, AsBytes("behind")).ok());
-  EXPECT_EQ(ReadFile(temp_ / "NEW.TMP"), "");
+  ASSERT_TRUE(disk_.Write(*handle, AsBytes("at once")).ok());
+  EXPECT_EQ(ReadFile(temp_ / "NEW.TMP"), "at once");
   std::byte buffer[4];
   EXPECT_FALSE(disk_.Read(*handle, buffer).ok());  // written only
   EXPECT_TRUE(disk_.Close(*handle).ok());
-  EXPECT_EQ(ReadFile(temp_ / "NEW.TMP"), "behind");
+  EXPECT_EQ(ReadFile(temp_ / "NEW.TMP"), "at once");
 }
 
 // A file written in place is opened once, never emptied by the open, and
@@ -1074,7 +1071,7 @@ TEST_F(RealDiskTest, WriteInPlaceOpensAPlainFileAsItIs) {
   ASSERT_TRUE(disk_.Write(*handle, AsBytes("this")).ok());
   EXPECT_EQ(ReadFile(temp_ / "VARN.ASC"), "this week's");  // written through, nothing held back
   ASSERT_TRUE(disk_.Truncate(*handle, 4).ok());
-  EXPECT_EQ(disk_.LinkCount(*handle).value(), 1u);
+  EXPECT_FALSE(disk_.KindOfOpen(*handle).value().more_names);
   EXPECT_TRUE(disk_.Close(*handle).ok());
   EXPECT_EQ(ReadFile(temp_ / "VARN.ASC"), "this");
 
@@ -1097,7 +1094,7 @@ TEST_F(RealDiskTest, WriteInPlaceOpensAPlainFileAsItIs) {
   fs::create_hard_link(temp_ / "VARN.ASC", temp_ / "NODE2.ASC");
   auto linked = disk_.Open("varn.asc", OpenMode::kWriteInPlace);
   ASSERT_TRUE(linked.ok());
-  EXPECT_EQ(disk_.LinkCount(*linked).value(), 2u);
+  EXPECT_TRUE(disk_.KindOfOpen(*linked).value().more_names);
   EXPECT_TRUE(disk_.Close(*linked).ok());
 }
 
@@ -1350,7 +1347,7 @@ TEST_F(RealDiskTest, EveryFailureCarriesItsCause) {
        "No such file or directory"},
       {"directory sync in a missing directory", [this] { return disk_.SyncDirectoryOf("nodir\\file.txt"); },
        kPathNotFound, "No such file or directory"},
-      {"new names under a file", [this] { return disk_.MayCreateIn("data\\present.txt\\x").status(); },
+      {"new names under a file", [this] { return disk_.MayReplace("data\\present.txt\\x").status(); },
        kPathNotFound, "Not a directory"},
       {"kind of a closed handle", [this] { return disk_.KindOfOpen(FileHandle{9999}).status(); },
        kFileNotOpen, "not open"},
@@ -1404,10 +1401,12 @@ TEST_F(RealDiskTest, ShortWritesSayWhyTheyAreShort) {
 
     handle = disk_.Open("\\dev\\full", OpenMode::kCreateWrite);
     ASSERT_TRUE(handle.ok());
-    ASSERT_TRUE(disk_.Write(*handle, AsBytes("a line\r\n")).ok());
-    Status closed = disk_.Close(*handle);
-    EXPECT_EQ(closed.error(), kDiskWriteError);
-    EXPECT_EQ(CauseText(closed), "No space left on device");
+    written = disk_.Write(*handle, AsBytes("a line\r\n"));
+    ASSERT_TRUE(written.ok());
+    Status short_write = ShortWriteStatus(written.cause());
+    EXPECT_EQ(short_write.error(), kDiskWriteError);
+    EXPECT_EQ(CauseText(short_write), "No space left on device");
+    EXPECT_TRUE(disk_.Close(*handle).ok());
   }
 
   // The file-size limit, in this process for a moment: the writes that
@@ -1446,7 +1445,8 @@ TEST_F(RealDiskTest, StandardStreamsClosedAtTheStartStayClosed) {
     auto read = disk.Read(*input, buffer);
     EXPECT_EQ(read.error(), kFileNotOpen);
     EXPECT_EQ(CauseText(read.status()), "closed when the program started");
-    EXPECT_FALSE(disk.IsTerminal(*input).value());
+    // Neither a terminal nor anything else.
+    EXPECT_EQ(disk.KindOfOpen(*input).error(), kFileNotOpen);
     EXPECT_TRUE(disk.Close(*input).ok());
 
     for (OpenMode mode : kWritingModes) {
@@ -1514,9 +1514,14 @@ TEST_F(RealDiskTest, OnlyATerminalIsATerminal) {
   WriteFile(temp_ / "nodelist.099", "text");
   auto file = disk_.Open("nodelist.099", OpenMode::kRead);
   ASSERT_TRUE(file.ok());
-  EXPECT_FALSE(disk_.IsTerminal(*file).value());
+  EXPECT_FALSE(disk_.KindOfOpen(*file).value().terminal);
   EXPECT_TRUE(disk_.Close(*file).ok());
-  EXPECT_EQ(disk_.IsTerminal(*file).error(), kFileNotOpen);
+  EXPECT_EQ(disk_.KindOfOpen(*file).error(), kFileNotOpen);
+  // A character device, but no terminal.
+  auto null = disk_.Open("\\dev\\null", OpenMode::kRead);
+  ASSERT_TRUE(null.ok());
+  EXPECT_EQ(disk_.KindOfOpen(*null).value(), (FileKind{FileType::kCharacterDevice, false}));
+  EXPECT_TRUE(disk_.Close(*null).ok());
 
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
@@ -1524,7 +1529,7 @@ TEST_F(RealDiskTest, OnlyATerminalIsATerminal) {
     StandardDescriptorSwap swap_input(STDIN_FILENO, ends[0]);
     auto input = disk_.Open("", OpenMode::kRead);
     ASSERT_TRUE(input.ok());
-    EXPECT_FALSE(disk_.IsTerminal(*input).value());
+    EXPECT_FALSE(disk_.KindOfOpen(*input).value().terminal);
     EXPECT_TRUE(disk_.Close(*input).ok());
   }
   close(ends[0]);
@@ -1540,7 +1545,9 @@ TEST_F(RealDiskTest, OnlyATerminalIsATerminal) {
     StandardDescriptorSwap swap_input(STDIN_FILENO, terminal);
     auto input = disk_.Open("", OpenMode::kRead);
     ASSERT_TRUE(input.ok());
-    EXPECT_TRUE(disk_.IsTerminal(*input).value());
+    const FileKind kind = disk_.KindOfOpen(*input).value();
+    EXPECT_TRUE(kind.terminal);
+    EXPECT_EQ(kind.type, FileType::kCharacterDevice);
     EXPECT_TRUE(disk_.Close(*input).ok());
   }
   close(terminal);
@@ -1592,25 +1599,6 @@ TEST_F(RealDiskTest, LockHolderIsTheProcessThatHoldsTheLock) {
   EXPECT_EQ(disk_.Lock(*handle, LockWait::kNoWait).value(), true);
   EXPECT_EQ(disk_.LockHolder(*handle).value(), std::optional<int>(getpid()));
   EXPECT_TRUE(disk_.Close(*handle).ok());
-}
-
-TEST(ErrorNumberFor, HostErrorsMapToDosNumbers) {
-  testing_support::TempDir temp;
-  struct Mapping {
-    int host_errno;
-    ErrorNumber expected;
-  };
-  const std::vector<Mapping> mappings = {
-      {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound}, {EMFILE, kTooManyOpenFiles},
-      {ENFILE, kTooManyOpenFiles}, {EACCES, kAccessDenied},  {EPERM, kAccessDenied},
-      {EROFS, kAccessDenied},      {EISDIR, kAccessDenied},  {EIO, kAccessDenied},
-      {ELOOP, kAccessDenied},      {EBADF, kFileNotOpen},    {EINVAL, kAccessDenied},
-      {EEXIST, kFileExists},
-  };
-  for (const Mapping& mapping : mappings) {
-    SCOPED_TRACE(std::string("errno ") + std::to_string(mapping.host_errno));
-    EXPECT_EQ(ErrorNumberFor(mapping.host_errno), mapping.expected);
-  }
 }
 
 }  // namespace

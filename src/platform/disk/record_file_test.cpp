@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/disk/forwarding_disk.h"
 #include "platform/disk/real_disk.h"
 #include "platform/testing/fault_injecting_disk.h"
 #include "platform/testing/memory_disk.h"
@@ -63,50 +64,16 @@ void PrintTo(const DiskKind& kind, std::ostream* out) { *out << kind.name; }
 
 // Hands out at most a few bytes per read, as pipes and network file systems
 // may, before the end of the file.
-class TricklingDisk : public Disk {
+class TricklingDisk : public ForwardingDisk {
  public:
-  TricklingDisk(Disk& inner, std::size_t most_per_read) : inner_(inner), most_per_read_(most_per_read) {}
+  TricklingDisk(Disk& inner, std::size_t most_per_read)
+      : ForwardingDisk(inner), most_per_read_(most_per_read) {}
 
-  Result<FileHandle> Open(std::string_view path, OpenMode mode) override { return inner_.Open(path, mode); }
   Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) override {
-    return inner_.Read(file, buffer.first(std::min(buffer.size(), most_per_read_)));
-  }
-  Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) override {
-    return inner_.Write(file, data);
-  }
-  Result<std::size_t> Append(FileHandle file, std::span<const std::byte> data) override {
-    return inner_.Append(file, data);
-  }
-  Status Seek(FileHandle file, std::uint64_t offset) override { return inner_.Seek(file, offset); }
-  Result<std::uint64_t> Size(FileHandle file) override { return inner_.Size(file); }
-  Status Truncate(FileHandle file, std::uint64_t size) override { return inner_.Truncate(file, size); }
-  Result<bool> Lock(FileHandle file, LockWait wait) override { return inner_.Lock(file, wait); }
-  Status Sync(FileHandle file) override { return inner_.Sync(file); }
-  Result<bool> SameFile(std::string_view path, std::string_view other) override {
-    return inner_.SameFile(path, other);
-  }
-  Status Close(FileHandle file) override { return inner_.Close(file); }
-  Status Rename(std::string_view from, std::string_view to) override { return inner_.Rename(from, to); }
-  Status Remove(std::string_view path) override { return inner_.Remove(path); }
-  Status SyncDirectoryOf(std::string_view path) override { return inner_.SyncDirectoryOf(path); }
-  Result<FileKind> KindOf(std::string_view path) override { return inner_.KindOf(path); }
-  Result<FileKind> KindOfOpen(FileHandle file) override { return inner_.KindOfOpen(file); }
-  Result<bool> MayCreateIn(std::string_view path) override { return inner_.MayCreateIn(path); }
-  Result<bool> MayReplace(std::string_view path) override { return inner_.MayReplace(path); }
-  Result<bool> OwnedByThisUser(std::string_view path) override { return inner_.OwnedByThisUser(path); }
-  Result<std::uint64_t> LinkCount(FileHandle file) override { return inner_.LinkCount(file); }
-  Status CopyAttributes(FileHandle file, FileHandle from) override {
-    return inner_.CopyAttributes(file, from);
-  }
-  std::string HostPath(std::string_view dos_path) const override { return inner_.HostPath(dos_path); }
-  Result<bool> IsTerminal(FileHandle file) override { return inner_.IsTerminal(file); }
-  Result<std::optional<int>> LockHolder(FileHandle file) override { return inner_.LockHolder(file); }
-  Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override {
-    return inner_.ListDirectory(dos_directory);
+    return inner().Read(file, buffer.first(std::min(buffer.size(), most_per_read_)));
   }
 
  private:
-  Disk& inner_;
   std::size_t most_per_read_;
 };
 

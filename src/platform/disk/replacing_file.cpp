@@ -3,30 +3,21 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/ascii.h"
+#include "platform/disk/file_contents.h"
 #include "platform/disk/temporary_names.h"
 
 namespace platform {
 
 namespace {
 
-// The bytes of the open file from its start, read at positions.
+// The bytes of the open file from its start.
 Result<std::string> ReadWhole(Disk& disk, FileHandle file) {
   Status sought = disk.Seek(file, 0);
   if (!sought.ok()) {
     return sought;
   }
-  std::string bytes;
-  std::string block(64 * 1024, '\0');
-  while (true) {
-    auto read = disk.Read(file, std::as_writable_bytes(std::span<char>(block)));
-    if (!read.ok()) {
-      return read.status();
-    }
-    if (*read == 0) {
-      return bytes;
-    }
-    bytes.append(block, 0, *read);
-  }
+  return ReadToEnd(disk, file);
 }
 
 // Writes `bytes` over the file from its start, cuts it to their length and
@@ -63,10 +54,7 @@ bool NameOneFile(Disk& disk, std::string_view name, std::string_view other) {
   // Names not there yet: one file once the first is created, as a name is
   // found again in any letter case, through "." and "..".
   auto normal = [&disk](std::string_view path) {
-    std::string text = std::filesystem::path(disk.HostPath(path)).lexically_normal().string();
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
+    return LowerAscii(std::filesystem::path(disk.HostPath(path)).lexically_normal().string());
   };
   return normal(name) == normal(other);
 }
@@ -120,12 +108,12 @@ Status ReplacingFile::Start(const std::string& path, std::span<const std::string
     return GoInPlace(InPlaceReason::kSymbolicLink);
   }
   if (exists) {
-    auto links = disk_.LinkCount(*old_);
-    if (!links.ok()) {
-      return Interrupted(links.status()) ? links.status()
-                                         : GoInPlace(InPlaceReason::kUnknown, links.status());
+    auto opened = disk_.KindOfOpen(*old_);
+    if (!opened.ok()) {
+      return Interrupted(opened.status()) ? opened.status()
+                                          : GoInPlace(InPlaceReason::kUnknown, opened.status());
     }
-    if (*links > 1) {
+    if (opened.value().more_names) {
       return GoInPlace(InPlaceReason::kHardLinks);
     }
   }

@@ -13,7 +13,9 @@ namespace platform {
 namespace {
 
 // The standard output, a device and a FIFO are written as the bytes come,
-// with nothing to replace and no temporary.
+// with nothing to replace and no temporary: the standard output at each
+// write, the others behind their writer's buffer, at the latest at the
+// commit.
 TEST(ReplacingFile, StreamsAreWrittenAsTheBytesCome) {
   MemoryDisk disk;
   disk.AddFile("null.ans", "");
@@ -24,8 +26,11 @@ TEST(ReplacingFile, StreamsAreWrittenAsTheBytesCome) {
     ASSERT_TRUE(file.Open(path).ok());
     EXPECT_EQ(file.way(), ReplacingWay::kStream);
     ASSERT_TRUE(file.Write("bytes").ok());
-    EXPECT_EQ(path.empty() ? disk.standard_output() : disk.Content(path), "bytes");
+    if (path.empty()) {
+      EXPECT_EQ(disk.standard_output(), "bytes");
+    }
     ASSERT_TRUE(file.Commit().ok());
+    EXPECT_EQ(path.empty() ? disk.standard_output() : disk.Content(path), "bytes");
     EXPECT_EQ(disk.ListDirectory("").value(), std::vector<std::string>{"null.ans"});
   }
   EXPECT_EQ(disk.open_count(), 0u);

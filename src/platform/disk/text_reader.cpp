@@ -27,8 +27,38 @@ Status TextReader::Open(const std::string& path) {
     return handle.status();
   }
   handle_ = *handle;
+  file_kind_.reset();
   Start(file_source_.emplace(disk_, *handle));
   return {};
+}
+
+const Result<FileKind>& TextReader::KindOfFile() {
+  if (!file_kind_) {
+    file_kind_.emplace(disk_.KindOfOpen(*handle_));
+  }
+  return *file_kind_;
+}
+
+Result<bool> TextReader::ReadsTerminal() {
+  if (!handle_ || source_ != &*file_source_) {
+    return false;
+  }
+  const Result<FileKind>& kind = KindOfFile();
+  if (!kind.ok()) {
+    return kind.status();
+  }
+  return kind.value().terminal;
+}
+
+Result<bool> TextReader::ReadsPlainFile() {
+  if (!handle_ || source_ != &*file_source_) {
+    return false;
+  }
+  const Result<FileKind>& kind = KindOfFile();
+  if (!kind.ok()) {
+    return kind.status();
+  }
+  return kind.value().type == FileType::kRegular;
 }
 
 void TextReader::Open(ByteSource& source) {
@@ -196,6 +226,7 @@ Status TextReader::Close() {
   }
   source_ = nullptr;
   file_source_.reset();
+  file_kind_.reset();
   // A source given to Open stays open: it is its owner's to close.
   if (!handle_) {
     return {};

@@ -78,25 +78,11 @@ class TextReader {
   // Whether the file the reader opened is a terminal, as the standard input
   // is when nothing is piped to it: someone is to type the text. False for
   // a source and when closed.
-  Result<bool> ReadsTerminal() {
-    if (!handle_ || source_ != &*file_source_) {
-      return false;
-    }
-    return disk_.IsTerminal(*handle_);
-  }
+  Result<bool> ReadsTerminal();
   // Whether the file the reader opened is a plain file, which holds all of
   // its bytes already: a pipe, a device or the standard input may be fed
   // a line at a time. False for a source and when closed.
-  Result<bool> ReadsPlainFile() {
-    if (!handle_ || source_ != &*file_source_) {
-      return false;
-    }
-    Result<FileKind> kind = disk_.KindOfOpen(*handle_);
-    if (!kind.ok()) {
-      return kind.status();
-    }
-    return kind.value().type == FileType::kRegular;
-  }
+  Result<bool> ReadsPlainFile();
 
  private:
   // The line-end rule, in one place: a line ends at a CR or an LF, and a CR
@@ -117,6 +103,9 @@ class TextReader {
   Status TakeLineEndRest();
   // Keeps the start of a line that runs on past the buffer's end.
   void KeepPiece(std::size_t from, std::size_t to);
+  // What the file the reader opened is, asked of the disk once per file:
+  // ReadsTerminal and ReadsPlainFile ask one question between them.
+  const Result<FileKind>& KindOfFile();
 
   // The first line end in [from, end_) of the buffer, or end_ when there is
   // none.
@@ -129,6 +118,7 @@ class TextReader {
   // The file the reader opened itself, and the source that reads it.
   std::optional<FileHandle> handle_;
   std::optional<DiskFileSource> file_source_;
+  std::optional<Result<FileKind>> file_kind_;
   // Where the bytes come from while the reader is open; null when closed.
   ByteSource* source_ = nullptr;
   std::vector<char> buffer_;

@@ -6,7 +6,7 @@ TextWriter::TextWriter(Disk& disk) : disk_(disk) {}
 
 TextWriter::~TextWriter() {
   if (handle_) {
-    (void)disk_.Close(*handle_);
+    (void)Close();
   }
 }
 
@@ -23,6 +23,7 @@ Status TextWriter::OpenWith(const std::string& path, OpenMode mode) {
     return handle.status();
   }
   handle_ = *handle;
+  buffering_ = path.empty() ? Buffering::kNone : Buffering::kBuffered;
   return {};
 }
 
@@ -44,6 +45,28 @@ Status TextWriter::Write(std::string_view bytes) {
   if (!handle_) {
     return Status(kFileNotOpen, Cause::kNotOpen);
   }
+  if (buffering_ == Buffering::kNone) {
+    return WriteThrough(bytes);
+  }
+  // The buffer never grows beyond its size: what would not fit sends it to
+  // the disk first, and a write as large as the buffer goes through.
+  if (pending_.size() + bytes.size() > kBufferSize) {
+    Status flushed = Flush();
+    if (!flushed.ok()) {
+      return flushed;
+    }
+  }
+  if (bytes.size() >= kBufferSize) {
+    return WriteThrough(bytes);
+  }
+  if (pending_.capacity() < kBufferSize) {
+    pending_.reserve(kBufferSize);
+  }
+  pending_.append(bytes);
+  return {};
+}
+
+Status TextWriter::WriteThrough(std::string_view bytes) {
   auto written = disk_.Write(*handle_, AsBytes(bytes));
   if (!written.ok()) {
     return written.status();
@@ -51,9 +74,23 @@ Status TextWriter::Write(std::string_view bytes) {
   return *written < bytes.size() ? ShortWriteStatus(written.cause()) : Status();
 }
 
+Status TextWriter::Flush() {
+  if (pending_.empty()) {
+    return {};
+  }
+  // The buffer keeps its room for the next bytes.
+  Status written = WriteThrough(pending_);
+  pending_.clear();
+  return written;
+}
+
 Status TextWriter::Sync() {
   if (!handle_) {
     return Status(kFileNotOpen, Cause::kNotOpen);
+  }
+  Status flushed = Flush();
+  if (!flushed.ok()) {
+    return flushed;
   }
   return disk_.Sync(*handle_);
 }
@@ -62,9 +99,11 @@ Status TextWriter::Close() {
   if (!handle_) {
     return Status(kFileNotOpen, Cause::kNotOpen);
   }
+  Status flushed = Flush();
   FileHandle handle = *handle_;
   handle_.reset();
-  return disk_.Close(handle);
+  Status closed = disk_.Close(handle);
+  return flushed.ok() ? closed : flushed;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,11 +10,22 @@
 namespace platform {
 
 // A DOS text file written byte for byte, without any translation. An empty
-// path writes to the standard output. Each Write goes to the disk at once.
+// path writes to the standard output.
+//
+// A file created is written behind a buffer, as DOS text files are: its
+// bytes reach the disk when the buffer is full, at Sync, at Close, and at
+// the latest when the writer goes; a failure of the disk shows at that
+// write, sync or close. The standard output gets each Write at once, so
+// that whoever reads it sees every line as it comes. Every disk, the one in
+// memory of the tests too, is written through this one buffer.
 class TextWriter {
  public:
+  // The size of the buffer: a write that would not fit sends it to the disk
+  // first, and a write as large goes to the disk whole.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
   explicit TextWriter(Disk& disk);
-  ~TextWriter();  // closes the file, ignoring errors
+  ~TextWriter();  // writes out what is buffered and closes the file, ignoring errors
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
@@ -32,17 +44,34 @@ class TextWriter {
   Result<bool> TryLock();
   // A short write (disk full) is error 101.
   Status Write(std::string_view bytes);
-  // Puts what was written on stable storage; a failure is error 101.
+  // Puts what was written on stable storage, the buffer first; a failure is
+  // error 101.
   Status Sync();
+  // The buffer written out and the file closed; the file is closed also
+  // when the buffer's write fails, whose error is then the one returned.
   Status Close();
 
   bool is_open() const { return handle_.has_value(); }
 
  private:
+  // Whether what is written waits in the buffer.
+  enum class Buffering {
+    kBuffered,  // a file created
+    kNone,      // the standard output
+  };
+
   Status OpenWith(const std::string& path, OpenMode mode);
+  // Writes `bytes` to the disk at once; a short count is error 101.
+  Status WriteThrough(std::string_view bytes);
+  // Writes what the buffer holds to the disk. The buffer is empty
+  // afterwards, whatever came of it, as a write of the program's own would
+  // be taken as done.
+  Status Flush();
 
   Disk& disk_;
   std::optional<FileHandle> handle_;
+  Buffering buffering_ = Buffering::kNone;
+  std::string pending_;  // written, not yet given to the disk
 };
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "platform/disk/real_disk.h"
+#include "platform/host_failure.h"
 #include "platform/stop_signals.h"
 
 namespace platform {

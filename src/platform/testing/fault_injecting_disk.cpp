@@ -39,6 +39,9 @@ Cause FaultInjectingDisk::InjectedCause(ErrorNumber error) {
 
 bool FaultInjectingDisk::Count(std::string kind, std::string path, OpenMode mode, std::string other) {
   operations_.push_back({std::move(kind), std::move(path), mode, std::move(other)});
+  if (watch_) {
+    watch_(operations_.back());
+  }
   if (crashed()) {
     return true;
   }
@@ -74,7 +77,7 @@ Result<FileHandle> FaultInjectingDisk::Open(std::string_view path, OpenMode mode
   if (Count("open", std::string(path), mode)) {
     return Injected();
   }
-  auto handle = inner_.Open(path, mode);
+  auto handle = inner().Open(path, mode);
   if (handle.ok()) {
     paths_.emplace_back(*handle, std::string(path));
   }
@@ -85,48 +88,48 @@ Result<std::size_t> FaultInjectingDisk::Read(FileHandle file, std::span<std::byt
   if (Count("read", PathOf(file))) {
     return Injected();
   }
-  return inner_.Read(file, buffer);
+  return inner().Read(file, buffer);
 }
 
 Result<std::size_t> FaultInjectingDisk::Write(FileHandle file, std::span<const std::byte> data) {
   if (Count("write", PathOf(file))) {
     if (fault_ == Fault::kShortWrite) {
-      return ShortOf(inner_.Write(file, data.first(data.size() / 2)));
+      return ShortOf(inner().Write(file, data.first(data.size() / 2)));
     }
     return Injected();
   }
-  return inner_.Write(file, data);
+  return inner().Write(file, data);
 }
 
 Result<std::size_t> FaultInjectingDisk::Append(FileHandle file, std::span<const std::byte> data) {
   if (Count("append", PathOf(file))) {
     if (fault_ == Fault::kShortWrite) {
-      return ShortOf(inner_.Append(file, data.first(data.size() / 2)));
+      return ShortOf(inner().Append(file, data.first(data.size() / 2)));
     }
     return Injected();
   }
-  return inner_.Append(file, data);
+  return inner().Append(file, data);
 }
 
 Status FaultInjectingDisk::Seek(FileHandle file, std::uint64_t offset) {
   if (Count("seek", PathOf(file))) {
     return Injected();
   }
-  return inner_.Seek(file, offset);
+  return inner().Seek(file, offset);
 }
 
 Result<std::uint64_t> FaultInjectingDisk::Size(FileHandle file) {
   if (Count("size", PathOf(file))) {
     return Injected();
   }
-  return inner_.Size(file);
+  return inner().Size(file);
 }
 
 Status FaultInjectingDisk::Truncate(FileHandle file, std::uint64_t size) {
   if (Count("truncate", PathOf(file))) {
     return Injected();
   }
-  return inner_.Truncate(file, size);
+  return inner().Truncate(file, size);
 }
 
 Result<bool> FaultInjectingDisk::Lock(FileHandle file, LockWait wait) {
@@ -134,18 +137,18 @@ Result<bool> FaultInjectingDisk::Lock(FileHandle file, LockWait wait) {
     // Held by someone else: a lock that waits would wait for it, and is
     // then taken from the disk inside, as when the other let it go.
     if (fault_ == Fault::kLockHeld) {
-      return wait == LockWait::kNoWait ? Result<bool>(false) : inner_.Lock(file, wait);
+      return wait == LockWait::kNoWait ? Result<bool>(false) : inner().Lock(file, wait);
     }
     return Injected();
   }
-  return inner_.Lock(file, wait);
+  return inner().Lock(file, wait);
 }
 
 Status FaultInjectingDisk::Sync(FileHandle file) {
   if (Count("sync", PathOf(file))) {
     return Injected();
   }
-  return inner_.Sync(file);
+  return inner().Sync(file);
 }
 
 // Named by the first path: the file that is about to be created.
@@ -153,7 +156,7 @@ Result<bool> FaultInjectingDisk::SameFile(std::string_view path, std::string_vie
   if (Count("samefile", std::string(path), OpenMode::kRead, std::string(other))) {
     return Injected();
   }
-  return inner_.SameFile(path, other);
+  return inner().SameFile(path, other);
 }
 
 Status FaultInjectingDisk::Close(FileHandle file) {
@@ -163,94 +166,72 @@ Status FaultInjectingDisk::Close(FileHandle file) {
     return Injected();
   }
   // The handle is released either way, as a failed close does on the host.
-  Status status = inner_.Close(file);
+  Status status = inner().Close(file);
   std::erase_if(paths_, [file](const auto& entry) { return entry.first == file; });
   return fail ? Injected() : status;
 }
-
-std::string FaultInjectingDisk::HostPath(std::string_view dos_path) const {
-  return inner_.HostPath(dos_path);
-}
-
-Result<bool> FaultInjectingDisk::IsTerminal(FileHandle file) { return inner_.IsTerminal(file); }
-
-Result<std::optional<int>> FaultInjectingDisk::LockHolder(FileHandle file) { return inner_.LockHolder(file); }
 
 Status FaultInjectingDisk::Rename(std::string_view from, std::string_view to) {
   if (Count("rename", std::string(from), OpenMode::kRead, std::string(to))) {
     return Injected();
   }
-  return inner_.Rename(from, to);
+  return inner().Rename(from, to);
 }
 
 Status FaultInjectingDisk::Remove(std::string_view path) {
   if (Count("remove", std::string(path))) {
     return Injected();
   }
-  return inner_.Remove(path);
+  return inner().Remove(path);
 }
 
 Status FaultInjectingDisk::SyncDirectoryOf(std::string_view path) {
   if (Count("syncdirectory", std::string(path))) {
     return Injected();
   }
-  return inner_.SyncDirectoryOf(path);
+  return inner().SyncDirectoryOf(path);
 }
 
 Result<FileKind> FaultInjectingDisk::KindOf(std::string_view path) {
   if (Count("kindof", std::string(path))) {
     return Injected();
   }
-  return inner_.KindOf(path);
+  return inner().KindOf(path);
 }
 
 Result<FileKind> FaultInjectingDisk::KindOfOpen(FileHandle file) {
   if (Count("kindofopen", PathOf(file))) {
     return Injected();
   }
-  return inner_.KindOfOpen(file);
-}
-
-Result<bool> FaultInjectingDisk::MayCreateIn(std::string_view path) {
-  if (Count("maycreate", std::string(path))) {
-    return Injected();
-  }
-  return inner_.MayCreateIn(path);
+  return inner().KindOfOpen(file);
 }
 
 Result<bool> FaultInjectingDisk::MayReplace(std::string_view path) {
   if (Count("mayreplace", std::string(path))) {
     return Injected();
   }
-  return inner_.MayReplace(path);
+  return inner().MayReplace(path);
 }
 
 Result<bool> FaultInjectingDisk::OwnedByThisUser(std::string_view path) {
   if (Count("owner", std::string(path))) {
     return Injected();
   }
-  return inner_.OwnedByThisUser(path);
-}
-
-Result<std::uint64_t> FaultInjectingDisk::LinkCount(FileHandle file) {
-  if (Count("linkcount", PathOf(file))) {
-    return Injected();
-  }
-  return inner_.LinkCount(file);
+  return inner().OwnedByThisUser(path);
 }
 
 Status FaultInjectingDisk::CopyAttributes(FileHandle file, FileHandle from) {
   if (Count("copyattributes", PathOf(file), OpenMode::kRead, PathOf(from))) {
     return Injected();
   }
-  return inner_.CopyAttributes(file, from);
+  return inner().CopyAttributes(file, from);
 }
 
 Result<std::vector<std::string>> FaultInjectingDisk::ListDirectory(std::string_view dos_directory) {
   if (Count("list", std::string(dos_directory))) {
     return Injected();
   }
-  return inner_.ListDirectory(dos_directory);
+  return inner().ListDirectory(dos_directory);
 }
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk/disk.h"
+#include "platform/disk/forwarding_disk.h"
 
 namespace platform {
 
@@ -15,9 +15,9 @@ namespace platform {
 // are made. The injected failure carries the cause the host would give for
 // its number (see InjectedCause), so that what the run reports reads as it
 // does on the host. The questions that change nothing and that a run only
-// asks for its notes (HostPath, IsTerminal, LockHolder) go to the disk
-// inside uncounted, also after a crash: they leave the disk as it is.
-class FaultInjectingDisk : public Disk {
+// asks for its notes (HostPath, LockHolder) go to the disk inside uncounted,
+// also after a crash: they leave the disk as it is.
+class FaultInjectingDisk : public ForwardingDisk {
  public:
   enum class Fault {
     kError,       // the operation fails with the chosen error number
@@ -35,8 +35,8 @@ class FaultInjectingDisk : public Disk {
   struct Operation {
     // "open", "read", "write", "append", "seek", "size", "truncate",
     // "lock", "sync", "samefile", "close", "rename", "remove",
-    // "syncdirectory", "kindof", "kindofopen", "maycreate",
-    // "mayreplace", "owner", "linkcount", "copyattributes", "list"
+    // "syncdirectory", "kindof", "kindofopen", "mayreplace", "owner",
+    // "copyattributes", "list"
     std::string kind;
     std::string path;  // the file (for "list" the directory) the operation was made on
     // For an "open": what the file was opened for, which tells a creation
@@ -47,11 +47,9 @@ class FaultInjectingDisk : public Disk {
     std::string other = {};
   };
 
-  explicit FaultInjectingDisk(Disk& inner) : inner_(inner) {}
-  // Not copied: a copy would count apart from the original. (One wrapped
-  // around another is given it as a Disk&.)
-  FaultInjectingDisk(const FaultInjectingDisk&) = delete;
-  FaultInjectingDisk& operator=(const FaultInjectingDisk&) = delete;
+  // One wrapped around another is given it as a Disk&, as ForwardingDisk
+  // says.
+  explicit FaultInjectingDisk(Disk& inner) : ForwardingDisk(inner) {}
 
   // Makes operation number `index` fail; 0 injects nothing.
   void FailAt(std::uint64_t index, ErrorNumber error, Fault fault = Fault::kError);
@@ -64,11 +62,23 @@ class FaultInjectingDisk : public Disk {
   // none for 100 (the disk's own condition), EIO for every other number.
   static Cause InjectedCause(ErrorNumber error);
   const std::vector<Operation>& operations() const { return operations_; }
+  // Calls `watch` with each operation as it is counted, before it is made
+  // or failed: for a test that notes what else stood at each operation.
+  void WatchOperations(std::function<void(const Operation&)> watch) { watch_ = std::move(watch); }
   // True once the chosen operation has been reached (for kCrash: the
   // machine has stopped).
   bool fault_fired() const { return fired_; }
 
   Result<FileHandle> Open(std::string_view path, OpenMode mode) override;
+  Result<FileKind> KindOf(std::string_view path) override;
+  Result<bool> SameFile(std::string_view path, std::string_view other) override;
+  Result<bool> OwnedByThisUser(std::string_view path) override;
+  Status Rename(std::string_view from, std::string_view to) override;
+  Result<bool> MayReplace(std::string_view path) override;
+  Status Remove(std::string_view path) override;
+  Status SyncDirectoryOf(std::string_view path) override;
+  Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
+
   Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) override;
   Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) override;
   Result<std::size_t> Append(FileHandle file, std::span<const std::byte> data) override;
@@ -77,23 +87,9 @@ class FaultInjectingDisk : public Disk {
   Status Truncate(FileHandle file, std::uint64_t size) override;
   Result<bool> Lock(FileHandle file, LockWait wait) override;
   Status Sync(FileHandle file) override;
-  Result<bool> SameFile(std::string_view path, std::string_view other) override;
-  Status Close(FileHandle file) override;
-  std::string HostPath(std::string_view dos_path) const override;
-  Result<bool> IsTerminal(FileHandle file) override;
-  Result<std::optional<int>> LockHolder(FileHandle file) override;
-
-  Status Rename(std::string_view from, std::string_view to) override;
-  Status Remove(std::string_view path) override;
-  Status SyncDirectoryOf(std::string_view path) override;
-  Result<FileKind> KindOf(std::string_view path) override;
   Result<FileKind> KindOfOpen(FileHandle file) override;
-  Result<bool> MayCreateIn(std::string_view path) override;
-  Result<bool> MayReplace(std::string_view path) override;
-  Result<bool> OwnedByThisUser(std::string_view path) override;
-  Result<std::uint64_t> LinkCount(FileHandle file) override;
   Status CopyAttributes(FileHandle file, FileHandle from) override;
-  Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
+  Status Close(FileHandle file) override;
 
  private:
   // Records the operation; true when it is to fail: the chosen one, and
@@ -104,13 +100,13 @@ class FaultInjectingDisk : public Disk {
   Status Injected() const { return Status(error_, InjectedCause(error_)); }
   std::string PathOf(FileHandle file) const;
 
-  Disk& inner_;
   std::uint64_t fail_at_ = 0;
   ErrorNumber error_ = kNoError;
   Fault fault_ = Fault::kError;
   bool fired_ = false;
   std::function<void()> when_fired_;
   std::vector<Operation> operations_;
+  std::function<void(const Operation&)> watch_;
   std::vector<std::pair<FileHandle, std::string>> paths_;
 };
 

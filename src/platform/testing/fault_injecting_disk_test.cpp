@@ -36,10 +36,8 @@ std::vector<Status> EveryOperation(Disk& disk) {
   outcomes.push_back(disk.SameFile("DATA\\LIST.BBS", "data\\list.bbs").status());
   outcomes.push_back(disk.KindOf("DATA\\LIST.BBS").status());
   outcomes.push_back(disk.KindOfOpen(*handle).status());
-  outcomes.push_back(disk.MayCreateIn("DATA\\LIST.BBS").status());
   outcomes.push_back(disk.MayReplace("DATA\\LIST.BBS").status());
   outcomes.push_back(disk.OwnedByThisUser("DATA\\LIST.BBS").status());
-  outcomes.push_back(disk.LinkCount(*handle).status());
   outcomes.push_back(disk.CopyAttributes(*handle, *handle));
   outcomes.push_back(disk.Rename("DATA\\LIST.BBS", "DATA\\NEW.BBS"));
   outcomes.push_back(disk.Remove("DATA\\OLD.BBS"));
@@ -64,7 +62,7 @@ void AddFiles(MemoryDisk& memory) {
   memory.AddFile("data/old.bbs", "old");
 }
 
-constexpr std::size_t kOperationCount = 22;
+constexpr std::size_t kOperationCount = 20;
 
 TEST(FaultInjectingDisk, OperationsAreNamedByKindAndPath) {
   testing_support::TempDir temp;
@@ -92,10 +90,8 @@ TEST(FaultInjectingDisk, OperationsAreNamedByKindAndPath) {
       {"samefile", "DATA\\LIST.BBS", "data\\list.bbs"},
       {"kindof"},
       {"kindofopen"},
-      {"maycreate"},
       {"mayreplace"},
       {"owner"},
-      {"linkcount"},
       {"copyattributes", "DATA\\LIST.BBS", "DATA\\LIST.BBS"},
       {"rename", "DATA\\LIST.BBS", "DATA\\NEW.BBS"},
       {"remove", "DATA\\OLD.BBS"},
@@ -173,18 +169,19 @@ TEST(FaultInjectingDisk, NoFaultAtZeroOrBeyondTheLastOperation) {
 }
 
 TEST(FaultInjectingDisk, ShortWriteStoresHalfAndSaysSo) {
-  using Write = Result<std::size_t> (Disk::*)(FileHandle, std::span<const std::byte>);
-  for (Write write : {&Disk::Write, &Disk::Append}) {
+  using Write = Result<std::size_t> (OpenFiles::*)(FileHandle, std::span<const std::byte>);
+  for (Write write : {&OpenFiles::Write, &OpenFiles::Append}) {
     testing_support::TempDir temp;
     MemoryDisk memory;
-    FaultInjectingDisk disk(memory);
-    auto handle = disk.Open("out.txt", OpenMode::kCreateWrite);
+    FaultInjectingDisk faults(memory);
+    OpenFiles& disk = faults;
+    auto handle = faults.Open("out.txt", OpenMode::kCreateWrite);
     ASSERT_TRUE(handle.ok());
-    disk.FailAt(2, kNoError, FaultInjectingDisk::Fault::kShortWrite);
+    faults.FailAt(2, kNoError, FaultInjectingDisk::Fault::kShortWrite);
     auto written = (disk.*write)(*handle, AsBytes("0123456789"));
     ASSERT_TRUE(written.ok());
     EXPECT_EQ(*written, 5u);
-    EXPECT_TRUE(disk.fault_fired());
+    EXPECT_TRUE(faults.fault_fired());
     EXPECT_EQ(written.host_errno(), ENOSPC);
     // The next write goes through whole.
     written = (disk.*write)(*handle, AsBytes("abc"));
@@ -243,7 +240,6 @@ TEST(FaultInjectingDisk, NoteQuestionsPassThroughUncounted) {
   testing_support::TempDir temp;
   MemoryDisk memory;
   memory.AddFile("data/list.bbs", "");
-  memory.MakeStandardInputATerminal();
   memory.HoldLockElsewhere("data/list.bbs", 4711);
   FaultInjectingDisk disk(memory);
   auto list = disk.Open("DATA\\LIST.BBS", OpenMode::kReadWrite);
@@ -251,8 +247,6 @@ TEST(FaultInjectingDisk, NoteQuestionsPassThroughUncounted) {
   ASSERT_TRUE(list.ok() && input.ok());
   disk.FailAt(3, kInjected);
   EXPECT_EQ(disk.HostPath("DATA\\LIST.BBS"), "DATA/LIST.BBS");
-  EXPECT_EQ(disk.IsTerminal(*input).value(), true);
-  EXPECT_EQ(disk.IsTerminal(*list).value(), false);
   EXPECT_EQ(disk.LockHolder(*list).value(), std::optional<int>(4711));
   EXPECT_EQ(disk.operations().size(), 2u);
   EXPECT_FALSE(disk.fault_fired());
@@ -265,7 +259,7 @@ TEST(FaultInjectingDisk, NoteQuestionsPassThroughUncounted) {
   disk.FailAt(5, kInjected, FaultInjectingDisk::Fault::kCrash);
   EXPECT_EQ(disk.Sync(*other).error(), kInjected);
   EXPECT_TRUE(disk.fault_fired());
-  EXPECT_EQ(disk.IsTerminal(*input).value(), true);
+  EXPECT_EQ(disk.HostPath("DATA\\LIST.BBS"), "DATA/LIST.BBS");
   EXPECT_EQ(disk.LockHolder(*other).value(), std::optional<int>(4711));
   EXPECT_EQ(disk.operations().size(), 5u);
   EXPECT_EQ(memory.sync_count("data/list.bbs"), 0);

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <random>
 
+#include "platform/ascii.h"
+
 namespace platform {
 namespace {
 
@@ -24,15 +26,8 @@ std::string LastName(std::string_view path) {
 MemoryDisk::MemoryDisk() { directories_.insert(""); }
 
 std::string MemoryDisk::Key(std::string_view path) const {
-  std::string folded(path);
-  for (char& c : folded) {
-    if (c == '\\') {
-      c = '/';
-    }
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
+  std::string folded = LowerAscii(path);
+  std::replace(folded.begin(), folded.end(), '\\', '/');
   std::string key;
   bool started = false;  // whether key holds a component, even an empty one
   for (std::size_t start = 0; start <= folded.size();) {
@@ -408,14 +403,6 @@ std::string MemoryDisk::HostPath(std::string_view dos_path) const {
   return path;
 }
 
-Result<bool> MemoryDisk::IsTerminal(FileHandle file) {
-  auto it = open_.find(file);
-  if (it == open_.end()) {
-    return Result<bool>::Error(kFileNotOpen, Cause::kNotOpen);
-  }
-  return it->second.key.empty() && !it->second.writable && standard_input_is_terminal_;
-}
-
 Result<std::optional<int>> MemoryDisk::LockHolder(FileHandle file) {
   auto it = open_.find(file);
   if (it == open_.end()) {
@@ -598,22 +585,23 @@ Result<FileKind> MemoryDisk::KindOfOpen(FileHandle file) {
   if (it == open_.end()) {
     return Result<FileKind>::Error(kFileNotOpen, Cause::kNotOpen);
   }
-  // The standard streams of a run in memory are pipes.
+  // The standard streams of a run in memory are pipes, but for a standard
+  // input made a terminal.
   if (it->second.key.empty()) {
+    if (!it->second.writable && standard_input_is_terminal_) {
+      FileKind terminal{FileType::kCharacterDevice, false};
+      terminal.terminal = true;
+      return terminal;
+    }
     return FileKind{FileType::kFifo, false};
   }
   const NodeId node = it->second.node;
-  const bool named =
-      std::any_of(names_.begin(), names_.end(), [node](const auto& name) { return name.second == node; });
-  return FileKind{NodeOf(it->second)->kind.type, false, !named};
-}
-
-Result<bool> MemoryDisk::MayCreateIn(std::string_view path) {
-  auto key = NamedKey(path);
-  if (!key.ok()) {
-    return key.status();
-  }
-  return no_create_.count(ParentKey(*key)) == 0;
+  const auto names =
+      std::count_if(names_.begin(), names_.end(), [node](const auto& name) { return name.second == node; });
+  FileKind kind{NodeOf(it->second)->kind.type, false};
+  kind.removed = names == 0;
+  kind.more_names = names > 1;
+  return kind;
 }
 
 Result<bool> MemoryDisk::MayReplace(std::string_view path) {
@@ -638,19 +626,6 @@ Result<bool> MemoryDisk::OwnedByThisUser(std::string_view path) {
   }
   auto it = names_.find(*key);
   return it != names_.end() && !nodes_[it->second].another_users;
-}
-
-Result<std::uint64_t> MemoryDisk::LinkCount(FileHandle file) {
-  auto it = open_.find(file);
-  if (it == open_.end()) {
-    return Result<std::uint64_t>::Error(kFileNotOpen, Cause::kNotOpen);
-  }
-  if (it->second.key.empty()) {
-    return std::uint64_t{1};
-  }
-  const NodeId node = it->second.node;
-  return static_cast<std::uint64_t>(
-      std::count_if(names_.begin(), names_.end(), [node](const auto& name) { return name.second == node; }));
 }
 
 Status MemoryDisk::CopyAttributes(FileHandle file, FileHandle from) {

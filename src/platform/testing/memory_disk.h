@@ -97,7 +97,8 @@ class MemoryDisk : public Disk {
   void SetPermissions(const std::string& path, unsigned mode);
   // Makes an existing file stand for something else, for KindOf and
   // KindOfOpen: a FIFO, a device, a symbolic link to one. Its bytes are
-  // still read and written as a file's.
+  // still read and written as a file's. (The names leading to an open file
+  // and whether it is a terminal are the disk's to tell.)
   void SetKind(const std::string& path, FileKind kind);
   // This process may make no new names in the directory (no write
   // permission): creating a file there, renaming and removing are error 5.
@@ -130,6 +131,19 @@ class MemoryDisk : public Disk {
   MemoryDisk Crash(const CrashPlan& plan) const;
 
   Result<FileHandle> Open(std::string_view path, OpenMode mode) override;
+  Result<FileKind> KindOf(std::string_view path) override;
+  Result<bool> SameFile(std::string_view path, std::string_view other) override;
+  Result<bool> OwnedByThisUser(std::string_view path) override;
+  Status Rename(std::string_view from, std::string_view to) override;
+  Result<bool> MayReplace(std::string_view path) override;
+  Status Remove(std::string_view path) override;
+  Status SyncDirectoryOf(std::string_view path) override;
+  // The names as the program sees them now, spelled as each was given when
+  // it came into being; a crash image lists the names that survived.
+  Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
+  // The path with "/" for every "\", in the letter case given.
+  std::string HostPath(std::string_view dos_path) const override;
+
   Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) override;
   Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) override;
   Result<std::size_t> Append(FileHandle file, std::span<const std::byte> data) override;
@@ -137,31 +151,17 @@ class MemoryDisk : public Disk {
   Result<std::uint64_t> Size(FileHandle file) override;
   Status Truncate(FileHandle file, std::uint64_t size) override;
   Result<bool> Lock(FileHandle file, LockWait wait) override;
-  Status Sync(FileHandle file) override;
-  Result<bool> SameFile(std::string_view path, std::string_view other) override;
-  Status Close(FileHandle file) override;
-  // The path with "/" for every "\", in the letter case given.
-  std::string HostPath(std::string_view dos_path) const override;
-  Result<bool> IsTerminal(FileHandle file) override;
   // The holder named to HoldLockElsewhere while it holds the lock.
   Result<std::optional<int>> LockHolder(FileHandle file) override;
-
-  Status Rename(std::string_view from, std::string_view to) override;
-  Status Remove(std::string_view path) override;
-  Status SyncDirectoryOf(std::string_view path) override;
-  Result<FileKind> KindOf(std::string_view path) override;
+  Status Sync(FileHandle file) override;
+  // The standard streams are pipes, but for a standard input made a
+  // terminal, which is a character device that is a terminal.
   Result<FileKind> KindOfOpen(FileHandle file) override;
-  Result<bool> MayCreateIn(std::string_view path) override;
-  Result<bool> MayReplace(std::string_view path) override;
-  Result<bool> OwnedByThisUser(std::string_view path) override;
-  Result<std::uint64_t> LinkCount(FileHandle file) override;
   // The permission bits and the extended attributes; the owner stays this
   // user's, who is not root: an attribute of the trusted namespace is
   // error 5 (EPERM), as the host refuses it.
   Status CopyAttributes(FileHandle file, FileHandle from) override;
-  // The names as the program sees them now, spelled as each was given when
-  // it came into being; a crash image lists the names that survived.
-  Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
+  Status Close(FileHandle file) override;
 
  private:
   // A file, whatever names it (none, once removed, while it is open).

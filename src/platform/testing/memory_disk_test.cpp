@@ -252,7 +252,6 @@ TEST(MemoryDisk, FailuresOnOpenFilesCarryCauses) {
   EXPECT_EQ(CauseText(disk.Close(*reading)), "not open");
   EXPECT_EQ(CauseText(disk.KindOfOpen(*reading).status()), "not open");
   EXPECT_EQ(CauseText(disk.CopyAttributes(*reading, *reading)), "not open");
-  EXPECT_EQ(CauseText(disk.LinkCount(*reading).status()), "not open");
 
   auto replacement = disk.Open("nodelist.tmp", OpenMode::kCreateNewWrite);
   auto output = disk.Open("", OpenMode::kCreateWrite);
@@ -275,11 +274,12 @@ TEST(MemoryDisk, HostPathTerminalAndLockHolder) {
   auto list = disk.Open("data\\bbslist.bbs", OpenMode::kReadWrite);
   auto input = disk.Open("", OpenMode::kRead);
   ASSERT_TRUE(list.ok() && input.ok());
-  EXPECT_FALSE(disk.IsTerminal(*list).value());
-  EXPECT_FALSE(disk.IsTerminal(*input).value());
+  EXPECT_FALSE(disk.KindOfOpen(*list).value().terminal);
+  EXPECT_FALSE(disk.KindOfOpen(*input).value().terminal);
   disk.MakeStandardInputATerminal();
-  EXPECT_TRUE(disk.IsTerminal(*input).value());
-  EXPECT_FALSE(disk.IsTerminal(*list).value());
+  EXPECT_TRUE(disk.KindOfOpen(*input).value().terminal);
+  EXPECT_EQ(disk.KindOfOpen(*input).value().type, FileType::kCharacterDevice);
+  EXPECT_FALSE(disk.KindOfOpen(*list).value().terminal);
 
   EXPECT_EQ(disk.LockHolder(*list).value(), std::nullopt);
   disk.HoldLockElsewhere("DATA\\BBSLIST.BBS", 4711);
@@ -329,9 +329,9 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfNameChanges) {
   auto sync_directory = [](const std::string& path) {
     return [path](Disk& disk) { return Outcome(disk.SyncDirectoryOf(path)); };
   };
-  auto may_create = [](const std::string& path) {
+  auto may_replace = [](const std::string& path) {
     return [path](Disk& disk) {
-      auto may = disk.MayCreateIn(path);
+      auto may = disk.MayReplace(path);
       return may.ok() ? (*may ? "yes" : "no") : Outcome(may.status());
     };
   };
@@ -380,11 +380,11 @@ TEST(MemoryDiskLikeRealDisk, SameOutcomeOfNameChanges) {
       {"sync a missing directory", lists, sync_directory("nodata\\varn.ans"),
        "error 3: No such file or directory"},
       {"sync under a file", lists, sync_directory("data\\varn.ans\\x"), "error 3: Not a directory"},
-      {"may create", lists, may_create("data\\varn.xxx"), "yes"},
-      {"may create in a missing directory", lists, may_create("nodata\\varn.ans"),
+      {"may replace", lists, may_replace("data\\varn.xxx"), "yes"},
+      {"may replace in a missing directory", lists, may_replace("nodata\\varn.ans"),
        "error 3: No such file or directory"},
-      {"may create under a file", lists, may_create("data\\varn.ans\\x"), "error 3: Not a directory"},
-      {"may create for the empty name", lists, may_create(""), "error 2: No such file or directory"},
+      {"may replace under a file", lists, may_replace("data\\varn.ans\\x"), "error 3: Not a directory"},
+      {"may replace for the empty name", lists, may_replace(""), "error 2: No such file or directory"},
       {"kind of a file", lists, kind_of("DATA\\varn.ans"), "regular file"},
       {"kind of a directory", lists, kind_of("data\\SUB"), "directory"},
       {"kind of a missing name", lists, kind_of("data\\varn.xxx"), "nothing"},
@@ -870,8 +870,8 @@ TEST(MemoryDiskNames, KindsPermissionsAndDirectoriesWithoutNewNames) {
   EXPECT_EQ(disk.Open("data\\bbslist.bbs", OpenMode::kReadWrite).error(), kAccessDenied);
 
   disk.DenyCreatingIn("data");
-  EXPECT_EQ(disk.MayCreateIn("data\\new.ans").value(), false);
-  EXPECT_EQ(disk.MayCreateIn("new.ans").value(), true);
+  EXPECT_EQ(disk.MayReplace("data\\new.ans").value(), false);
+  EXPECT_EQ(disk.MayReplace("new.ans").value(), true);
   auto created = disk.Open("data\\new.ans", OpenMode::kCreateWrite);
   EXPECT_EQ(created.error(), kAccessDenied);
   EXPECT_EQ(CauseText(created.status()), "Permission denied");
@@ -909,7 +909,7 @@ TEST(MemoryDiskNames, HardLinksOwnersAndStickyDirectories) {
   auto handle = disk.Open("bbs\\varn.asc", OpenMode::kWriteInPlace);
   ASSERT_TRUE(handle.ok());
   EXPECT_EQ(disk.Content("node2/varn.asc"), "last week's");
-  EXPECT_EQ(disk.LinkCount(*handle).value(), 2u);
+  EXPECT_TRUE(disk.KindOfOpen(*handle).value().more_names);
   ASSERT_TRUE(disk.Write(*handle, AsBytes("this")).ok());
   EXPECT_EQ(disk.Content("node2/varn.asc"), "this week's");
   EXPECT_TRUE(disk.Close(*handle).ok());

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/archive/unpack_abi.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -92,13 +93,6 @@ struct archive* NewArchive(RawStreams raw) {
     (void)support(archive);
   }
   return archive;
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
-         });
 }
 
 std::string EntryName(struct archive_entry* entry) {
@@ -619,7 +613,7 @@ int32_t DarudazoUnpackArchive::SelectMember(std::string_view wanted) {
       listed_.push_back(name);
     }
     // Plain bytes or a lone compressed stream are their one member.
-    chosen = EqualIgnoringAsciiCase(name, wanted) || BaseFormat(archive_) == ARCHIVE_FORMAT_RAW;
+    chosen = platform::EqualIgnoringAsciiCase(name, wanted) || BaseFormat(archive_) == ARCHIVE_FORMAT_RAW;
     if (chosen) {
       member_name_ = std::move(name);
     }
