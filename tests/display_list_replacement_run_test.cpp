@@ -382,7 +382,8 @@ TEST(DisplayListsOfAStoppedRun, AreLastWeeksOnADiskInMemory) {
       {"a failed sync of the ANSI list", "sync", "varn.$an", platform::kDiskWriteError, Fault::kError, 101},
       {"an append to the BBS list", "append", "DATA\\bbslist.bbs", 29, Fault::kError, 29},
       {"a read of the nodelist", "read", "NODES.FIF", 30, Fault::kError, 30},
-      {"a break while the nodelist is read", "read", "NODES.FIF", platform::kInterrupted, Fault::kError, 255},
+      {"a break while the nodelist is read", "read", "NODES.FIF", platform::kAccessDenied,
+       Fault::kInterruption, 255},
   };
   for (const StopCase& stop : stops) {
     SCOPED_TRACE(stop.title);
@@ -424,7 +425,7 @@ TEST(DisplayListsOfAStoppedRun, AreLastWeeksOnADiskInMemory) {
     faults.FailAt(point, stop.error, stop.fault);
     platform::MemoryTerminal terminal;
     // An interrupted call is what the arrival of a break does.
-    if (stop.error == platform::kInterrupted) {
+    if (stop.fault == Fault::kInterruption) {
       faults.WhenFired([&terminal] { terminal.BreakNow(); });
     }
     platform::FixedClock clock(testing_support::kSomeWednesday);

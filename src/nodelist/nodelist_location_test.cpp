@@ -232,21 +232,24 @@ TEST(LocateNodelist, EveryOperationOfTheArchiveSearchMayFail) {
   ASSERT_GT(operations, 6u);
   std::set<std::string> kinds;
   for (std::size_t failing = 1; failing <= operations; ++failing) {
-    for (platform::ErrorNumber error : {platform::kInterrupted, platform::ErrorNumber{29}}) {
+    using Fault = platform::FaultInjectingDisk::Fault;
+    for (Fault fault : {Fault::kInterruption, Fault::kError}) {
+      const platform::ErrorNumber error = 29;
+      const bool interrupted = fault == Fault::kInterruption;
       LocationRun location({1993, 4, 14, 3}, "nodes\\", "NODELIST.???");
       prepare(location);
-      location.faults.FailAt(failing, error);
+      location.faults.FailAt(failing, error, fault);
       // An interrupted call is what the arrival of a break does.
-      if (error == platform::kInterrupted) {
+      if (interrupted) {
         location.faults.WhenFired([&location] { location.terminal.BreakNow(); });
       }
       std::optional<int> stop = location.Locate();
       const auto& operation = location.faults.operations()[failing - 1];
       kinds.insert(operation.kind);
       SCOPED_TRACE("operation " + std::to_string(failing) + ", " + operation.kind + " " + operation.path +
-                   ", error " + std::to_string(error));
+                   (interrupted ? ", interrupted" : ", error 29"));
       EXPECT_EQ(location.disk.open_count(), 0u);
-      if (error == platform::kInterrupted) {
+      if (interrupted) {
         EXPECT_EQ(stop, run::kBreakExitCode);
         continue;
       }

@@ -27,8 +27,6 @@ std::string ErrorNumberText(ErrorNumber error) {
       return "disk full";
     case kFileNotOpen:
       return "not open";
-    case kInterrupted:
-      return "interrupted by a break or a stop signal";
     default:
       return "error " + std::to_string(error);
   }

@@ -20,10 +20,6 @@ inline constexpr ErrorNumber kFileExists = 80;       // a new file's name is tak
 inline constexpr ErrorNumber kDiskReadError = 100;   // record read ended early
 inline constexpr ErrorNumber kDiskWriteError = 101;  // write wrote fewer bytes (disk full)
 inline constexpr ErrorNumber kFileNotOpen = 103;
-// A call that was blocked waiting (a pipe, a FIFO, a lock, a console write)
-// and ended because a break or a stop signal arrived. No DOS number and never
-// an exit code: the run stops as for the break.
-inline constexpr ErrorNumber kInterrupted = 0xFFFF;
 
 // Why an operation failed, beside its DOS error number, for the line that
 // tells the user. A positive value is the host's errno value as the failing

@@ -105,7 +105,7 @@ TEST(CauseText, OfEachKindOfFailure) {
       {"101 alone", Status(kDiskWriteError), "disk full"},
       {"5 alone", Status(kAccessDenied), "access denied"},
       {"2 alone", Status(kFileNotFound), "file not found"},
-      {"interrupted", Status(kInterrupted), "interrupted by a break or a stop signal"},
+      {"interrupted", Status(kAccessDenied, HostCause(EINTR)), "Interrupted system call"},
       {"a number of its own", Status(29), "error 29"},
       {"success", Status(), ""},
   };

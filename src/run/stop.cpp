@@ -59,11 +59,10 @@ std::string RuntimeErrorReport(platform::ErrorNumber number, SourcePlace where) 
 }
 
 void FileErrorStop(platform::Terminal& terminal, platform::ErrorNumber number, SourcePlace where) {
-  // A name taken where a file was to be made anew, and a call cut short
-  // (with no break pending any more), are no numbers of the run's exit
-  // codes: like every other failure of the host that has none, they are
-  // access denied.
-  if (number == platform::kFileExists || number == platform::kInterrupted) {
+  // A name taken where a file was to be made anew is no number of the
+  // run's exit codes: like every other failure of the host that has none,
+  // it is access denied.
+  if (number == platform::kFileExists) {
     number = platform::kAccessDenied;
   }
   // The report is the last word of the run; if even it cannot be written,

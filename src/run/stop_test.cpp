@@ -94,8 +94,8 @@ TEST(StopOnError, NamesTheFileWhatWasDoneAndWhy) {
 // error, no report, and the line of the break; whatever the failure was.
 // Without one pending, the failure is the file's.
 TEST(StopOnError, ACallThatFailsWhileABreakIsPendingStopsAsForTheBreak) {
-  for (platform::Status status : {platform::Status(platform::kInterrupted, platform::HostCause(EINTR)),
-                                  platform::Status(platform::kAccessDenied, platform::HostCause(EINTR)),
+  for (platform::Status status : {platform::Status(platform::kAccessDenied, platform::HostCause(EINTR)),
+                                  platform::Status(platform::kFileNotFound, platform::HostCause(ENOENT)),
                                   platform::Status(platform::kDiskReadError)}) {
     SCOPED_TRACE(status.error());
     platform::MemoryTerminal terminal;
@@ -116,7 +116,7 @@ TEST(StopOnError, ACallThatFailsWhileABreakIsPendingStopsAsForTheBreak) {
   Console console(terminal);
   platform::MemoryDisk disk;
   try {
-    StopOnError(console, platform::Status(platform::kInterrupted, platform::HostCause(EINTR)),
+    StopOnError(console, platform::Status(platform::kAccessDenied, platform::HostCause(EINTR)),
                 FileAction{disk, "x", "cannot read"});
     FAIL() << "StopOnError returned";
   } catch (const Stop& stop) {

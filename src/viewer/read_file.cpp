@@ -39,8 +39,6 @@ std::string ReadFailureText(platform::ErrorNumber error) {
     case platform::kAccessDenied:
       meaning = "access denied";
       break;
-    case platform::kInterrupted:
-      return "interrupted";
     default:
       meaning = "read failed";
       break;

@@ -39,9 +39,8 @@ enum class ArchiveOutcome {
 // The outcome of ArchiveReader::Open, with what a message about it needs.
 struct ArchiveOpening {
   ArchiveOutcome outcome = ArchiveOutcome::kMemberSelected;
-  // kDiskError: the DOS error number (kInterrupted when a break ended a
-  // wait for the standard input or a pipe) and its cause, as the disk gave
-  // them.
+  // kDiskError: the DOS error number and its cause (EINTR when a break
+  // ended a wait for the standard input or a pipe), as the disk gave them.
   ErrorNumber error = kNoError;
   Cause error_cause = Cause::kNone;
   std::string reason;       // kUnreadable, kDamaged: the library's words;

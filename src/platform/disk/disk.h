@@ -83,8 +83,8 @@ using FileHandle = int;
 // reported as a DOS error number with its cause: the host's errno value where
 // a call of the host failed, else the condition that the disk found itself
 // (see Cause). An open or read that blocks (a pipe, a FIFO, a terminal) and a
-// lock that waits end with kInterrupted when a break or a stop signal
-// arrives.
+// lock that waits fail with the host's EINTR (error 5) when a break or a
+// stop signal arrives; the terminal's PendingBreak tells which.
 
 // The names of a disk: opening a name, what a name stands for, replacing a
 // file whole by a rename, removing one, the entries of a directory. Each path

@@ -222,7 +222,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   // An open may wait (a FIFO waits for its other end): a break that has
   // come already ends the run here rather than after the wait.
   if (PendingStopSignal() != 0) {
-    return Result<FileHandle>::Error(kInterrupted, HostCause(EINTR));
+    return HostFailure(EINTR);
   }
   if (mode == OpenMode::kWriteInPlace) {
     return OpenInPlace(path);
@@ -266,7 +266,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   };
   int fd = open_path(host_path);
   if (fd < 0 && errno == EINTR) {
-    return Result<FileHandle>::Error(kInterrupted, HostCause(EINTR));
+    return HostFailure(EINTR);
   }
   if (fd < 0 && !creates && (errno == ENOENT || errno == ENOTDIR)) {
     // Not there under its exact name: DOS data copied to Linux often has
@@ -277,7 +277,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
       host_path = std::move(variant);
       fd = open_path(host_path);
       if (fd < 0 && errno == EINTR) {
-        return Result<FileHandle>::Error(kInterrupted, HostCause(EINTR));
+        return HostFailure(EINTR);
       }
     } else {
       errno = exact_error;
@@ -342,7 +342,7 @@ Result<std::size_t> RealDisk::WriteThrough(OpenFile& file, std::span<const std::
                     : pwrite(file.fd, first, size, static_cast<off_t>(file.offset));
     if (n < 0 && errno == EINTR) {
       if (file.sequential && StopSignalArrived()) {
-        return Result<std::size_t>::Error(kInterrupted, HostCause(EINTR));
+        return HostFailure(EINTR);
       }
       continue;
     }
@@ -376,7 +376,7 @@ Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer)
     // A pipe or a terminal may keep the read waiting: a break that came
     // before it ends the run here, one that comes during it ends the read.
     if (open_file.sequential && PendingStopSignal() != 0) {
-      return Result<std::size_t>::Error(kInterrupted, HostCause(EINTR));
+      return HostFailure(EINTR);
     }
     n = open_file.sequential
             ? read(open_file.fd, buffer.data(), buffer.size())
@@ -385,7 +385,7 @@ Result<std::size_t> RealDisk::Read(FileHandle file, std::span<std::byte> buffer)
       break;
     }
     if (PendingStopSignal() != 0) {
-      return Result<std::size_t>::Error(kInterrupted, HostCause(EINTR));
+      return HostFailure(EINTR);
     }
   }
   if (n < 0) {
@@ -450,7 +450,7 @@ Result<bool> RealDisk::Lock(FileHandle file, LockWait wait) {
     return found.status();
   }
   if (wait == LockWait::kWait && PendingStopSignal() != 0) {
-    return Result<bool>::Error(kInterrupted, HostCause(EINTR));
+    return HostFailure(EINTR);
   }
   int operation = LOCK_EX | (wait == LockWait::kNoWait ? LOCK_NB : 0);
   std::optional<WakeUpsWhileBlocked> wake_ups;
@@ -463,7 +463,7 @@ Result<bool> RealDisk::Lock(FileHandle file, LockWait wait) {
     }
     if (errno == EINTR) {
       if (PendingStopSignal() != 0) {
-        return Result<bool>::Error(kInterrupted, HostCause(EINTR));
+        return HostFailure(EINTR);
       }
       continue;
     }

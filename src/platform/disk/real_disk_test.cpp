@@ -582,7 +582,7 @@ TEST_F(RealDiskTest, StopSignalEndsABlockedReadOpenAndLockWait) {
       SignalSender sender(SIGTERM);
       read = disk_.Read(*input, buffer);
     }
-    EXPECT_EQ(read.error(), kInterrupted);
+    EXPECT_EQ(read.host_errno(), EINTR);
     EXPECT_EQ(TakeStopSignal(), SIGTERM);
     EXPECT_TRUE(disk_.Close(*input).ok());
   }
@@ -597,7 +597,7 @@ TEST_F(RealDiskTest, StopSignalEndsABlockedReadOpenAndLockWait) {
     SignalSender sender(SIGINT);
     opened = disk_.Open("silent.fifo", OpenMode::kRead);
   }
-  EXPECT_EQ(opened.error(), kInterrupted);
+  EXPECT_EQ(opened.host_errno(), EINTR);
   EXPECT_EQ(TakeStopSignal(), SIGINT);
 
   // A lock held by another opening of the file.
@@ -611,7 +611,7 @@ TEST_F(RealDiskTest, StopSignalEndsABlockedReadOpenAndLockWait) {
     SignalSender sender(SIGHUP);
     locked = disk_.Lock(*waiter, LockWait::kWait);
   }
-  EXPECT_EQ(locked.error(), kInterrupted);
+  EXPECT_EQ(locked.host_errno(), EINTR);
   EXPECT_EQ(TakeStopSignal(), SIGHUP);
   EXPECT_TRUE(disk_.Close(*holder).ok());
   EXPECT_TRUE(disk_.Close(*waiter).ok());
@@ -1245,10 +1245,10 @@ TEST_F(RealDiskTest, StopSignalEndsAWriteToAFullPipe) {
       SignalSender sender(SIGTERM);
       written = disk_.Write(*output, AsBytes("\x1b[0;36m Nodes around here\r\n"));
     }
-    EXPECT_EQ(written.error(), kInterrupted);
+    EXPECT_EQ(written.host_errno(), EINTR);
     EXPECT_EQ(TakeStopSignal(), SIGTERM);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(disk_.Write(*output, AsBytes("footer")).error(), kInterrupted);
+    EXPECT_EQ(disk_.Write(*output, AsBytes("footer")).host_errno(), EINTR);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_TRUE(disk_.Close(*output).ok());
   }

@@ -1,6 +1,7 @@
 #include "platform/disk/replacing_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/ascii.h"
@@ -39,7 +40,7 @@ Status WriteFromStart(Disk& disk, FileHandle file, std::string_view bytes) {
   return status;
 }
 
-bool Interrupted(const Status& status) { return status.error() == kInterrupted; }
+bool Interrupted(const Status& status) { return status.host_errno() == EINTR; }
 
 }  // namespace
 

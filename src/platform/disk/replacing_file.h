@@ -76,8 +76,8 @@ class ReplacingFile {
   // for this one's. A failure is the error of the file that could not be
   // opened or created (a directory, a read-only file, a link of another
   // user, a directory where no file can be made...), and nothing is
-  // changed then; a call that a break or a stop signal ended is
-  // kInterrupted.
+  // changed then; a call that a break or a stop signal ended fails with
+  // the host's EINTR, and is never taken for a reason to write in place.
   Status Open(const std::string& path, std::span<const std::string> in_use = {});
   // A short write (disk full) is error 101.
   Status Write(std::string_view bytes);

@@ -47,7 +47,7 @@ Status WriteAll(int fd, std::string_view bytes, bool may_block) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) {
       if (StopSignalArrived()) {
-        return Status(kInterrupted, HostCause(EINTR));
+        return HostFailure(EINTR);
       }
       continue;
     }

@@ -35,8 +35,8 @@ ColourMode ColourModeOfStandardOutput();
 // write in half that the output takes.
 //
 // A write that the output keeps waiting (a pipe that nobody reads, a
-// terminal held with Ctrl-S) ends with kInterrupted when a break or stop
-// signal arrives; once one has arrived, every later write, the last words
+// terminal held with Ctrl-S) fails with the host's EINTR when a break or
+// stop signal arrives; once one has arrived, every later write, the last words
 // of the run included, gives up rather than wait on. Failures carry the
 // host's errno value as their cause.
 class RealTerminal : public Terminal {

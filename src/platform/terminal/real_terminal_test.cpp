@@ -513,11 +513,11 @@ TEST(RealTerminalBlockedWrite, EndsAtAStopSignalAndNothingWaitsAfterIt) {
     }
     // It waited for the signal.
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-    EXPECT_EQ(written.error(), kInterrupted);
+    EXPECT_EQ(written.host_errno(), EINTR);
     EXPECT_EQ(terminal->PendingBreak().signal, signal);
     EXPECT_EQ(terminal->TakeBreak().signal, signal);
-    EXPECT_EQ(terminal->Write("^C").error(), kInterrupted);
-    EXPECT_EQ(terminal->EndLine().error(), kInterrupted);
+    EXPECT_EQ(terminal->Write("^C").host_errno(), EINTR);
+    EXPECT_EQ(terminal->EndLine().host_errno(), EINTR);
     terminal->WriteNote("darudazo: stopped by SIGTERM");
     terminal.reset();  // the colour reset gives up too
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));

@@ -29,8 +29,8 @@ struct Break {
 // The screen the program reports on, standing in for the DOS text console.
 // Texts are code page 437; how they are shown is the implementation's
 // business. A failure of the console carries its cause, as the disk's do; a
-// write that the output keeps waiting ends with kInterrupted when a break or
-// a stop signal arrives.
+// write that the output keeps waiting fails with the host's EINTR when a
+// break or a stop signal arrives (which PendingBreak then tells).
 class Terminal {
  public:
   virtual ~Terminal() = default;

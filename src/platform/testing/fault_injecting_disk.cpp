@@ -30,8 +30,6 @@ Cause FaultInjectingDisk::InjectedCause(ErrorNumber error) {
       return HostCause(ENOSPC);
     case kFileNotOpen:
       return Cause::kNotOpen;
-    case kInterrupted:
-      return HostCause(EINTR);
     default:
       return HostCause(EIO);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,6 +25,10 @@ class FaultInjectingDisk : public ForwardingDisk {
     kShortWrite,  // a write or append stores half of its bytes and reports that,
                   // with "no space left on device" as its cause
     kLockHeld,    // a lock that would not wait finds someone else holding it
+    // The operation fails as a wait that the arrival of a break or stop
+    // signal cut short: error 5 with the host's EINTR (the chosen error
+    // number is not used). WhenFired can make the break arrive.
+    kInterruption,
     // The machine stops before the operation: it and every operation after
     // it fail with the chosen error number and reach nothing, not even a
     // close, so the disk inside stays as the crash found it (for a crash
@@ -97,7 +102,10 @@ class FaultInjectingDisk : public ForwardingDisk {
   bool Count(std::string kind, std::string path, OpenMode mode = OpenMode::kRead, std::string other = {});
   bool crashed() const { return fired_ && fault_ == Fault::kCrash; }
   // The injected failure.
-  Status Injected() const { return Status(error_, InjectedCause(error_)); }
+  Status Injected() const {
+    return fault_ == Fault::kInterruption ? Status(kAccessDenied, HostCause(EINTR))
+                                          : Status(error_, InjectedCause(error_));
+  }
   std::string PathOf(FileHandle file) const;
 
   std::uint64_t fail_at_ = 0;

@@ -193,6 +193,31 @@ TEST(FaultInjectingDisk, ShortWriteStoresHalfAndSaysSo) {
 }
 
 // An injected error reads as the host's failure of that number would.
+// An interruption is what a wait cut short by a break gives on the host:
+// error 5 with EINTR, at the chosen operation only; what comes with it (the
+// break itself) is done as the operation is reached.
+TEST(FaultInjectingDisk, AnInterruptionIsTheHostsEintr) {
+  for (std::size_t index = 1; index <= kOperationCount; ++index) {
+    SCOPED_TRACE("operation " + std::to_string(index));
+    MemoryDisk memory;
+    AddFiles(memory);
+    FaultInjectingDisk disk(memory);
+    disk.FailAt(index, kDiskWriteError, FaultInjectingDisk::Fault::kInterruption);
+    int fired = 0;
+    disk.WhenFired([&fired] { ++fired; });
+    const std::vector<Status> outcomes = EveryOperation(disk);
+    ASSERT_LE(index, outcomes.size());
+    EXPECT_EQ(outcomes[index - 1].error(), kAccessDenied);
+    EXPECT_EQ(CauseText(outcomes[index - 1]), "Interrupted system call");
+    EXPECT_EQ(fired, 1);
+    for (std::size_t other = 1; other <= outcomes.size(); ++other) {
+      if (other != index) {
+        EXPECT_NE(outcomes[other - 1].host_errno(), EINTR) << "at operation " << other;
+      }
+    }
+  }
+}
+
 TEST(FaultInjectingDisk, InjectedErrorsCarryTheHostsCause) {
   testing_support::TempDir temp;
   struct CauseCase {
@@ -208,7 +233,6 @@ TEST(FaultInjectingDisk, InjectedErrorsCarryTheHostsCause) {
       {kDiskReadError, "the file ends inside a record"},
       {kDiskWriteError, "No space left on device"},
       {kFileNotOpen, "not open"},
-      {kInterrupted, "Interrupted system call"},
       {kInjected, "Input/output error"},
   };
   for (const CauseCase& test : cases) {
