@@ -90,13 +90,15 @@ void CheckNodeLines(const std::vector<std::string_view>& lines) {
   std::string net(comma == std::string_view::npos ? std::string_view() : head.substr(comma + 1));
   shared::Settings settings = shared::DefaultSettings();
   shared::BbsListRecord record{};
+  // One entry for every line, as the scan reuses it.
+  shared::NodeEntry parsed;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     (void)nodelist::EndsSearch(line);
     if (nodelist::IsHostLineOf(line, net) && !line.starts_with("Host,")) {
       Violation("a Host line without Host", line);
     }
-    shared::NodeEntry parsed = nodelist::ParseNodeLine(line, zone, net);
+    nodelist::ParseNodeLine(line, zone, net, parsed);
     if (!line.ends_with(parsed.flags_text)) {
       Violation("the flags are not the end of the line", line);
     }

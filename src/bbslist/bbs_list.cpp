@@ -50,6 +50,8 @@ void BbsList::OpenAndCount(const std::string& path, std::string_view data_dir) {
   TakeBackUnfinishedRun();
   Count();
   counted_records_ = record_count_;
+  // The records of one write, collected in room taken once.
+  pending_.reserve(kRecordsPerWrite * shared::kRecordSize);
 
   if (record_count_ > 0) {
     console_.WriteLine(
@@ -374,14 +376,13 @@ BbsList::Addition BbsList::Add(const shared::NodeEntry& node) {
     console_.WriteLine(admission.line);
     return {admission.outcome, {}};
   }
-  Append(node);
-  return {shared::NodeOutcome::kAdded, ListingFlagsOf(node.flags_text)};
+  return {shared::NodeOutcome::kAdded, Append(node)};
 }
 
-void BbsList::Append(const shared::NodeEntry& node) {
+shared::ListingFlags BbsList::Append(const shared::NodeEntry& node) {
   // Built in the one record buffer, so that it keeps the bytes it does not
   // set from the record before it, then collected.
-  FillRecord(node, settings_, record_buffer_);
+  const shared::ListingFlags flags = FillRecord(node, settings_, record_buffer_);
   const std::span<const std::byte> record = shared::AsBytes(record_buffer_);
   pending_.insert(pending_.end(), record.begin(), record.end());
   ++record_count_;
@@ -394,6 +395,7 @@ void BbsList::Append(const shared::NodeEntry& node) {
   if (pending_.size() == kRecordsPerWrite * shared::kRecordSize) {
     WritePending();
   }
+  return flags;
 }
 
 void BbsList::WritePending() {

@@ -146,8 +146,9 @@ class BbsList {
   // The record that ends at byte `end` of the list (a whole number of
   // records), read into `record`.
   void ReadRecordBefore(std::uint64_t end, shared::BbsListRecord& record);
-  // Builds the node's record and collects it for the next write.
-  void Append(const shared::NodeEntry& node);
+  // Builds the node's record and collects it for the next write; what the
+  // display lists need to know of the node besides its record.
+  shared::ListingFlags Append(const shared::NodeEntry& node);
   // Writes the records collected so far, with one write at the list's end:
   // when kRecordsPerWrite are collected, and at the commit. A write that
   // the disk takes only in part keeps the whole records that fit, and ends

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,36 @@ TEST(FillRecord, FlagsGiveHoursCommentAndListing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags_text);
     shared::BbsListRecord record{};
-    FillRecord(Node("A", "B", c.flags_text), settings, record);
+    const shared::ListingFlags filled = FillRecord(Node("A", "B", c.flags_text), settings, record);
     EXPECT_EQ(shared::GetField(record, shared::kHours), c.hours);
     EXPECT_EQ(shared::GetField(record, shared::kComment), c.comment);
-    shared::ListingFlags flags = ListingFlagsOf(c.flags_text);
-    EXPECT_EQ(flags.is_non_cm, c.is_non_cm);
-    EXPECT_EQ(flags.is_mail_only, c.is_mail_only);
+    for (const shared::ListingFlags& flags : {filled, ListingFlagsOf(c.flags_text)}) {
+      EXPECT_EQ(flags.is_non_cm, c.is_non_cm);
+      EXPECT_EQ(flags.is_mail_only, c.is_mail_only);
+    }
+  }
+}
+
+// The one pass over the flags text finds each group of letters exactly
+// where a search for it finds it: in random texts of the letters that make
+// them up, so that they overlap, sit at the text's end and come cut short.
+TEST(FlagLettersOf, FindsWhatASearchForEachFinds) {
+  std::mt19937 random(2612);
+  const std::string alphabet = "CMOXRHSTV32Bb,m";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 12, ' ');
+    for (char& c : text) {
+      c = alphabet[random() % alphabet.size()];
+    }
+    SCOPED_TRACE(text);
+    auto has = [&text](std::string_view letters) { return text.find(letters) != std::string::npos; };
+    const FlagLetters found = FlagLettersOf(text);
+    ASSERT_EQ(found.cm, has("CM"));
+    ASSERT_EQ(found.mo, has("MO"));
+    ASSERT_EQ(found.v32, has("V32"));
+    ASSERT_EQ(found.v32b, has("V32B"));
+    ASSERT_EQ(found.hst, has("HST"));
+    ASSERT_EQ(found.freq, has("XX") || has("XR"));
   }
 }
 

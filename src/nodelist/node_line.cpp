@@ -154,24 +154,23 @@ std::string_view PhoneFieldOf(std::string_view line) {
   return split.Next();
 }
 
-shared::NodeEntry ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net) {
-  shared::NodeEntry parsed;
-  parsed.kind = KindOf(line);
+void ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net,
+                   shared::NodeEntry& node) {
+  node.kind = KindOf(line);
   FieldSplit split(line);
-  parsed.node_number = std::string(split.Next());
-  std::string address(my_zone);
-  address += ':';
-  address += my_net;
-  address += '/';
-  address += parsed.node_number;
-  parsed.node_address = shared::Counted(address);
-  parsed.system_name = std::string(split.Next());
+  const std::string_view number = split.Next();
+  node.node_number.assign(number);
+  // Put together in the entry's own string, then cut as a counted string.
+  node.node_address.assign(my_zone).append(1, ':').append(my_net).append(1, '/').append(number);
+  if (node.node_address.size() > shared::kStringCapacity) {
+    node.node_address.resize(shared::kStringCapacity);
+  }
+  node.system_name.assign(split.Next());
   split.Next();  // the location is not kept
-  parsed.sysop_name = std::string(split.Next());
-  parsed.phone_number = std::string(split.Next());
-  parsed.baud_rate = ParseBaudRate(split.Next());
-  parsed.flags_text = std::string(split.Rest());
-  return parsed;
+  node.sysop_name.assign(split.Next());
+  node.phone_number.assign(split.Next());
+  node.baud_rate = ParseBaudRate(split.Next());
+  node.flags_text.assign(split.Rest());
 }
 
 }  // namespace nodelist

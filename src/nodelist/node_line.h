@@ -93,8 +93,11 @@ bool SameNumber(std::string_view number, std::string_view other);
 // The phone number field of a node line, as ParseNodeLine takes it.
 std::string_view PhoneFieldOf(std::string_view line);
 
-// Splits a node line into the fields of a node entry; `my_zone` and
-// `my_net` make up the node's address together with its number.
-shared::NodeEntry ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net);
+// Splits a node line into the fields of `node`; `my_zone` and `my_net` make
+// up the node's address together with its number. Every field is set, so an
+// entry reused from line to line keeps nothing of the line before, and its
+// strings keep their room: a scan allocates no string per node.
+void ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net,
+                   shared::NodeEntry& node);
 
 }  // namespace nodelist

@@ -20,7 +20,16 @@ struct LineCase {
   shared::NodeKind kind;
 };
 
-// Lines of the section of net 512 in zone 2, as the scan reads them.
+shared::NodeEntry Parsed(std::string_view line, std::string_view zone, std::string_view net) {
+  shared::NodeEntry node;
+  ParseNodeLine(line, zone, net, node);
+  return node;
+}
+
+// Lines of the section of net 512 in zone 2, as the scan reads them: each
+// into an entry of its own, and all into one entry that the scan reuses from
+// line to line, in their order and the other way round, so that a field a
+// line leaves empty or short shows what a longer one before put there.
 TEST(ParseNodeLine, FieldsAndFlagsOfEachKindOfLine) {
   const std::vector<LineCase> cases = {
       {",5,Alpha_Point_BBS,Munich,John_Doe,49-89-123456,9600,CM,XA,V32B", "5", "2:512/5", "Alpha_Point_BBS",
@@ -55,9 +64,7 @@ TEST(ParseNodeLine, FieldsAndFlagsOfEachKindOfLine) {
       {",4,,,,,,", "4", "2:512/4", "", "", "", 0, "", shared::NodeKind::kOrdinary},
       {",6,A,B,C,D, 9600,CM", "6", "2:512/6", "A", "C", "D", 9600, "CM", shared::NodeKind::kOrdinary},
   };
-  for (const LineCase& c : cases) {
-    SCOPED_TRACE(c.line);
-    shared::NodeEntry parsed = ParseNodeLine(c.line, "2", "512");
+  auto expect_parsed = [](const shared::NodeEntry& parsed, const LineCase& c) {
     EXPECT_EQ(parsed.node_number, c.node_number);
     EXPECT_EQ(parsed.node_address, c.node_address);
     EXPECT_EQ(parsed.system_name, c.system_name);
@@ -66,16 +73,31 @@ TEST(ParseNodeLine, FieldsAndFlagsOfEachKindOfLine) {
     EXPECT_EQ(parsed.baud_rate, c.baud_rate);
     EXPECT_EQ(parsed.flags_text, c.flags_text);
     EXPECT_EQ(parsed.kind, c.kind);
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    expect_parsed(Parsed(c.line, "2", "512"), c);
+  }
+  shared::NodeEntry reused;
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE("reused, in order: " + c.line);
+    ParseNodeLine(c.line, "2", "512", reused);
+    expect_parsed(reused, c);
+  }
+  for (auto c = cases.rbegin(); c != cases.rend(); ++c) {
+    SCOPED_TRACE("reused, the other way round: " + c->line);
+    ParseNodeLine(c->line, "2", "512", reused);
+    expect_parsed(reused, *c);
   }
 }
 
 TEST(ParseNodeLine, AddressIsZoneNetAndNumberAsConfigured) {
-  EXPECT_EQ(ParseNodeLine(",17,X,Y,Z,1-2,300", " 2", "512 ").node_address, " 2:512 /17");
-  EXPECT_EQ(ParseNodeLine(",17,X,Y,Z,1-2,300", "", "").node_address, ":/17");
+  EXPECT_EQ(Parsed(",17,X,Y,Z,1-2,300", " 2", "512 ").node_address, " 2:512 /17");
+  EXPECT_EQ(Parsed(",17,X,Y,Z,1-2,300", "", "").node_address, ":/17");
   // The address is a counted string like the others: a long node number
   // cannot make it longer than 255 characters.
   std::string long_number(250, '9');
-  EXPECT_EQ(ParseNodeLine("," + long_number + ",X", "2", "512").node_address,
+  EXPECT_EQ(Parsed("," + long_number + ",X", "2", "512").node_address,
             ("2:512/" + long_number).substr(0, 255));
 }
 

@@ -4,6 +4,7 @@
 
 #include "nodelist/node_line.h"
 #include "run/stop.h"
+#include "shared/counted_string.h"
 #include "shared/phone_number.h"
 
 namespace nodelist {
@@ -16,7 +17,14 @@ NodeSource::NodeSource(platform::Disk& disk, run::Console& console, const shared
       nodelist_path_(nodelist_path),
       archive_member_(archive_member),
       reader_(disk, kNodelistBufferSize),
-      search_(settings.my_net) {}
+      search_(settings.my_net) {
+  // Room for the longest field once, so that parsing a node line into the
+  // entry allocates nothing.
+  for (std::string* field : {&node_.node_number, &node_.node_address, &node_.system_name, &node_.sysop_name,
+                             &node_.phone_number, &node_.flags_text}) {
+    field->reserve(shared::kStringCapacity);
+  }
+}
 
 void NodeSource::Open() {
   // The archive, when the nodelist is a member of one, is read as the text
@@ -79,7 +87,7 @@ const shared::NodeEntry* NodeSource::Next() {
         continue;
       }
     }
-    node_ = ParseNodeLine(line, settings_.my_zone, settings_.my_net);
+    ParseNodeLine(line, settings_.my_zone, settings_.my_net, node_);
     return &node_;
   }
   in_net_ = false;

@@ -1,6 +1,7 @@
 #include "shared/list_record.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace shared {
 
@@ -17,7 +18,10 @@ std::string_view FieldView(const BbsListRecord& record, StringField field) {
 void SetField(BbsListRecord& record, StringField field, std::string_view text) {
   std::size_t length = std::min(text.size(), field.capacity);
   record[field.offset] = static_cast<unsigned char>(length);
-  std::copy_n(text.begin(), length, record.begin() + static_cast<std::ptrdiff_t>(field.offset + 1));
+  // An empty view may point nowhere, which memcpy must not be given.
+  if (length > 0) {
+    std::memcpy(record.data() + field.offset + 1, text.data(), length);
+  }
 }
 
 std::uint16_t GetBaud(const BbsListRecord& record) {
