@@ -1,5 +1,12 @@
 #include "platform/processor.h"
 
+#if defined(__x86_64__) && defined(__has_include)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define DARUDAZO_HAS_CPU_FEATURES 1
+#endif
+#endif
+
 namespace platform {
 
 std::int16_t DetectProcessorClass() {
@@ -33,6 +40,16 @@ std::int16_t DetectProcessorClass() {
 #else
   // x86-64 and every other processor family are at least an 80386.
   return 2;
+#endif
+}
+
+bool ProcessorHasAvx2() {
+#if defined(DARUDAZO_HAS_CPU_FEATURES)
+  // What the dynamic loader found about the processor, read from the C
+  // library's own table: asking costs no instruction of the processor's.
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
+  return false;
 #endif
 }
 

@@ -9,4 +9,9 @@ namespace platform {
 // processor family counts as 2.
 std::int16_t DetectProcessorClass();
 
+// True when the processor runs AVX2 instructions and the operating system
+// keeps their registers, as the C library found at the start (no CPUID of
+// the program's own, and no constructor that asks at every start).
+bool ProcessorHasAvx2();
+
 }  // namespace platform

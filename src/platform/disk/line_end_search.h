@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,7 +16,9 @@ namespace platform {
 // bytes. A nodelist's lines are short and most of them are passed over, so
 // the search is inline and looks at sixteen bytes at a time where the
 // processor can (SSE2, which every x86-64 processor has); the portable
-// search gives the same answers everywhere.
+// search gives the same answers everywhere. The search over the lines in
+// front of a wanted one (FindLineBeginningWith...) has an AVX2 form too,
+// chosen at run time where the processor has it.
 
 // The first CR or LF in [from, to), or `to` when there is none.
 inline const char* FindCrOrLfPortable(const char* from, const char* to) {
@@ -150,13 +153,30 @@ inline const char* FindLineBeginningWithSse2(const char* from, const char* to, c
 }
 #endif
 
-inline const char* FindLineBeginningWith(const char* from, const char* to, const LineFirstBytes& firsts,
-                                         std::size_t& lines_passed) {
-#if defined(__SSE2__)
-  return FindLineBeginningWithSse2(from, to, firsts, lines_passed);
-#else
-  return FindLineBeginningWithPortable(from, to, firsts, lines_passed);
+#if defined(__x86_64__)
+// The same, thirty-two places at a time, for a processor with AVX2
+// (ProcessorHasAvx2); the rest after the last such step goes to the SSE2
+// search. Compiled for AVX2 on its own, so that nothing else of the program
+// needs it.
+const char* FindLineBeginningWithAvx2(const char* from, const char* to, const LineFirstBytes& firsts,
+                                      std::size_t& lines_passed);
 #endif
-}
+
+// The searches for a wanted line, of which one is chosen per processor.
+enum class LineSkip {
+  kPortable,
+  kSse2,  // where the build targets SSE2 (every x86-64 build)
+  kAvx2,  // x86-64 with AVX2 at run time
+};
+using LineSkipSearch = const char* (*)(const char* from, const char* to, const LineFirstBytes& firsts,
+                                       std::size_t& lines_passed);
+
+// The searches this build and this processor can run, the plainest first.
+std::vector<LineSkip> AvailableLineSkips();
+// The fastest of them, chosen at the first call and kept for the run.
+LineSkip ChosenLineSkip();
+// The search of each kind; the portable one for a kind that is not
+// available.
+LineSkipSearch SearchOf(LineSkip skip);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,15 +68,43 @@ TEST(FindCrOrLf, RandomTextAgreesWithThePortableSearch) {
   }
 }
 
-using LineSearch = const char* (*)(const char*, const char*, const LineFirstBytes&, std::size_t&);
+const char* Name(LineSkip skip) {
+  switch (skip) {
+    case LineSkip::kPortable:
+      return "portable";
+    case LineSkip::kSse2:
+      return "SSE2";
+    case LineSkip::kAvx2:
+      return "AVX2";
+  }
+  return "?";
+}
 
-std::vector<std::pair<const char*, LineSearch>> LineSearches() {
-  std::vector<std::pair<const char*, LineSearch>> searches = {{"portable", &FindLineBeginningWithPortable},
-                                                              {"chosen", &FindLineBeginningWith}};
-#if defined(__SSE2__)
-  searches.emplace_back("SSE2", &FindLineBeginningWithSse2);
-#endif
+// Every search this build and this processor run; the chosen one is among
+// them.
+std::vector<std::pair<const char*, LineSkipSearch>> LineSearches() {
+  std::vector<std::pair<const char*, LineSkipSearch>> searches;
+  for (LineSkip skip : AvailableLineSkips()) {
+    searches.emplace_back(Name(skip), SearchOf(skip));
+  }
   return searches;
+}
+
+TEST(LineSkip, TheChosenOneIsTheLastAvailable) {
+  const std::vector<LineSkip> available = AvailableLineSkips();
+  ASSERT_FALSE(available.empty());
+  EXPECT_EQ(available.front(), LineSkip::kPortable);
+  EXPECT_EQ(ChosenLineSkip(), available.back());
+#if defined(__SSE2__)
+  EXPECT_NE(std::find(available.begin(), available.end(), LineSkip::kSse2), available.end());
+#endif
+  // Each kind has a search of its own, and one that is not available falls
+  // back to the portable search.
+  for (LineSkip skip : {LineSkip::kPortable, LineSkip::kSse2, LineSkip::kAvx2}) {
+    const bool there = std::find(available.begin(), available.end(), skip) != available.end();
+    EXPECT_EQ(SearchOf(skip) == SearchOf(LineSkip::kPortable), !there || skip == LineSkip::kPortable)
+        << Name(skip);
+  }
 }
 
 // The answer from the lines themselves: the text split at its line ends as

@@ -10,7 +10,8 @@ constexpr char kCtrlZ = 26;
 
 }  // namespace
 
-TextReader::TextReader(Disk& disk, std::size_t buffer_size) : disk_(disk), buffer_(buffer_size) {}
+TextReader::TextReader(Disk& disk, std::size_t buffer_size, LineSkip skip)
+    : disk_(disk), skip_search_(SearchOf(skip)), buffer_(buffer_size) {}
 
 TextReader::~TextReader() {
   if (handle_) {
@@ -187,7 +188,7 @@ Result<std::size_t> TextReader::SkipLinesNotBeginningWith(const LineFirstBytes& 
   ++passed;
   while (true) {
     const char* end = buffer_.data() + end_;
-    const char* found = FindLineBeginningWith(buffer_.data() + begin_, end, firsts, passed);
+    const char* found = skip_search_(buffer_.data() + begin_, end, firsts, passed);
     if (found < end) {
       begin_ = static_cast<std::size_t>(found - buffer_.data());
       return passed;

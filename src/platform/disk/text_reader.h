@@ -26,7 +26,9 @@ inline constexpr std::size_t kMaxLineLength = 255;
 // read the bytes of any other source, such as a member of an archive.
 class TextReader {
  public:
-  TextReader(Disk& disk, std::size_t buffer_size);
+  // `skip` is the search that SkipLinesNotBeginningWith passes over lines
+  // with: the fastest this processor runs, unless a test asks for another.
+  TextReader(Disk& disk, std::size_t buffer_size, LineSkip skip = ChosenLineSkip());
   ~TextReader();  // closes the file, ignoring errors
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
@@ -115,6 +117,7 @@ class TextReader {
   }
 
   Disk& disk_;
+  LineSkipSearch skip_search_;
   // The file the reader opened itself, and the source that reads it.
   std::optional<FileHandle> handle_;
   std::optional<DiskFileSource> file_source_;

@@ -129,10 +129,11 @@ TEST(TextReaderLines, LineConventionForEveryBufferSize) {
 // it, every line is read and tested, as the search did before.
 enum class Passing { kReadEachLine, kSkip };
 std::vector<std::string> LinesBeginningWith(const std::string& content, std::size_t buffer_size,
-                                            const LineFirstBytes& firsts, Passing passing) {
+                                            const LineFirstBytes& firsts, Passing passing,
+                                            LineSkip skip = ChosenLineSkip()) {
   MemoryDisk disk;
   disk.AddFile("text.txt", content);
-  TextReader reader(disk, buffer_size);
+  TextReader reader(disk, buffer_size, skip);
   EXPECT_TRUE(reader.Open("text.txt").ok());
   std::vector<std::string> met;
   std::size_t number = 0;
@@ -166,7 +167,7 @@ std::vector<std::string> LinesBeginningWith(const std::string& content, std::siz
 // Passing over lines finds the same lines with the same numbers as reading
 // each: for every line rule of the reader (long lines, Ctrl-Z, CR LF split
 // by the buffer's end), and for random texts, through buffers from one byte
-// on.
+// on, with each search this processor runs (portable, SSE2, AVX2).
 TEST(TextReaderLines, SkippingFindsTheLinesThatReadingEachFinds) {
   testing_support::TempDir temp;
   std::vector<std::string> contents;
@@ -187,12 +188,16 @@ TEST(TextReaderLines, SkippingFindsTheLinesThatReadingEachFinds) {
     contents.push_back(text);
   }
   contents.push_back(kLong300 + "H\r\nZ" + kLong300 + "\n" + std::string(5000, '\n') + "Hx");
+  const LineFirstBytes firsts = {'H', 'Z', 'Z'};
   for (std::size_t i = 0; i < contents.size(); ++i) {
-    for (std::size_t buffer_size : {1u, 2u, 3u, 16u, 17u, 64u, 4096u}) {
-      SCOPED_TRACE("text " + std::to_string(i) + ", buffer of " + std::to_string(buffer_size));
-      const LineFirstBytes firsts = {'H', 'Z', 'Z'};
-      ASSERT_EQ(LinesBeginningWith(contents[i], buffer_size, firsts, Passing::kSkip),
-                LinesBeginningWith(contents[i], buffer_size, firsts, Passing::kReadEachLine));
+    for (std::size_t buffer_size : {1u, 2u, 3u, 16u, 17u, 31u, 32u, 33u, 64u, 65u, 4096u}) {
+      const std::vector<std::string> read_each =
+          LinesBeginningWith(contents[i], buffer_size, firsts, Passing::kReadEachLine);
+      for (LineSkip skip : AvailableLineSkips()) {
+        SCOPED_TRACE("text " + std::to_string(i) + ", buffer of " + std::to_string(buffer_size) +
+                     ", search " + std::to_string(static_cast<int>(skip)));
+        ASSERT_EQ(LinesBeginningWith(contents[i], buffer_size, firsts, Passing::kSkip, skip), read_each);
+      }
     }
   }
 }
