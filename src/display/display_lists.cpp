@@ -136,13 +136,23 @@ void DisplayLists::CreateList(List& list, std::span<const std::string_view> kept
   const std::string& name = NameOf(list);
   const List& ansi = lists_[0];
   const std::string shown = run::ShownFile(disk_, name, run::EmptyNameIs::kStandardOutput);
+  const std::string cannot_create = "cannot create the " + std::string(list.which) + " display list";
+  const run::FileAction creating{disk_, name, cannot_create, run::EmptyNameIs::kStandardOutput};
   std::string why;
   if (&list != &ansi && platform::NameOneFile(disk_, name, NameOf(ansi))) {
     // Written into the ANSI list's own file, the two lists would be one.
     why = "darudazo: " + shown +
           ": not written as the ASCII display list: it is the ANSI display list's file; give each list a "
           "name of its own (ANSIPATH, ASCIIPATH)";
-  } else if (std::optional<std::string_view> kept_file = KeptFileNamed(disk_, name, kept)) {
+  } else if (platform::Result<platform::FileKind> kind = disk_.KindOf(name); !kind.ok()) {
+    // What cannot be told cannot be created.
+    why = run::FileProblemLine(creating, kind.status());
+  } else if (std::optional<std::string_view> kept_file =
+                 // A name that is not there names none of them, and every
+                 // look at such a name lists its directory for another
+                 // letter case: it is looked at once.
+                 kind.value().type == platform::FileType::kMissing ? std::nullopt
+                                                                    : KeptFileNamed(disk_, name, kept)) {
     why = "darudazo: " + shown + ": not written as the " + std::string(list.which) + " display list: it is " +
           run::ShownFile(disk_, *kept_file) +
           ", which the run reads or keeps; give each list a name of its own (ANSIPATH, ASCIIPATH)";
@@ -156,10 +166,7 @@ void DisplayLists::CreateList(List& list, std::span<const std::string_view> kept
     if (status.ok()) {
       NoteHowWritten(list);
     } else {
-      why = run::FileProblemLine(
-          run::FileAction{disk_, name, "cannot create the " + std::string(list.which) + " display list",
-                          run::EmptyNameIs::kStandardOutput},
-          status);
+      why = run::FileProblemLine(creating, status);
     }
   }
   if (!why.empty()) {

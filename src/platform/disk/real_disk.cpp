@@ -878,12 +878,7 @@ Result<FileKind> RealDisk::KindOfOpen(FileHandle file) {
   return kind;
 }
 
-Result<bool> RealDisk::MayCreateIn(std::string_view path) {
-  auto named = NamedHostPath(path);
-  if (!named.ok()) {
-    return named.status();
-  }
-  const std::string& host_path = *named;
+Result<bool> RealDisk::MayCreateIn(const std::string& host_path) {
   std::string directory = ParentOf(host_path);
   struct stat info;
   if (stat(directory.c_str(), &info) != 0) {
@@ -983,11 +978,16 @@ Result<FileHandle> RealDisk::OpenInPlace(std::string_view path) {
 }
 
 Result<bool> RealDisk::MayReplace(std::string_view path) {
-  auto may_create = MayCreateIn(path);
+  // Looked up once: a name not there yet costs a listing of its directory.
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  const std::string& host_path = *named;
+  auto may_create = MayCreateIn(host_path);
   if (!may_create.ok() || !*may_create) {
     return may_create;
   }
-  const std::string host_path = LookUpHostPath(path);
   struct stat directory;
   if (stat(ParentOf(host_path).c_str(), &directory) != 0) {
     return DirectoryFailure(errno);

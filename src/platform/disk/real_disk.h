@@ -106,9 +106,9 @@ class RealDisk : public Disk {
   // found as an open finds it; error 2 for the empty name and a NUL.
   Result<std::string> NamedHostPath(std::string_view dos_path) const;
   // Whether this process may make new names (create, rename, remove) in the
-  // directory that holds `path`: the first half of MayReplace. A missing
-  // directory is error 3.
-  Result<bool> MayCreateIn(std::string_view path);
+  // directory that holds the host path `host_path`: the first half of
+  // MayReplace. A missing directory is error 3.
+  static Result<bool> MayCreateIn(const std::string& host_path);
 
   std::filesystem::path working_directory_;
   ClosedStandardStreams closed_;
