@@ -318,16 +318,38 @@ void DisplayLists::Finish() {
 }
 
 void DisplayLists::PutInPlace() {
+  // Both lists are renamed first, and then each directory that got a new
+  // name is synced once: two lists beside each other cost one sync.
+  std::vector<const List*> renamed;
+  auto sync_names = [&] {
+    for (std::size_t i = 0; i < renamed.size(); ++i) {
+      const List& list = *renamed[i];
+      if (i > 0 && platform::InOneDirectory(disk_, NameOf(*renamed[0]), NameOf(list))) {
+        continue;
+      }
+      run::StopOnError(console_, disk_.SyncDirectoryOf(NameOf(list)),
+                       Doing(list, "cannot put the new display list in place"));
+    }
+  };
   for (List& list : lists_) {
     if (!list.file.is_open()) {
       continue;
     }
     const bool by_rename = list.file.way() == platform::ReplacingWay::kRename;
-    run::StopOnError(console_, list.file.Commit(), Doing(list, "cannot put the new display list in place"));
+    const platform::Status committed = list.file.Commit(platform::NameSync::kByCaller);
+    if (list.file.renamed()) {
+      renamed.push_back(&list);
+    }
+    if (!committed.ok()) {
+      // What was put in place stays there, on the disk as well.
+      sync_names();
+      run::StopOnError(console_, committed, Doing(list, "cannot put the new display list in place"));
+    }
     if (by_rename) {
       NoteInPlace(list);
     }
   }
+  sync_names();
 }
 
 void DisplayLists::TakeBack() {

@@ -272,9 +272,10 @@ TEST(DisplayLists, EveryFailingWriteSyncOrCloseEndsTheRun) {
     operations = dry.faults.operations().size();
   }
   // For each list the write of its whole text (the header, 2 entries and
-  // the footer, held in its writer's buffer until then), a sync, a close,
-  // the rename into place and the sync of the directory.
-  ASSERT_EQ(operations - creations, 2u + 4 * 2);
+  // the footer, held in its writer's buffer until then), a sync, a close
+  // and the rename into place; then one sync of the directory that holds
+  // both.
+  ASSERT_EQ(operations - creations, 4u * 2 + 1);
   for (std::uint64_t point = creations + 1; point <= operations; ++point) {
     for (auto fault :
          {platform::FaultInjectingDisk::Fault::kError, platform::FaultInjectingDisk::Fault::kShortWrite}) {

@@ -24,9 +24,16 @@ enum class OpenMode {
                         // files); a name already taken, also in another
                         // letter case, is error 80 and the file stays as it is
   kCreateWrite,         // new or emptied file, writing only (text files)
-  kCreateNewWrite,      // a file not there yet, writing only (temporary text
-                        // files); a name already taken, also in another
-                        // letter case or by a symbolic link, is error 80
+  kCreateNewWrite,      // a file not there yet, writing only; a name
+                        // already taken, also in another letter case or by
+                        // a symbolic link, is error 80. Its first Sync puts
+                        // its name on stable storage too (its directory is
+                        // synced)
+  kCreateTemporary,     // as kCreateNewWrite, for a temporary that a rename
+                        // puts in another file's place: nothing relies on
+                        // its own name, so its first Sync syncs its bytes
+                        // only, and the sync of the directory after the
+                        // rename puts the name it then has on the disk
   kWriteInPlace,        // a plain file to be written over where it stands,
                         // reading and writing, never emptied by the open;
                         // created when missing. A name that is a symbolic

@@ -77,6 +77,7 @@ int OpenFlags(OpenMode mode) {
     case OpenMode::kCreateWrite:
       return O_WRONLY | O_CREAT | O_TRUNC;
     case OpenMode::kCreateNewWrite:
+    case OpenMode::kCreateTemporary:
       // O_EXCL alone already fails on a link and on a FIFO; the two others
       // say so to whoever reads the flags of a temporary's open.
       return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK;
@@ -229,7 +230,8 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   }
 
   bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadPlain && mode != OpenMode::kReadWrite;
-  bool creates_new = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite;
+  bool creates_new = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite ||
+                     mode == OpenMode::kCreateTemporary;
   std::string host_path = ExactHostPath(path);
   struct stat info;
   // Creating empties the file, so a read-only file or a directory must be
@@ -312,7 +314,9 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   OpenFile& file = files_[handle];
   file.fd = fd;
   file.sequential = sequential;
-  if (new_name) {
+  // A temporary's name is never relied on: the rename that puts it in place
+  // is synced with its directory.
+  if (new_name && mode != OpenMode::kCreateTemporary) {
     file.new_in_directory = ParentOf(host_path);
   }
   return handle;

@@ -40,11 +40,12 @@ using testing_support::ReadFile;
 using testing_support::WriteFile;
 
 const std::vector<OpenMode> kAllModes = {
-    OpenMode::kRead,        OpenMode::kReadPlain,      OpenMode::kReadWrite,   OpenMode::kCreateNewReadWrite,
-    OpenMode::kCreateWrite, OpenMode::kCreateNewWrite, OpenMode::kWriteInPlace};
-const std::vector<OpenMode> kWritingModes = {OpenMode::kReadWrite, OpenMode::kCreateNewReadWrite,
-                                             OpenMode::kCreateWrite, OpenMode::kCreateNewWrite,
-                                             OpenMode::kWriteInPlace};
+    OpenMode::kRead,           OpenMode::kReadPlain,        OpenMode::kReadWrite,   OpenMode::kCreateNewReadWrite,
+    OpenMode::kCreateWrite,    OpenMode::kCreateNewWrite,   OpenMode::kCreateTemporary,
+    OpenMode::kWriteInPlace};
+const std::vector<OpenMode> kWritingModes = {OpenMode::kReadWrite,       OpenMode::kCreateNewReadWrite,
+                                             OpenMode::kCreateWrite,     OpenMode::kCreateNewWrite,
+                                             OpenMode::kCreateTemporary, OpenMode::kWriteInPlace};
 
 std::string ModeName(OpenMode mode) {
   switch (mode) {
@@ -60,6 +61,8 @@ std::string ModeName(OpenMode mode) {
       return "create write";
     case OpenMode::kCreateNewWrite:
       return "create new write";
+    case OpenMode::kCreateTemporary:
+      return "create a temporary";
     case OpenMode::kWriteInPlace:
       return "write in place";
   }

@@ -60,6 +60,16 @@ bool NameOneFile(Disk& disk, std::string_view name, std::string_view other) {
   return normal(name) == normal(other);
 }
 
+bool InOneDirectory(Disk& disk, std::string_view name, std::string_view other) {
+  if (name.empty() || other.empty()) {
+    return false;
+  }
+  auto directory = [&disk](std::string_view path) {
+    return std::filesystem::path(disk.HostPath(path)).lexically_normal().parent_path();
+  };
+  return directory(name) == directory(other);
+}
+
 ReplacingFile::ReplacingFile(Disk& disk) : disk_(disk), writer_(disk) {}
 
 ReplacingFile::~ReplacingFile() { Abandon(); }
@@ -77,6 +87,7 @@ Status ReplacingFile::Start(const std::string& path, std::span<const std::string
   way_ = ReplacingWay::kStream;
   path_ = path;
   temporary_.clear();
+  renamed_ = false;
   content_.clear();
   old_bytes_.reset();
   created_ = false;
@@ -180,7 +191,7 @@ Status ReplacingFile::MakeTemporary(std::span<const std::string> in_use) {
       passed_over_.push_back({name, TakenBy::kTheFileItself});
       continue;
     }
-    Status created = writer_.CreateNew(name);
+    Status created = writer_.CreateTemporary(name);
     if (created.error() == kFileExists) {
       // Taken: by a temporary that a run of this user's left behind, which
       // goes; by one that a run writes now, or by something of someone
@@ -201,7 +212,7 @@ Status ReplacingFile::MakeTemporary(std::span<const std::string> in_use) {
       }
       created = disk_.Remove(name);
       if (created.ok()) {
-        created = writer_.CreateNew(name);
+        created = writer_.CreateTemporary(name);
       }
       if (created.error() == kFileExists || created.error() == kAccessDenied) {
         passed_over_.push_back({name, TakenBy::kNoPlainFile});
@@ -296,7 +307,7 @@ void ReplacingFile::PutBack() {
   old_bytes_.reset();
 }
 
-Status ReplacingFile::Commit() {
+Status ReplacingFile::Commit(NameSync name_sync) {
   Status completed = Complete();
   if (!completed.ok()) {
     return completed;
@@ -307,7 +318,8 @@ Status ReplacingFile::Commit() {
     Status closed = writer_.Close();
     if (renamed.ok()) {
       temporary_.clear();
-      Status synced = disk_.SyncDirectoryOf(path_);
+      renamed_ = true;
+      Status synced = name_sync == NameSync::kNow ? disk_.SyncDirectoryOf(path_) : Status();
       status = closed.ok() ? synced : closed;
     } else {
       status = WriteOverForRename(renamed);

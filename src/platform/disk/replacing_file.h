@@ -39,6 +39,13 @@ enum class InPlaceReason {
   kRenameRefused,  // the rename at the commit was refused (the cause says why)
 };
 
+// Who puts the new name of a file replaced by a rename on stable storage.
+enum class NameSync {
+  kNow,       // the commit syncs the directory right after the rename
+  kByCaller,  // the caller does (Disk::SyncDirectoryOf), once for all the
+              // files it replaces in one directory
+};
+
 // What took a temporary name that was passed over.
 enum class TakenBy {
   kAnotherUsersFile,
@@ -87,9 +94,11 @@ class ReplacingFile {
   // is synced and closed.
   Status Complete();
   // The new file in the old one's place (Complete first, when it was not
-  // called): the rename and the sync of the directory. Where the rename is
-  // refused, the bytes are written over the old file in place instead.
-  Status Commit();
+  // called): the rename and, unless `name_sync` leaves it to the caller,
+  // the sync of the directory. Where the rename is refused, the bytes are
+  // written over the old file in place instead. Whether a rename was made,
+  // and its directory is the caller's to sync, renamed() tells.
+  Status Commit(NameSync name_sync = NameSync::kNow);
   // Without a commit: the temporary removed, the old bytes back in a file
   // written over in place, a file that this replacement created removed
   // again. Failures are passed over: the old file is what stays.
@@ -101,6 +110,8 @@ class ReplacingFile {
   const std::string& path() const { return path_; }
   // The name the new bytes are written under; empty unless by rename.
   const std::string& temporary() const { return temporary_; }
+  // True once Commit has put the new file in place by a rename.
+  bool renamed() const { return renamed_; }
   // Why in place, and the failure behind the reason where there is one.
   InPlaceReason in_place_reason() const { return reason_; }
   const Status& in_place_cause() const { return cause_; }
@@ -149,6 +160,7 @@ class ReplacingFile {
   std::optional<std::string> old_bytes_;
   // True when the file written in place was made by this replacement.
   bool created_ = false;
+  bool renamed_ = false;
   InPlaceReason reason_ = InPlaceReason::kNone;
   Status cause_;
   std::vector<PassedOver> passed_over_;
@@ -158,5 +170,10 @@ class ReplacingFile {
 // names not there yet, names that one file would take (letter case, "."
 // and ".."). Names that cannot be told apart count as one.
 bool NameOneFile(Disk& disk, std::string_view name, std::string_view other);
+
+// True when the two names lie in one directory as their host paths spell
+// it, so that one sync of it puts both names on stable storage. Two
+// spellings of one directory count as two: each is synced.
+bool InOneDirectory(Disk& disk, std::string_view name, std::string_view other);
 
 }  // namespace platform

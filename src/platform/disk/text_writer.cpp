@@ -12,7 +12,9 @@ TextWriter::~TextWriter() {
 
 Status TextWriter::Create(const std::string& path) { return OpenWith(path, OpenMode::kCreateWrite); }
 
-Status TextWriter::CreateNew(const std::string& path) { return OpenWith(path, OpenMode::kCreateNewWrite); }
+Status TextWriter::CreateTemporary(const std::string& path) {
+  return OpenWith(path, OpenMode::kCreateTemporary);
+}
 
 Status TextWriter::OpenWith(const std::string& path, OpenMode mode) {
   if (handle_) {

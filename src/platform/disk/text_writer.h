@@ -31,13 +31,14 @@ class TextWriter {
 
   // Creates the file for writing; an existing file is emptied.
   Status Create(const std::string& path);
-  // Creates a file that is not there yet, for writing; a name that is taken
-  // (also in another letter case, or by a link) is error 80 and stays as it
-  // is.
-  Status CreateNew(const std::string& path);
-  // Gives the file made by CreateNew what the open file `from` carries
-  // besides its bytes (Disk::CopyAttributes); before anything is written to
-  // it.
+  // Creates a temporary that is not there yet, for writing, to be renamed
+  // into another file's place (OpenMode::kCreateTemporary); a name that is
+  // taken (also in another letter case, or by a link) is error 80 and stays
+  // as it is.
+  Status CreateTemporary(const std::string& path);
+  // Gives the file made by CreateTemporary what the open file `from`
+  // carries besides its bytes (Disk::CopyAttributes); before anything is
+  // written to it.
   Status CopyAttributesFrom(FileHandle from);
   // Takes the file's advisory lock, held until it is closed, without
   // waiting: false when someone else holds it (Disk::Lock).

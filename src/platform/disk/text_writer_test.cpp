@@ -95,7 +95,7 @@ TEST(TextWriter, AFileIsWrittenBehindItsBuffer) {
   };
   {
     TextWriter writer(disk);
-    ASSERT_TRUE(writer.CreateNew("varn.$as").ok());
+    ASSERT_TRUE(writer.CreateTemporary("varn.$as").ok());
     ASSERT_TRUE(writer.Write("first\r\n").ok());
     ASSERT_TRUE(writer.Write("second\r\n").ok());
     EXPECT_EQ(memory.Content("varn.$as"), "");
@@ -103,7 +103,8 @@ TEST(TextWriter, AFileIsWrittenBehindItsBuffer) {
     ASSERT_TRUE(writer.Sync().ok());
     EXPECT_EQ(memory.Content("varn.$as"), "first\r\nsecond\r\n");
     EXPECT_EQ(memory.sync_count("varn.$as"), 1);
-    EXPECT_EQ(memory.UnsyncedChanges(), 0u);
+    // Only the temporary's name is left to the sync after its rename.
+    EXPECT_EQ(memory.UnsyncedChanges(), 1u);
     EXPECT_EQ(writes(), 1);
     ASSERT_TRUE(writer.Write("third").ok());
     ASSERT_TRUE(writer.Sync().ok());

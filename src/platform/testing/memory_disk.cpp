@@ -144,7 +144,8 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
   }
   bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadPlain && mode != OpenMode::kReadWrite &&
                  !(in_place && it != names_.end());
-  bool creates_new = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite;
+  bool creates_new = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite ||
+                     mode == OpenMode::kCreateTemporary;
   if (it == names_.end() && !creates) {
     return Result<FileHandle>::Error(kFileNotFound, HostCause(ENOENT));
   }
@@ -171,7 +172,11 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
     file.node = next_node_++;
     nodes_[file.node];
     ChangeEntries(directory, {{key, file.node}}, {{key, LastName(path)}});
-    file.new_in_directory = directory;
+    // As RealDisk: a temporary's first sync leaves its name to the sync of
+    // the directory after its rename.
+    if (mode != OpenMode::kCreateTemporary) {
+      file.new_in_directory = directory;
+    }
   } else {
     file.node = it->second;
     if (creates) {

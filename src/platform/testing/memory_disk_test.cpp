@@ -652,6 +652,26 @@ TEST(MemoryDiskDurability, NewNameOnlyOnceItsDirectoryIsSynced) {
   }
 }
 
+// A temporary's first sync puts its bytes on stable storage, not its name:
+// the rename that puts it in place is synced with the directory, which then
+// keeps the new name with those bytes.
+TEST(MemoryDiskDurability, ATemporarysNameWaitsForTheSyncAfterItsRename) {
+  MemoryDisk disk;
+  disk.AddFile("data/varn.ans", "last week");
+  auto handle = disk.Open("data\\varn.$an", OpenMode::kCreateTemporary);
+  ASSERT_TRUE(handle.ok());
+  ASSERT_TRUE(disk.Write(*handle, AsBytes("this week")).ok());
+  ASSERT_TRUE(disk.Sync(*handle).ok());
+  EXPECT_FALSE(disk.Crash({Keep::kNone}).Exists("data/varn.$an"));
+  ASSERT_TRUE(disk.Close(*handle).ok());
+  ASSERT_TRUE(disk.Rename("data\\varn.$an", "data\\varn.ans").ok());
+  EXPECT_EQ(disk.Crash({Keep::kNone}).Content("data/varn.ans"), "last week");
+  ASSERT_TRUE(disk.SyncDirectoryOf("data\\varn.ans").ok());
+  MemoryDisk image = disk.Crash({Keep::kNone});
+  EXPECT_EQ(image.Content("data/varn.ans"), "this week");
+  EXPECT_FALSE(image.Exists("data/varn.$an"));
+}
+
 // An existing file emptied by a create keeps its name whatever is lost:
 // the name was never changed.
 TEST(MemoryDiskDurability, RecreatingAnExistingFileChangesNoName) {
