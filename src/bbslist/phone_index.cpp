@@ -7,9 +7,11 @@
 namespace bbslist {
 namespace {
 
-// The table is kept at most three quarters full, so that a search meets a
-// free slot after a few steps.
+// The table is built with a bucket for every record at least, and grows
+// once the records are twice its buckets: a chain holds one or two records
+// on the average.
 constexpr std::size_t kSmallestTable = 64;
+constexpr std::size_t kRecordsPerBucket = 2;
 
 }  // namespace
 
@@ -28,13 +30,14 @@ void PhoneIndex::Reserve(std::size_t numbers) { hashes_.reserve(numbers); }
 
 void PhoneIndex::AddHash(std::uint32_t hash) {
   hashes_.push_back(hash);
-  if (slots_.empty() || hash == 0) {
+  if (buckets_.empty()) {
     return;
   }
-  if ((used_ + 1) * 4 > slots_.size() * 3) {
-    BuildTable(used_ * 2 + 1);
-  } else {
-    Place(hashes_.size() - 1);
+  chained_.push_back(0);
+  if (hashes_.size() > buckets_.size() * kRecordsPerBucket) {
+    BuildTable(hashes_.size() * 2);
+  } else if (hash != 0) {
+    Place(static_cast<std::uint32_t>(hashes_.size() - 1));
   }
 }
 
@@ -49,25 +52,24 @@ void PhoneIndex::AddFields(const unsigned char* first, std::size_t count, std::s
 }
 
 void PhoneIndex::BuildTable(std::size_t entries) {
-  const std::size_t slots = std::bit_ceil(std::max(kSmallestTable, entries * 4 / 3 + 1));
-  slots_.assign(slots, 0);
-  shift_ = 32 - std::countr_zero(slots);
-  used_ = 0;
-  for (std::uint64_t record = 0; record < hashes_.size(); ++record) {
+  const std::size_t buckets = std::bit_ceil(std::max(kSmallestTable, entries));
+  buckets_.assign(buckets, 0);
+  // As much room as the hashes have, so that records added later do not
+  // move the chains.
+  chained_.reserve(hashes_.capacity());
+  chained_.assign(hashes_.size(), 0);
+  shift_ = 32 - std::countr_zero(buckets);
+  for (std::size_t record = 0; record < hashes_.size(); ++record) {
     if (hashes_[record] != 0) {
-      Place(record);
+      Place(static_cast<std::uint32_t>(record));
     }
   }
 }
 
-void PhoneIndex::Place(std::uint64_t record) {
-  std::size_t mask = slots_.size() - 1;
-  std::size_t slot = static_cast<std::size_t>(hashes_[record] >> shift_);
-  while (slots_[slot] != 0) {
-    slot = (slot + 1) & mask;
-  }
-  slots_[slot] = static_cast<std::uint32_t>(record + 1);
-  ++used_;
+void PhoneIndex::Place(std::uint32_t record) {
+  std::uint32_t& bucket = buckets_[hashes_[record] >> shift_];
+  chained_[record] = bucket;
+  bucket = record + 1;
 }
 
 bool PhoneIndex::Contains(const shared::PhoneKey& key, const FieldReader& field_of) {
@@ -75,14 +77,12 @@ bool PhoneIndex::Contains(const shared::PhoneKey& key, const FieldReader& field_
     return false;
   }
   // Built at the first question: a run that asks none pays for no table.
-  if (slots_.empty()) {
+  if (buckets_.empty()) {
     BuildTable(hashes_.size());
   }
   const std::uint32_t hash = HashOf(key);
-  std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = static_cast<std::size_t>(hash >> shift_); slots_[slot] != 0;
-       slot = (slot + 1) & mask) {
-    const std::uint64_t record = slots_[slot] - 1;
+  for (std::uint32_t entry = buckets_[hash >> shift_]; entry != 0; entry = chained_[entry - 1]) {
+    const std::uint32_t record = entry - 1;
     if (hashes_[record] != hash) {
       continue;
     }

@@ -5,9 +5,9 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "platform/disk/disk.h"
+#include "platform/disk/read_buffer.h"
 
 namespace platform {
 
@@ -95,7 +95,7 @@ class RecordFile {
   // end of a record written since.
   std::uint64_t known_length_ = 0;
   // Records read ahead: bytes of the file from read_ahead_start_ on.
-  std::vector<std::byte> read_ahead_;
+  ReadBuffer<std::byte> read_ahead_;
   std::uint64_t read_ahead_start_ = 0;
 };
 

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/disk/byte_source.h"
 #include "platform/disk/disk.h"
 #include "platform/disk/line_end_search.h"
+#include "platform/disk/read_buffer.h"
 
 namespace platform {
 
@@ -124,7 +124,7 @@ class TextReader {
   std::optional<Result<FileKind>> file_kind_;
   // Where the bytes come from while the reader is open; null when closed.
   ByteSource* source_ = nullptr;
-  std::vector<char> buffer_;
+  ReadBuffer<char> buffer_;
   std::size_t begin_ = 0;  // next unread byte in buffer_
   std::size_t end_ = 0;    // one past the last byte of the text in buffer_
   // No more bytes come: the file ended, or a Ctrl-Z was found (end_ then
