@@ -135,8 +135,9 @@ class TracedRun : public ::testing::Test {
   // here: then the reason is noted for the test to skip.
   // With a signal, it is sent once the console shows `signal_after`.
   std::vector<Call> Trace(const std::string& input, std::optional<int> signal = std::nullopt,
-                          std::string_view signal_after = {}) {
-    ProgramStart start(dir_.path());
+                          std::string_view signal_after = {},
+                          const std::filesystem::path& directory = {}) {
+    ProgramStart start(directory.empty() ? dir_.path() : directory);
     start.variables = {{"VARN", "DATA"},
                        // The leak check stops the process's threads the way a
                        // tracer does, which a traced process cannot.
@@ -292,8 +293,95 @@ TEST_F(TracedRun, TheJournalIsSyncedBeforeTheFirstAppendAndRemovedAfterTheLast) 
   EXPECT_LT(*directory_sync_after, *finished);
 }
 
+// The last part of a traced path: a file's name, or the directory's own
+// ("." for the current one).
+std::string LastPart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Every sync a run makes, in order, each as "fdatasync FILE" or "fsync
+// DIRECTORY": the reasons are in ARCHITECTURE.md ("The syncs of a run").
+std::vector<std::string> SyncsOf(const std::vector<Call>& calls) {
+  std::vector<std::string> syncs;
+  for (const Call& call : calls) {
+    if (call.name == "fsync" || call.name == "fdatasync") {
+      syncs.push_back(call.name + " " + LastPart(call.path));
+    }
+  }
+  return syncs;
+}
+
+// The syncs of whole runs, counted: each display list's temporary, whole
+// before the commit point; the journal's bytes and then its name before the
+// first append (here at the commit, with the only write of a few records);
+// the list at the commit point; one sync for the new names of both display
+// lists when they share a directory; and the journal's removal. Nothing
+// more, also for a list the run creates, whose name the journal's sync puts
+// on the disk with the journal's.
+TEST_F(TracedRun, EverySyncOfARunAndItsOrder) {
+  struct Case {
+    std::string name;
+    std::string config;
+    bool new_list;
+    std::string input;
+    std::vector<std::string> syncs;
+  };
+  const std::vector<Case> cases = {
+      {"display lists in the current directory",
+       "MYNET 512\n",
+       false,
+       NetInput(3, false),
+       {"fdatasync varn.$an", "fdatasync varn.$as", "fdatasync bbslist.jnl", "fsync DATA",
+        "fdatasync bbslist.bbs", "fsync .", "fsync DATA"}},
+      {"a new list",
+       "MYNET 512\n",
+       true,
+       NetInput(3, false),
+       {"fdatasync varn.$an", "fdatasync varn.$as", "fdatasync bbslist.jnl", "fsync DATA",
+        "fdatasync bbslist.bbs", "fsync .", "fsync DATA"}},
+      // The journal goes only once the lists' new names are on the disk: a
+      // sync of its own, after theirs.
+      {"display lists beside the list",
+       "MYNET 512\nANSIPATH DATA\\varn.ans\nASCIIPATH DATA\\varn.asc\n",
+       false,
+       NetInput(3, false),
+       {"fdatasync varn.$an", "fdatasync varn.$as", "fdatasync bbslist.jnl", "fsync DATA",
+        "fdatasync bbslist.bbs", "fsync DATA", "fsync DATA"}},
+      {"display lists in two directories",
+       "MYNET 512\nASCIIPATH DATA\\varn.asc\n",
+       false,
+       NetInput(3, false),
+       {"fdatasync varn.$an", "fdatasync varn.$as", "fdatasync bbslist.jnl", "fsync DATA",
+        "fdatasync bbslist.bbs", "fsync .", "fsync DATA", "fsync DATA"}},
+      // Nothing appended: no journal.
+      {"nothing new",
+       "MYNET 512\n",
+       false,
+       Dos("Host,512,Net_512,Munich,Jane_Roe,49-89-1000,9600,CM\n"
+           ",1,Old_Mill,Munich,Otto_Miller,49-89-900001,9600,CM\n;\n"),
+       {"fdatasync varn.$an", "fdatasync varn.$as", "fdatasync bbslist.bbs", "fsync ."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir run;
+    WriteFile(run / "DATA/config.bbs", BbsConfigBytes(1));
+    if (!c.new_list) {
+      WriteFile(run / "DATA/bbslist.bbs", ListRecordBytes("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11));
+    }
+    WriteFile(run / "darudazo.cfg", Dos(c.config));
+    const std::vector<Call> calls = Trace(c.input, std::nullopt, {}, run.path());
+    if (!skip_reason_.empty()) {
+      GTEST_SKIP() << skip_reason_;
+    }
+    ASSERT_EQ(exit_code_, std::optional<int>(0)) << console_;
+    EXPECT_EQ(SyncsOf(calls), c.syncs);
+  }
+}
+
 // A list the run created is only found after a crash once its name is on
-// stable storage: the data directory is synced too, before "Finished.".
+// stable storage: the data directory is synced after its creation, before
+// "Finished.".
 TEST_F(TracedRun, NewListIsSyncedWithItsName) {
   std::filesystem::remove(dir_ / "DATA/bbslist.bbs");
   WriteFile(dir_ / "darudazo.cfg", Dos("MYNET 512\n"));
@@ -308,13 +396,16 @@ TEST_F(TracedRun, NewListIsSyncedWithItsName) {
     return c.name == "write" && c.fd == 1 && c.arguments.find("\"Finished.") != std::string::npos;
   });
   ASSERT_TRUE(finished.has_value());
-  auto list_sync =
-      Last(calls, [](const Call& c) { return c.name == "fdatasync" && c.path.ends_with("bbslist.bbs"); });
-  auto directory_sync =
-      Last(calls, [](const Call& c) { return c.name == "fsync" && c.path.ends_with("/DATA"); });
-  ASSERT_TRUE(list_sync.has_value());
-  ASSERT_TRUE(directory_sync.has_value()) << "the data directory is never synced";
-  EXPECT_LT(*list_sync, *directory_sync);
+  auto created = First(calls, [](const Call& c) {
+    return c.name == "openat" && c.arguments.find("bbslist.bbs\"") != std::string::npos &&
+           c.arguments.find("O_CREAT") != std::string::npos;
+  });
+  ASSERT_TRUE(created.has_value()) << "the list is never created";
+  auto directory_sync = First(calls, [&](const Call& c) {
+    return c.name == "fsync" && c.path.ends_with("/DATA") &&
+           &c - calls.data() > static_cast<std::ptrdiff_t>(*created);
+  });
+  ASSERT_TRUE(directory_sync.has_value()) << "the data directory is never synced after the list's creation";
   EXPECT_LT(*directory_sync, *finished);
 }
 

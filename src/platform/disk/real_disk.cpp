@@ -509,6 +509,7 @@ Status RealDisk::Sync(FileHandle file) {
       if (!synced.ok()) {
         return synced;
       }
+      NamesSynced(std::string(open_file.new_in_directory));
     }
     open_file.new_in_directory.clear();
   }
@@ -825,11 +826,27 @@ Status RealDisk::SyncDirectoryOf(std::string_view path) {
     return named.status();
   }
   const std::string& host_path = *named;
-  int directory = open(ParentOf(host_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string parent = ParentOf(host_path);
+  int directory = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) {
     return DirectoryFailure(errno);
   }
-  return SyncDirectoryDescriptor(directory);
+  Status synced = SyncDirectoryDescriptor(directory);
+  if (synced.ok()) {
+    NamesSynced(parent);
+  }
+  return synced;
+}
+
+void RealDisk::NamesSynced(const std::string& directory) {
+  // A file made in the directory before the sync has its name on the disk
+  // now: a list created at the start is found after a crash once the
+  // journal's name, made after it beside it, is synced.
+  for (auto& entry : files_) {
+    if (entry.second.new_in_directory == directory) {
+      entry.second.new_in_directory.clear();
+    }
+  }
 }
 
 Result<FileKind> RealDisk::KindOf(std::string_view path) {

@@ -94,6 +94,9 @@ class RealDisk : public Disk {
     std::string new_in_directory;
   };
   Result<OpenFile*> Find(FileHandle file);
+  // After a sync of `directory`: the new entries of the files open in it
+  // are on stable storage, so their first syncs need not sync it again.
+  void NamesSynced(const std::string& directory);
   // Writes `data` at the file's offset; a full disk gives a short count, and
   // returns its cause with the count.
   static Result<std::size_t> WriteThrough(OpenFile& file, std::span<const std::byte> data);
