@@ -46,6 +46,33 @@ work_root() {
     fi
 }
 
+# disk_work_root: a new, empty directory on a real disk for the runs, printed:
+# under BENCH_DISK when it is set, else under BENCH_SCRATCH (in the tree). The
+# caller removes it. Fails, printing why, when that place is on tmpfs or
+# another file system held in memory, which would not show what a sync costs.
+disk_work_root() {
+    local parent=${BENCH_DISK:-$BENCH_SCRATCH} kind
+    mkdir -p "$parent"
+    kind=$(stat -f -c %T "$parent")
+    case $kind in
+        tmpfs|ramfs|overlayfs)
+            echo "$parent is on $kind, which keeps its files in memory (BENCH_DISK=DIR names a place on a disk)"
+            return 1;;
+    esac
+    mktemp -d "$(realpath "$parent")/darudazo-bench-disk.XXXXXX"
+}
+
+# build_floor: compiles bench/floor.cpp into BENCH_SCRATCH when it is newer
+# than the program there, and prints the program's path.
+build_floor() {
+    local floor=$BENCH_SCRATCH/floor
+    mkdir -p "$BENCH_SCRATCH"
+    if [[ ! -x $floor || bench/floor.cpp -nt $floor ]]; then
+        "${CXX:-c++}" -O2 -std=c++20 -o "$floor" bench/floor.cpp || die "cannot build bench/floor.cpp"
+    fi
+    realpath "$floor"
+}
+
 # describe_place DIR: the directory and the kind of file system it is on.
 describe_place() {
     echo "$1 ($(stat -f -c %T "$1") file system)"

@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
 """The benchmark's report from its raw measurements: medians and spread per
-input, growth, the cost per list record, nodelist line and net node, and the
-targets.
+input and place (tmpfs, the real disk), growth, the cost per list record,
+nodelist line and net node, and the targets.
 
     report.py --samples FILE --inputs FILE [--markdown FILE]
 
 --samples: a tab-separated file with a header line and one row per timed
-pair: input, run, program_s, cat_s (the program's run and the cat right
-after it). --inputs: one row per input: input, dir (the generated input, for
-its manifest.json), status ("ok" or why not), peak_kib ("-" when not
-measured). Writes the report to standard output and, with --markdown, the
-table of medians and spread as Markdown too. Exit status 0 when every target
-that was measured is met, 3 when one is missed.
+round: input, place ("tmpfs" or "disk"), run, program_s, cat_s, floor_s (the
+program's run, the cat right after it and the floor program after that).
+--inputs: one row per input and place: input, place, dir (the generated
+input, for its manifest.json), status ("ok" or why not), peak_kib ("-" when
+not measured). Writes the report to standard output and, with --markdown,
+the table of medians and spread as Markdown too. Exit status 0 when every
+target that was measured is met, 3 when one is missed.
 """
 
 import argparse
@@ -21,16 +22,20 @@ import os
 import statistics
 import sys
 
-# The targets: (input, what is compared, limit, how, label). Ratios are the
-# median of the per-pair ratios; memory is MiB; "growth" is the input's time
-# per list record plus nodelist line against large's.
+# The targets: (input, place, what is compared, limit, how, label). Ratios
+# are the median of the per-round ratios to cat; memory is MiB; "growth" is
+# the input's time per list record plus nodelist line against large's.
 TARGETS = [
-    ("large", "ratio", 1.5, "at most", "large: ratio at most 1.5 x cat"),
-    ("giant", "ratio", 1.7, "at most", "giant: ratio at most 1.7 x cat"),
-    ("large", "peak_mib", 3.0, "under", "large: peak memory under 3 MiB"),
-    ("giant", "growth", 1.10, "at most",
+    ("large", "tmpfs", "ratio", 1.4, "at most", "tmpfs, large: ratio at most 1.4 x cat"),
+    ("giant", "tmpfs", "ratio", 1.55, "at most", "tmpfs, giant: ratio at most 1.55 x cat"),
+    ("large", "tmpfs", "peak_mib", 3.0, "under", "large: peak memory under 3 MiB"),
+    ("giant", "tmpfs", "growth", 1.10, "at most",
      "growth linear: giant's time per record plus line at most 1.10 x large's"),
+    ("large", "disk", "ratio", 1.8, "at most", "real disk, large: ratio at most 1.8 x cat"),
 ]
+# The places, in the order they are reported.
+PLACES = ("tmpfs", "disk")
+PLACE_NAMES = {"tmpfs": "on tmpfs", "disk": "on the real disk"}
 # What a fit of the cost per record, line and net node needs: "large" and the
 # three inputs that change one of its dimensions each.
 SHAPES = ("large", "large-list4", "large-lines4", "large-net4")
@@ -53,8 +58,9 @@ def quartiles(values):
 
 
 class Input:
-    def __init__(self, row, pairs):
+    def __init__(self, row, rounds):
         self.name = row["input"]
+        self.place = row["place"]
         self.status = row["status"]
         with open(os.path.join(row["dir"], "manifest.json")) as f:
             manifest = json.load(f)
@@ -64,9 +70,11 @@ class Input:
         self.net = manifest["net_node_lines"]
         self.added = manifest["added"]
         self.peak_kib = None if row["peak_kib"] in ("", "-") else int(row["peak_kib"])
-        self.program = [p for p, _ in pairs]
-        self.cat = [c for _, c in pairs]
-        self.ratios = [p / c for p, c in pairs]
+        self.program = [p for p, _, _ in rounds]
+        self.cat = [c for _, c, _ in rounds]
+        self.floor = [f for _, _, f in rounds]
+        self.ratios = [p / c for p, c, _ in rounds]
+        self.floor_ratios = [f / c for _, c, f in rounds]
 
     @property
     def measured(self):
@@ -83,6 +91,14 @@ class Input:
     @property
     def cat_s(self):
         return statistics.median(self.cat)
+
+    @property
+    def floor_s(self):
+        return statistics.median(self.floor)
+
+    @property
+    def floor_ratio(self):
+        return statistics.median(self.floor_ratios)
 
     @property
     def peak_mib(self):
@@ -214,6 +230,40 @@ def growth_report(inputs):
     return growth, text
 
 
+def medians_table(inputs, place):
+    rows = []
+    for i in inputs:
+        if i.ratios:
+            rows.append([i.name, i.what, f"{i.records:,}", f"{i.lines:,}", f"{i.net:,}",
+                         f"{i.added:,}", ms(i.program_s), ms(i.cat_s), ms(i.floor_s), f"{i.ratio:.2f}",
+                         f"{i.floor_ratio:.2f}", "-" if i.peak_mib is None else f"{i.peak_mib:.2f}",
+                         i.status])
+        else:
+            rows.append([i.name, i.what, f"{i.records:,}", f"{i.lines:,}", f"{i.net:,}",
+                         f"{i.added:,}", "-", "-", "-", "-", "-", "-", i.status])
+    return (f"medians {PLACE_NAMES[place]} (ratio: program / cat; floor: the floor program / cat):\n"
+            + table(["input", "what", "records", "lines", "net", "added", "program ms", "cat ms",
+                     "floor ms", "ratio", "floor", "peak MiB", "status"], rows, "llrrrrrrrrrrl"))
+
+
+def spread_table(inputs, place):
+    rows = []
+    for i in inputs:
+        if not i.ratios:
+            continue
+        q1, q2, q3 = quartiles(i.ratios)
+        f1, _, f3 = quartiles(i.floor_ratios)
+        p1, _, p3 = quartiles(i.program)
+        c1, _, c3 = quartiles(i.cat)
+        rows.append([i.name, str(len(i.ratios)), f"{q2:.2f}", f"{q1:.2f}-{q3:.2f}",
+                     f"±{(q3 - q1) / 2:.3f}", f"{min(i.ratios):.2f}-{max(i.ratios):.2f}",
+                     f"{f1:.2f}-{f3:.2f}", f"{p1 * 1000:.2f}-{p3 * 1000:.2f}",
+                     f"{c1 * 1000:.2f}-{c3 * 1000:.2f}"])
+    return (f"spread {PLACE_NAMES[place]} over the runs (ratio = program / the cat right after it):\n"
+            + table(["input", "runs", "ratio", "ratio q1-q3", "half IQR", "ratio min-max", "floor q1-q3",
+                     "program ms q1-q3", "cat ms q1-q3"], rows, "lrrrrrrrr"))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--samples", required=True)
@@ -221,76 +271,63 @@ def main():
     parser.add_argument("--markdown")
     args = parser.parse_args()
 
-    pairs = {}
+    rounds = {}
     for row in read_rows(args.samples):
-        pairs.setdefault(row["input"], []).append((float(row["program_s"]), float(row["cat_s"])))
-    inputs = [Input(row, pairs.get(row["input"], [])) for row in read_rows(args.inputs)]
+        rounds.setdefault((row["input"], row["place"]), []).append(
+            (float(row["program_s"]), float(row["cat_s"]), float(row["floor_s"])))
+    everything = [Input(row, rounds.get((row["input"], row["place"]), [])) for row in read_rows(args.inputs)]
+    by_place = {place: [i for i in everything if i.place == place] for place in PLACES}
 
-    rows = []
-    for i in inputs:
-        if i.ratios:
-            rows.append([i.name, i.what, f"{i.records:,}", f"{i.lines:,}", f"{i.net:,}",
-                         f"{i.added:,}", ms(i.program_s), ms(i.cat_s), f"{i.ratio:.2f}",
-                         "-" if i.peak_mib is None else f"{i.peak_mib:.2f}", i.status])
-        else:
-            rows.append([i.name, i.what, f"{i.records:,}", f"{i.lines:,}", f"{i.net:,}",
-                         f"{i.added:,}", "-", "-", "-", "-", i.status])
-    print("medians:")
-    print(table(["input", "what", "records", "lines", "net", "added", "program ms", "cat ms",
-                 "ratio", "peak MiB", "status"], rows, "llrrrrrrrrl"))
-
-    print()
-    print("spread over the runs (ratio = program / the cat right after it):")
-    rows = []
-    for i in inputs:
-        if not i.ratios:
+    for place in PLACES:
+        if not by_place[place]:
             continue
-        q1, q2, q3 = quartiles(i.ratios)
-        p1, _, p3 = quartiles(i.program)
-        c1, _, c3 = quartiles(i.cat)
-        rows.append([i.name, str(len(i.ratios)), f"{q2:.2f}", f"{q1:.2f}-{q3:.2f}",
-                     f"±{(q3 - q1) / 2:.3f}", f"{min(i.ratios):.2f}-{max(i.ratios):.2f}",
-                     f"{p1 * 1000:.2f}-{p3 * 1000:.2f}", f"{c1 * 1000:.2f}-{c3 * 1000:.2f}"])
-    print(table(["input", "runs", "ratio", "ratio q1-q3", "half IQR", "ratio min-max",
-                 "program ms q1-q3", "cat ms q1-q3"], rows, "lrrrrrrr"))
+        print(medians_table(by_place[place], place))
+        print()
+        print(spread_table(by_place[place], place))
+        print()
 
+    # Growth and cost are the program's own, measured where the disk costs
+    # nothing.
+    inputs = by_place["tmpfs"]
     growth, text = growth_report(inputs)
-    print()
     print(text)
     print()
     print(cost_report(inputs))
 
-    by_name = {i.name: i for i in inputs if i.measured}
+    measured = {(i.name, i.place): i for i in everything if i.measured}
     print()
     print("targets:")
     missed = False
-    for name, field, limit, how, label in TARGETS:
-        if name not in by_name:
+    for name, place, field, limit, how, label in TARGETS:
+        if (name, place) not in measured:
             print(f"  -       {label}: not measured")
             continue
         if field == "growth":
             value = (growth or {}).get(name)
         else:
-            value = getattr(by_name[name], field)
+            value = getattr(measured[(name, place)], field)
         if value is None:
             print(f"  -       {label}: not measured")
             continue
         met = value <= limit if how == "at most" else value < limit
         missed |= not met
-        print(f"  {'met   ' if met else 'MISSED'}  {label}: {value:.2f}")
+        beside = ""
+        if field == "ratio":
+            beside = f" (the floor program: {measured[(name, place)].floor_ratio:.2f})"
+        print(f"  {'met   ' if met else 'MISSED'}  {label}: {value:.2f}{beside}")
 
     if args.markdown:
         with open(args.markdown, "w") as f:
-            f.write("| input | program | cat | ratio (median) | ratio q1–q3 | ratio min–max"
-                    " | peak memory |\n|---|---:|---:|---:|---:|---:|---:|\n")
-            for i in inputs:
+            f.write("| input | place | program | cat | floor | ratio (median) | ratio q1–q3 | ratio min–max"
+                    " | floor ratio | peak memory |\n|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n")
+            for i in everything:
                 if not i.ratios:
                     continue
                 q1, q2, q3 = quartiles(i.ratios)
                 peak = "–" if i.peak_mib is None else f"{i.peak_mib:.2f} MiB"
-                f.write(f"| {i.name} | {ms(i.program_s)} ms | {ms(i.cat_s)} ms | {q2:.2f} |"
-                        f" {q1:.2f}–{q3:.2f} | {min(i.ratios):.2f}–{max(i.ratios):.2f} |"
-                        f" {peak} |\n")
+                f.write(f"| {i.name} | {i.place} | {ms(i.program_s)} ms | {ms(i.cat_s)} ms | {ms(i.floor_s)} ms"
+                        f" | {q2:.2f} | {q1:.2f}–{q3:.2f} | {min(i.ratios):.2f}–{max(i.ratios):.2f} |"
+                        f" {i.floor_ratio:.2f} | {peak} |\n")
     sys.exit(3 if missed else 0)
 
 
