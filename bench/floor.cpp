@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
   // The size cat reads with, and at a page's start as cat's buffer is: the
   // host copies into a buffer that is not so aligned up to twice as slowly.
   constexpr std::size_t kBufferSize = 128 * 1024;
-  std::unique_ptr<char[], decltype(&std::free)> block(static_cast<char*>(std::aligned_alloc(4096, kBufferSize)),
-                                                      &std::free);
+  std::unique_ptr<char[], decltype(&std::free)> block(
+      static_cast<char*>(std::aligned_alloc(4096, kBufferSize)), &std::free);
   if (!block) {
     std::fprintf(stderr, "floor: out of memory\n");
     return 1;

@@ -135,8 +135,7 @@ class TracedRun : public ::testing::Test {
   // here: then the reason is noted for the test to skip.
   // With a signal, it is sent once the console shows `signal_after`.
   std::vector<Call> Trace(const std::string& input, std::optional<int> signal = std::nullopt,
-                          std::string_view signal_after = {},
-                          const std::filesystem::path& directory = {}) {
+                          std::string_view signal_after = {}, const std::filesystem::path& directory = {}) {
     ProgramStart start(directory.empty() ? dir_.path() : directory);
     start.variables = {{"VARN", "DATA"},
                        // The leak check stops the process's threads the way a
@@ -367,7 +366,8 @@ TEST_F(TracedRun, EverySyncOfARunAndItsOrder) {
     TempDir run;
     WriteFile(run / "DATA/config.bbs", BbsConfigBytes(1));
     if (!c.new_list) {
-      WriteFile(run / "DATA/bbslist.bbs", ListRecordBytes("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11));
+      WriteFile(run / "DATA/bbslist.bbs",
+                ListRecordBytes("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11));
     }
     WriteFile(run / "darudazo.cfg", Dos(c.config));
     const std::vector<Call> calls = Trace(c.input, std::nullopt, {}, run.path());

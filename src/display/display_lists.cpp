@@ -151,8 +151,8 @@ void DisplayLists::CreateList(List& list, std::span<const std::string_view> kept
                  // A name that is not there names none of them, and every
                  // look at such a name lists its directory for another
                  // letter case: it is looked at once.
-                 kind.value().type == platform::FileType::kMissing ? std::nullopt
-                                                                    : KeptFileNamed(disk_, name, kept)) {
+             kind.value().type == platform::FileType::kMissing ? std::nullopt
+                                                               : KeptFileNamed(disk_, name, kept)) {
     why = "darudazo: " + shown + ": not written as the " + std::string(list.which) + " display list: it is " +
           run::ShownFile(disk_, *kept_file) +
           ", which the run reads or keeps; give each list a name of its own (ANSIPATH, ASCIIPATH)";

@@ -2,7 +2,15 @@
 
 #if defined(__x86_64__) && defined(__has_include)
 #if __has_include(<sys/platform/x86.h>)
+#if defined(__clang__)
+// The C library's header spells its results as C's _Bool, which clang takes
+// only in C; g++ takes it in C++ as well. In C++ it is bool.
+#define _Bool bool  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #define DARUDAZO_HAS_CPU_FEATURES 1
 #endif
 #endif

@@ -28,8 +28,8 @@ __attribute__((target("avx2"))) inline std::size_t SumOfLanes(__m256i lanes) {
 // are summed in bytes per lane and added up every 255 steps; a step has no
 // branch but the one for a wanted line.
 __attribute__((target("avx2"))) const char* FindLineBeginningWithAvx2(const char* from, const char* to,
-                                                                     const LineFirstBytes& firsts,
-                                                                     std::size_t& lines_passed) {
+                                                                      const LineFirstBytes& firsts,
+                                                                      std::size_t& lines_passed) {
   if (from >= to) {
     return to;
   }

@@ -39,10 +39,14 @@ namespace fs = std::filesystem;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-const std::vector<OpenMode> kAllModes = {
-    OpenMode::kRead,           OpenMode::kReadPlain,        OpenMode::kReadWrite,   OpenMode::kCreateNewReadWrite,
-    OpenMode::kCreateWrite,    OpenMode::kCreateNewWrite,   OpenMode::kCreateTemporary,
-    OpenMode::kWriteInPlace};
+const std::vector<OpenMode> kAllModes = {OpenMode::kRead,
+                                         OpenMode::kReadPlain,
+                                         OpenMode::kReadWrite,
+                                         OpenMode::kCreateNewReadWrite,
+                                         OpenMode::kCreateWrite,
+                                         OpenMode::kCreateNewWrite,
+                                         OpenMode::kCreateTemporary,
+                                         OpenMode::kWriteInPlace};
 const std::vector<OpenMode> kWritingModes = {OpenMode::kReadWrite,       OpenMode::kCreateNewReadWrite,
                                              OpenMode::kCreateWrite,     OpenMode::kCreateNewWrite,
                                              OpenMode::kCreateTemporary, OpenMode::kWriteInPlace};

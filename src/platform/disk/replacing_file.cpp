@@ -64,8 +64,10 @@ bool InOneDirectory(Disk& disk, std::string_view name, std::string_view other) {
   if (name.empty() || other.empty()) {
     return false;
   }
+  // As spelled, "." and ".." too: a ".." after a symbolic link leads
+  // elsewhere than the name before the link.
   auto directory = [&disk](std::string_view path) {
-    return std::filesystem::path(disk.HostPath(path)).lexically_normal().parent_path();
+    return std::filesystem::path(disk.HostPath(path)).parent_path();
   };
   return directory(name) == directory(other);
 }

@@ -173,7 +173,8 @@ bool NameOneFile(Disk& disk, std::string_view name, std::string_view other);
 
 // True when the two names lie in one directory as their host paths spell
 // it, so that one sync of it puts both names on stable storage. Two
-// spellings of one directory count as two: each is synced.
+// spellings of one directory ("lists" and "lists/.", or a ".." anywhere)
+// count as two: each is synced.
 bool InOneDirectory(Disk& disk, std::string_view name, std::string_view other);
 
 }  // namespace platform

@@ -63,6 +63,60 @@ TEST(ReplacingFile, OnlyTheCommitPutsTheNewFileInPlace) {
   }
 }
 
+// A commit that leaves the directory's sync to its caller renames and
+// says so; the new name is on the disk only once the caller has synced the
+// directory, as for two lists that share one sync.
+TEST(ReplacingFile, ACommitMayLeaveTheNamesSyncToItsCaller) {
+  MemoryDisk disk;
+  disk.AddFile("lists\\varn.ans", "last week's ANSI");
+  disk.AddFile("lists\\varn.asc", "last week's ASCII");
+  ReplacingFile ansi(disk);
+  ReplacingFile ascii(disk);
+  ASSERT_TRUE(ansi.Open("lists\\varn.ans").ok());
+  ASSERT_TRUE(ascii.Open("lists\\varn.asc", std::vector<std::string>{ansi.temporary()}).ok());
+  ASSERT_TRUE(ansi.Write("this week's ANSI").ok());
+  ASSERT_TRUE(ascii.Write("this week's ASCII").ok());
+  EXPECT_FALSE(ansi.renamed());
+  ASSERT_TRUE(ansi.Commit(NameSync::kByCaller).ok());
+  ASSERT_TRUE(ascii.Commit(NameSync::kByCaller).ok());
+  EXPECT_TRUE(ansi.renamed() && ascii.renamed());
+  EXPECT_EQ(disk.Content("lists\\varn.ans"), "this week's ANSI");
+  MemoryDisk before_sync = disk.Crash({CrashPlan::Keep::kNone});
+  EXPECT_EQ(before_sync.Content("lists/varn.ans"), "last week's ANSI");
+  EXPECT_EQ(before_sync.Content("lists/varn.asc"), "last week's ASCII");
+  ASSERT_TRUE(InOneDirectory(disk, "lists\\varn.ans", "lists\\varn.asc"));
+  ASSERT_TRUE(disk.SyncDirectoryOf("lists\\varn.ans").ok());
+  MemoryDisk after_sync = disk.Crash({CrashPlan::Keep::kNone});
+  EXPECT_EQ(after_sync.Content("lists/varn.ans"), "this week's ANSI");
+  EXPECT_EQ(after_sync.Content("lists/varn.asc"), "this week's ASCII");
+}
+
+// One directory by its spelling: two spellings of one place count as two,
+// which costs a sync more and never one too few; a ".." is never taken
+// back, since it may follow a link.
+TEST(InOneDirectory, TheDirectoryAsItIsSpelled) {
+  MemoryDisk disk;
+  struct Case {
+    std::string name;
+    std::string other;
+    bool one;
+  };
+  const std::vector<Case> cases = {
+      {"varn.ans", "varn.asc", true},
+      {"lists\\varn.ans", "lists/varn.asc", true},
+      {"lists\\varn.ans", "lists\\sub\\..\\varn.asc", false},
+      {"lists\\varn.ans", "lists\\.\\varn.asc", false},
+      {"lists\\varn.ans", "varn.asc", false},
+      {"lists\\varn.ans", "other\\varn.asc", false},
+      {"", "varn.asc", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " and " + c.other);
+    EXPECT_EQ(InOneDirectory(disk, c.name, c.other), c.one);
+    EXPECT_EQ(InOneDirectory(disk, c.other, c.name), c.one);
+  }
+}
+
 // A rename refused at the commit writes the bytes over the old file in
 // place, through the file opened at the start; where there was none, into
 // a file of its own.
