@@ -89,8 +89,8 @@ std::vector<LineSkip> AvailableLineSkips() {
 
 LineSkip ChosenLineSkip() {
   // Asked once: the processor does not change during a run.
-  static const LineSkip chosen = AvailableLineSkips().back();
-  return chosen;
+  static const LineSkip kChosen = AvailableLineSkips().back();
+  return kChosen;
 }
 
 LineSkipSearch SearchOf(LineSkip skip) {

@@ -18,7 +18,7 @@ namespace platform {
 template <typename T>
 class ReadBufferAllocator {
  public:
-  using value_type = T;
+  using value_type = T;  // NOLINT(readability-identifier-naming): the name allocators must give it
   static constexpr std::align_val_t kAlignment{64};
 
   ReadBufferAllocator() = default;
