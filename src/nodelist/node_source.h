@@ -65,8 +65,8 @@ class NodeSource {
   platform::Disk& disk_;
   run::Console& console_;
   const shared::Settings& settings_;
-  const std::string& nodelist_path_;
-  const std::optional<std::string>& archive_member_;
+  const std::string nodelist_path_;
+  const std::optional<std::string> archive_member_;
   std::optional<platform::ArchiveReader> archive_;
   platform::TextReader reader_;
   std::optional<NodelistReading> reading_;
