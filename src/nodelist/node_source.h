@@ -39,7 +39,7 @@ enum class NetSearch {
 class NodeSource {
  public:
   NodeSource(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
-             const std::string& nodelist_path, const std::optional<std::string>& archive_member);
+             std::string nodelist_path, std::optional<std::string> archive_member);
   NodeSource(const NodeSource&) = delete;
   NodeSource& operator=(const NodeSource&) = delete;
 
