@@ -443,7 +443,7 @@ TEST_F(RealDiskTest, OperationsOnUnknownHandlesGive103) {
     EXPECT_EQ(disk_.Size(stale).error(), kFileNotOpen);
     EXPECT_EQ(disk_.Truncate(stale, 0).error(), kFileNotOpen);
     EXPECT_EQ(disk_.Append(stale, buffer).error(), kFileNotOpen);
-    EXPECT_EQ(disk_.Lock(stale, LockWait::kNoWait).error(), kFileNotOpen);
+    EXPECT_EQ(disk_.Lock(stale, LockMode::kExclusive, LockWait::kNoWait).error(), kFileNotOpen);
     EXPECT_EQ(disk_.Sync(stale).error(), kFileNotOpen);
     EXPECT_EQ(disk_.Close(stale).error(), kFileNotOpen);
   }
@@ -605,11 +605,11 @@ TEST_F(RealDiskTest, StopSignalEndsABlockedReadOpenAndLockWait) {
   auto holder = disk_.Open("list.bbs", OpenMode::kReadWrite);
   auto waiter = disk_.Open("list.bbs", OpenMode::kReadWrite);
   ASSERT_TRUE(holder.ok() && waiter.ok());
-  ASSERT_TRUE(disk_.Lock(*holder, LockWait::kNoWait).ok());
+  ASSERT_TRUE(disk_.Lock(*holder, LockMode::kExclusive, LockWait::kNoWait).ok());
   Result<bool> locked = false;
   {
     SignalSender sender(SIGHUP);
-    locked = disk_.Lock(*waiter, LockWait::kWait);
+    locked = disk_.Lock(*waiter, LockMode::kExclusive, LockWait::kWait);
   }
   EXPECT_EQ(locked.host_errno(), EINTR);
   EXPECT_EQ(TakeStopSignal(), SIGHUP);
@@ -1588,7 +1588,7 @@ TEST_F(RealDiskTest, LockHolderIsTheProcessThatHoldsTheLock) {
 
   auto handle = disk_.Open("BBSLIST.BBS", OpenMode::kReadWrite);
   ASSERT_TRUE(handle.ok());
-  EXPECT_EQ(disk_.Lock(*handle, LockWait::kNoWait).value(), false);
+  EXPECT_EQ(disk_.Lock(*handle, LockMode::kExclusive, LockWait::kNoWait).value(), false);
   EXPECT_EQ(disk_.LockHolder(*handle).value(), std::optional<int>(child));
 
   close(finish[1]);
@@ -1596,7 +1596,7 @@ TEST_F(RealDiskTest, LockHolderIsTheProcessThatHoldsTheLock) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_EQ(disk_.LockHolder(*handle).value(), std::nullopt);
   // Taken now: the holder is this process.
-  EXPECT_EQ(disk_.Lock(*handle, LockWait::kNoWait).value(), true);
+  EXPECT_EQ(disk_.Lock(*handle, LockMode::kExclusive, LockWait::kNoWait).value(), true);
   EXPECT_EQ(disk_.LockHolder(*handle).value(), std::optional<int>(getpid()));
   EXPECT_TRUE(disk_.Close(*handle).ok());
 }

@@ -283,10 +283,10 @@ TEST(MemoryDisk, HostPathTerminalAndLockHolder) {
 
   EXPECT_EQ(disk.LockHolder(*list).value(), std::nullopt);
   disk.HoldLockElsewhere("DATA\\BBSLIST.BBS", 4711);
-  EXPECT_EQ(disk.Lock(*list, LockWait::kNoWait).value(), false);
+  EXPECT_EQ(disk.Lock(*list, LockMode::kExclusive, LockWait::kNoWait).value(), false);
   EXPECT_EQ(disk.LockHolder(*list).value(), std::optional<int>(4711));
   // The holder lets go as soon as the lock is waited for.
-  EXPECT_EQ(disk.Lock(*list, LockWait::kWait).value(), true);
+  EXPECT_EQ(disk.Lock(*list, LockMode::kExclusive, LockWait::kWait).value(), true);
   EXPECT_EQ(disk.LockHolder(*list).value(), std::nullopt);
   EXPECT_TRUE(disk.Close(*list).ok());
   EXPECT_EQ(disk.LockHolder(*list).error(), kFileNotOpen);
@@ -595,7 +595,7 @@ TEST(MemoryDiskDurability, ContentAsOfTheLastSync) {
   EXPECT_TRUE(image.files_written().empty());
   auto again = image.Open("data\\bbslist.bbs", OpenMode::kReadWrite);
   ASSERT_TRUE(again.ok());
-  EXPECT_EQ(image.Lock(*again, LockWait::kNoWait).value(), true);
+  EXPECT_EQ(image.Lock(*again, LockMode::kExclusive, LockWait::kNoWait).value(), true);
   EXPECT_EQ(image.Crash({Keep::kNone}).Content("data/bbslist.bbs"), "old+first");
 }
 
@@ -787,11 +787,11 @@ TEST(MemoryDiskNames, HandlesFollowTheirFile) {
 
   auto holder = disk.Open("list.bbs", OpenMode::kReadWrite);
   ASSERT_TRUE(holder.ok());
-  ASSERT_TRUE(disk.Lock(*holder, LockWait::kNoWait).value());
+  ASSERT_TRUE(disk.Lock(*holder, LockMode::kExclusive, LockWait::kNoWait).value());
   ASSERT_TRUE(disk.Rename("list.bbs", "moved.bbs").ok());
   auto other = disk.Open("moved.bbs", OpenMode::kReadWrite);
   ASSERT_TRUE(other.ok());
-  EXPECT_FALSE(disk.Lock(*other, LockWait::kNoWait).value());
+  EXPECT_FALSE(disk.Lock(*other, LockMode::kExclusive, LockWait::kNoWait).value());
   ASSERT_TRUE(disk.Remove("moved.bbs").ok());
   EXPECT_EQ(ContentThrough(disk, "moved.bbs"), "<error 2>");
   ASSERT_TRUE(disk.Seek(*holder, 0).ok());
@@ -818,9 +818,9 @@ TEST(MemoryDiskNames, LockHeldElsewhereStaysWithItsFile) {
   auto old = disk.Open("data\\bbslist.old", OpenMode::kReadWrite);
   ASSERT_TRUE(replacement.ok() && old.ok());
   EXPECT_EQ(disk.LockHolder(*replacement).value(), std::nullopt);
-  EXPECT_EQ(disk.Lock(*replacement, LockWait::kNoWait).value(), true);
+  EXPECT_EQ(disk.Lock(*replacement, LockMode::kExclusive, LockWait::kNoWait).value(), true);
   EXPECT_EQ(disk.LockHolder(*old).value(), std::optional<int>(4711));
-  EXPECT_EQ(disk.Lock(*old, LockWait::kNoWait).value(), false);
+  EXPECT_EQ(disk.Lock(*old, LockMode::kExclusive, LockWait::kNoWait).value(), false);
   EXPECT_TRUE(disk.Close(*replacement).ok());
   EXPECT_TRUE(disk.Close(*old).ok());
   // Nothing is held after a restart.
@@ -828,7 +828,7 @@ TEST(MemoryDiskNames, LockHeldElsewhereStaysWithItsFile) {
   auto after = image.Open("data\\bbslist.old", OpenMode::kReadWrite);
   ASSERT_TRUE(after.ok());
   EXPECT_EQ(image.LockHolder(*after).value(), std::nullopt);
-  EXPECT_EQ(image.Lock(*after, LockWait::kNoWait).value(), true);
+  EXPECT_EQ(image.Lock(*after, LockMode::kExclusive, LockWait::kNoWait).value(), true);
   EXPECT_TRUE(image.Close(*after).ok());
 }
 
