@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -1009,6 +1010,53 @@ TEST(MemoryDiskRecords, FilesReadAndWrittenAsGivenToOpen) {
   EXPECT_EQ(disk.Content("varn.ans"), "\x1b[0m");
   EXPECT_EQ(disk.standard_output(), "shown");
   EXPECT_EQ(disk.open_count(), 0u);
+}
+
+// Shared locks of two handles stand side by side; an exclusive one stands
+// alone, and one held by another process keeps out either kind.
+TEST(MemoryDiskLocks, SharedLocksStandSideBySide) {
+  MemoryDisk disk;
+  disk.AddFile("list.bbs", "records");
+  auto first = disk.Open("list.bbs", OpenMode::kRead);
+  auto second = disk.Open("LIST.BBS", OpenMode::kRead);
+  auto writer = disk.Open("list.bbs", OpenMode::kReadWrite);
+  ASSERT_TRUE(first.ok() && second.ok() && writer.ok());
+  EXPECT_TRUE(disk.Lock(*first, LockMode::kShared, LockWait::kNoWait).value());
+  EXPECT_TRUE(disk.Lock(*second, LockMode::kShared, LockWait::kNoWait).value());
+  EXPECT_FALSE(disk.Lock(*writer, LockMode::kExclusive, LockWait::kNoWait).value());
+  EXPECT_EQ(disk.Lock(*writer, LockMode::kExclusive, LockWait::kWait).cause(), HostCause(EDEADLK));
+  ASSERT_TRUE(disk.Close(*first).ok());
+  ASSERT_TRUE(disk.Close(*second).ok());
+  EXPECT_TRUE(disk.Lock(*writer, LockMode::kExclusive, LockWait::kNoWait).value());
+  ASSERT_TRUE(disk.Close(*writer).ok());
+
+  disk.HoldLockElsewhere("list.bbs", 4711);
+  auto reader = disk.Open("list.bbs", OpenMode::kRead);
+  ASSERT_TRUE(reader.ok());
+  EXPECT_FALSE(disk.Lock(*reader, LockMode::kShared, LockWait::kNoWait).value());
+  EXPECT_TRUE(disk.Lock(*reader, LockMode::kShared, LockWait::kWait).value());
+  EXPECT_TRUE(disk.Close(*reader).ok());
+}
+
+// What CheckNameChange answers is what a removal of a file meets in its
+// directory.
+TEST(MemoryDiskNames, CheckNameChangeAnswersWhatARemovalGets) {
+  MemoryDisk disk;
+  disk.AddFile("open/list.jnl", "x");
+  disk.AddFile("closed/list.jnl", "x");
+  disk.DenyCreatingIn("closed");
+  disk.AddFile("sticky/list.jnl", "x");
+  disk.MakeSticky("sticky");
+  disk.GiveToAnotherUser("sticky/list.jnl");
+  disk.AddFile("sticky/mine.jnl", "x");
+  for (const char* name : {"open\\list.jnl", "closed\\list.jnl", "sticky\\list.jnl", "sticky\\mine.jnl",
+                           "nodir\\list.jnl", ""}) {
+    SCOPED_TRACE(name);
+    const Status checked = disk.CheckNameChange(name);
+    const Status removed = disk.Remove(name);
+    EXPECT_EQ(checked.error(), removed.error());
+    EXPECT_EQ(checked.cause(), removed.cause());
+  }
 }
 
 }  // namespace
