@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/ascii.h"
+#include "platform/disk/file_contents.h"
 #include "platform/host_failure.h"
 
 namespace platform {
@@ -157,7 +158,7 @@ void OverlayDisk::SetEntry(const std::string& key, std::string_view path, std::s
     auto kind = inner().KindOf(path);
     entry.covers_inner = kind.ok() && (kind.value().type != FileType::kMissing || kind.value().symbolic_link);
     if (entry.covers_inner) {
-      entry.inner_name = LastName(inner().HostPath(path));
+      entry.inner_name = InnerName(path);
     }
   }
   if (entry.node) {
@@ -183,6 +184,26 @@ void OverlayDisk::SetEntry(const std::string& key, std::string_view path, std::s
   ++node->names;
   node->named = true;
   entry.node = std::move(node);
+}
+
+std::string OverlayDisk::InnerName(std::string_view path) {
+  // As the disks find a name: under its exact spelling, else the first
+  // other letter case in byte order.
+  const std::string wanted = LastName(path);
+  auto listed = inner().ListDirectory(DirectoryPart(path));
+  if (!listed.ok()) {
+    return wanted;
+  }
+  std::string found;
+  for (const std::string& name : *listed) {
+    if (name == wanted) {
+      return name;
+    }
+    if (found.empty() && EqualIgnoringAsciiCase(name, wanted)) {
+      found = name;
+    }
+  }
+  return found.empty() ? wanted : found;
 }
 
 Result<FileKind> OverlayDisk::KindOf(std::string_view path) {
@@ -910,8 +931,14 @@ Result<std::vector<OverlayChange>> OverlayDisk::Changes() {
       change.size = node.size;
       change.kept = node.extents.empty() ? node.base_size : std::min(node.base_size, node.extents.begin()->first);
     }
-    if (!moved && change.kept == change.size && change.size == change.size_on_disk) {
-      continue;  // given back its bytes
+    if (!moved && change.size == change.size_on_disk) {
+      auto same = SameAsOrigin(node);
+      if (!same.ok()) {
+        return same.status();
+      }
+      if (*same) {
+        continue;  // given back its bytes
+      }
     }
     changes.push_back(std::move(change));
   }
@@ -923,6 +950,35 @@ Result<std::vector<OverlayChange>> OverlayDisk::Changes() {
     changes.push_back(std::move(change));
   }
   return changes;
+}
+
+Result<bool> OverlayDisk::SameAsOrigin(Node& node) {
+  if (node.follows_origin) {
+    return true;
+  }
+  // From the first byte that is not the origin's own, in blocks.
+  std::uint64_t offset = node.extents.empty() ? node.base_size : std::min(node.base_size, node.extents.begin()->first);
+  constexpr std::size_t kBlock = 64 * 1024;
+  std::string mine(kBlock, '\0');
+  while (offset < node.size) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, node.size - offset));
+    auto read = ReadAt(node, offset, std::as_writable_bytes(std::span(mine.data(), count)));
+    if (!read.ok()) {
+      return read.status();
+    }
+    if (Status sought = inner().Seek(*node.base, offset); !sought.ok()) {
+      return sought;
+    }
+    auto there = ReadToEnd(inner(), *node.base, count);
+    if (!there.ok()) {
+      return there.status();
+    }
+    if (*read != count || there.value() != std::string_view(mine.data(), count)) {
+      return false;
+    }
+    offset += count;
+  }
+  return true;
 }
 
 Result<std::string> OverlayDisk::ChangedBytes(const OverlayChange& change, std::uint64_t offset) {

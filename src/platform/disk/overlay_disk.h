@@ -156,6 +156,8 @@ class OverlayDisk : public ForwardingDisk {
   // The key of a directory given to ListDirectory.
   std::string DirectoryKey(std::string_view dos_directory) const;
   Entry* FindEntry(const std::string& key);
+  // How the disk inside lists the name of `path` that it has.
+  std::string InnerName(std::string_view path);
   Handle* FindHandle(FileHandle file);
   FileHandle Adopt(Handle handle);
   // The answer of the disk inside about a name that is not there: 3 when
@@ -173,6 +175,9 @@ class OverlayDisk : public ForwardingDisk {
   Status Cut(Node& node, std::uint64_t size);
   Result<std::uint64_t> SizeOf(Node& node);
   Status OpenBase(Node& node);
+  // Whether the node of a file of the disk inside, as long as that file,
+  // holds its bytes.
+  Result<bool> SameAsOrigin(Node& node);
 
   std::map<std::string, Entry> entries_;
   std::map<std::string, std::shared_ptr<Node>> streams_;

@@ -551,7 +551,10 @@ Status MemoryDisk::Rename(std::string_view from, std::string_view to) {
   if (target != names_.end() && (nodes_[target->second].mode & 0222) == 0) {
     return Status(kAccessDenied, Cause::kReadOnlyAttribute);
   }
-  if (target != names_.end() && RefusedBySticky(directory, target->second)) {
+  // In a sticky directory another user's file may neither be given
+  // another name nor be replaced.
+  if (RefusedBySticky(directory, source->second) ||
+      (target != names_.end() && RefusedBySticky(directory, target->second))) {
     return Status(kAccessDenied, HostCause(EPERM));
   }
   if (*from_key == *to_key) {

@@ -104,8 +104,8 @@ class MemoryDisk : public Disk {
   // permission): creating a file there, renaming and removing are error 5.
   void DenyCreatingIn(const std::string& directory) { no_create_.insert(Key(directory)); }
   // The directory is sticky (as /tmp is): a name whose file belongs to
-  // another user may be neither replaced by a rename nor removed (error 5,
-  // EPERM). The directories themselves are this user's.
+  // another user may be neither replaced by a rename, renamed nor removed
+  // (error 5, EPERM). The directories themselves are this user's.
   void MakeSticky(const std::string& directory) { sticky_.insert(Key(directory)); }
   // The file that `path` names (for a name made a link by SetKind: the
   // link) belongs to another user from now on; everything else is this
