@@ -45,16 +45,19 @@ const std::vector<ArgumentCase>& ArgumentCases() {
       {{"-x"},
        2,
        "",
-       "darudazo: unknown argument \"-x\"; a run takes no arguments but --dry-run (darudazo --help tells more)\n"},
+       "darudazo: unknown argument \"-x\"; a run takes no arguments but --dry-run (darudazo --help tells "
+       "more)\n"},
       {{"NODELIST.099"},
        2,
        "",
-       "darudazo: unknown argument \"NODELIST.099\"; a run takes no arguments but --dry-run (darudazo --help tells "
+       "darudazo: unknown argument \"NODELIST.099\"; a run takes no arguments but --dry-run (darudazo --help "
+       "tells "
        "more)\n"},
       {{"--help", "--bogus"},
        2,
        "",
-       "darudazo: unknown argument \"--bogus\"; a run takes no arguments but --dry-run (darudazo --help tells more)\n"},
+       "darudazo: unknown argument \"--bogus\"; a run takes no arguments but --dry-run (darudazo --help "
+       "tells more)\n"},
       {{"--show-lists"},
        2,
        "",
@@ -63,7 +66,8 @@ const std::vector<ArgumentCase>& ArgumentCases() {
       {{""},
        2,
        "",
-       "darudazo: unknown argument \"\"; a run takes no arguments but --dry-run (darudazo --help tells more)\n"},
+       "darudazo: unknown argument \"\"; a run takes no arguments but --dry-run (darudazo --help tells "
+       "more)\n"},
   };
   return kCases;
 }

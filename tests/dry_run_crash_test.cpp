@@ -80,7 +80,8 @@ BoardFiles Board() {
     nodelist_text += "," + n + ",Board_" + n + ",Munich,Sysop_" + n + ",49-89-55" + n + ",9600,CM,XA\n";
   }
   return {
-      {"darudazo.cfg", Dos("NODELIST NODELIST.099\nMYNET 512\nANSIPATH DATA\\varn.ans\nASCIIPATH DATA\\varn.asc\n")},
+      {"darudazo.cfg",
+       Dos("NODELIST NODELIST.099\nMYNET 512\nANSIPATH DATA\\varn.ans\nASCIIPATH DATA\\varn.asc\n")},
       {"DATA\\bbslist.bbs", ListRecordBytes("Old Mill BBS", "Otto Miller", "49-89-900001", 0x11)},
       {"DATA\\config.bbs", BbsConfigBytes(1)},
       {"DATA\\varn.ans", "last week's ANSI list"},

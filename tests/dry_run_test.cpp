@@ -51,11 +51,12 @@ std::map<std::string, std::string> Snapshot(const fs::path& board) {
   auto add = [&entries, &board](const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
-    std::string shown = "mode " + std::to_string(info.st_mode) + " owner " + std::to_string(info.st_uid) + ":" +
-                        std::to_string(info.st_gid) + " size " + std::to_string(info.st_size) + " links " +
-                        std::to_string(info.st_nlink) + " inode " + std::to_string(info.st_ino) + " mtime " +
-                        std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) +
-                        " ctime " + std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec);
+    std::string shown = "mode " + std::to_string(info.st_mode) + " owner " + std::to_string(info.st_uid) +
+                        ":" + std::to_string(info.st_gid) + " size " + std::to_string(info.st_size) +
+                        " links " + std::to_string(info.st_nlink) + " inode " + std::to_string(info.st_ino) +
+                        " mtime " + std::to_string(info.st_mtim.tv_sec) + "." +
+                        std::to_string(info.st_mtim.tv_nsec) + " ctime " +
+                        std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec);
     if (S_ISREG(info.st_mode)) {
       shown += " bytes " + ReadFile(path);
     } else if (S_ISLNK(info.st_mode)) {
@@ -92,7 +93,7 @@ std::string Differences(const std::map<std::string, std::string>& before,
 
 // A run of the built program in the board, as `user` when given.
 Outcome RunIn(const fs::path& board, const Variables& variables, const std::vector<std::string>& arguments,
-            std::optional<ProgramStart::User> user = std::nullopt) {
+              std::optional<ProgramStart::User> user = std::nullopt) {
   ProgramStart start(board);
   start.variables = variables;
   start.arguments = arguments;
@@ -192,13 +193,15 @@ void CopySample(const fs::path& board) {
 // A net of `systems` systems (every fourth without CM), and the list's old
 // records before it.
 std::string NetText(int net, int systems) {
-  std::string text = ";A FidoNet Nodelist for Friday, April 9, 1993 -- Day number 099 : 31337\n"
-                     "Zone,2,Europe,Amsterdam,Piet_Example,31-20-5550000,9600,CM\n"
-                     "Host," + std::to_string(net) + ",Net_Host,Munich,Jane_Roe,49-89-1000,9600,CM\n";
+  std::string text =
+      ";A FidoNet Nodelist for Friday, April 9, 1993 -- Day number 099 : 31337\n"
+      "Zone,2,Europe,Amsterdam,Piet_Example,31-20-5550000,9600,CM\n"
+      "Host," +
+      std::to_string(net) + ",Net_Host,Munich,Jane_Roe,49-89-1000,9600,CM\n";
   for (int i = 1; i <= systems; ++i) {
     const std::string n = std::to_string(i);
-    text += "," + n + ",System_" + n + ",Munich,Sysop_" + n + ",49-89-" + std::to_string(200000 + i) + ",9600," +
-            (i % 4 == 0 ? "XA" : "CM,XA,V32B") + "\n";
+    text += "," + n + ",System_" + n + ",Munich,Sysop_" + n + ",49-89-" + std::to_string(200000 + i) +
+            ",9600," + (i % 4 == 0 ? "XA" : "CM,XA,V32B") + "\n";
   }
   return text;
 }
@@ -264,8 +267,9 @@ const std::vector<BoardCase>& BoardCases() {
        [](const fs::path& board) {
          WriteFile(board / "data/bbslist.bbs", OldRecords());
          WriteFile(board / "data/config.bbs", BbsConfigBytes());
-         WriteFile(board / "nodes/NODELIST.ZIP",
-                   MakeArchive(archive_kinds::kZip, {{"NODELIST.099", Dos(NetText(512, 12) + ";\n") + "\x1A"}}));
+         WriteFile(
+             board / "nodes/NODELIST.ZIP",
+             MakeArchive(archive_kinds::kZip, {{"NODELIST.099", Dos(NetText(512, 12) + ";\n") + "\x1A"}}));
          WriteFile(board / "darudazo.cfg", Dos("NODEPATH nodes\nNODELIST NODELIST.ZIP\nMYNET 512\nUNPACK\n"));
        }},
       {"NEWEST, a daily list of the last 14 days",
@@ -279,8 +283,10 @@ const std::vector<BoardCase>& BoardCases() {
          WriteFile(board / "data/bbslist.bbs",
                    OldRecords() + ListRecordBytes("System 3", "Sysop 3", "49-89-200003", 0x33));
          WriteFile(board / "data/config.bbs", BbsConfigBytes());
-         WriteFile(board / "nodes/NODELIST.099", Dos(NetText(512, 9) + "Host,513,Next,Town,Op,1-2-3,9600,CM\n"));
-         WriteFile(board / "darudazo.cfg", Dos("NODEPATH nodes\nNODELIST NODELIST.099\nMYNET 512\nWHOLENET\n"));
+         WriteFile(board / "nodes/NODELIST.099",
+                   Dos(NetText(512, 9) + "Host,513,Next,Town,Op,1-2-3,9600,CM\n"));
+         WriteFile(board / "darudazo.cfg",
+                   Dos("NODEPATH nodes\nNODELIST NODELIST.099\nMYNET 512\nWHOLENET\n"));
        }},
       {"a stop after records were written: the zipped nodelist is damaged after the net",
        [](const fs::path& board) {
@@ -294,8 +300,9 @@ const std::vector<BoardCase>& BoardCases() {
            text += "Host," + std::to_string(net) + ",Net_" + std::to_string(net) + ",Town,Sysop,49-1-" +
                    std::to_string(net) + ",9600,CM\n";
            for (int node = 1; node <= 20; ++node) {
-             text += "," + std::to_string(node) + ",Node_" + std::to_string(net * 100 + node) + ",Town,Sysop,49-" +
-                     std::to_string(net) + "-" + std::to_string(1000 + node) + ",9600,CM\n";
+             text += "," + std::to_string(node) + ",Node_" + std::to_string(net * 100 + node) +
+                     ",Town,Sysop,49-" + std::to_string(net) + "-" + std::to_string(1000 + node) +
+                     ",9600,CM\n";
            }
          }
          std::string zip = MakeArchive(archive_kinds::kZip, {{"NODELIST.099", Dos(text) + "\x1A"}});
@@ -307,7 +314,11 @@ const std::vector<BoardCase>& BoardCases() {
        },
        {{"VARN", "data"}},
        false},
-      {"a journal and temporaries left by a killed run", LeaveAKilledRun, {{"VARN", "data"}}, true, false,
+      {"a journal and temporaries left by a killed run",
+       LeaveAKilledRun,
+       {{"VARN", "data"}},
+       true,
+       false,
        {"remove data/bbslist.jnl"}},
       {"no list yet, and a display list with a second name",
        [](const fs::path& board) {
@@ -365,8 +376,9 @@ TEST(DryRun, ShowsTheRunsConsoleChangesNothingAndReportsWhatTheRunThenDoes) {
     // The records: those the run took back, and those it appended, with
     // the numbers they have in the list.
     const std::string list_after = ReadFile(board / "data/bbslist.bbs");
-    const std::size_t kept = report.appended.empty() ? list_after.size() / kRecordSize
-                                                     : static_cast<std::size_t>(report.appended.front().number - 1);
+    const std::size_t kept = report.appended.empty()
+                                 ? list_after.size() / kRecordSize
+                                 : static_cast<std::size_t>(report.appended.front().number - 1);
     std::vector<ShownRecord> appended;
     for (std::size_t at = kept * kRecordSize; at + kRecordSize <= list_after.size(); at += kRecordSize) {
       const std::string record = list_after.substr(at, kRecordSize);
@@ -375,7 +387,8 @@ TEST(DryRun, ShowsTheRunsConsoleChangesNothingAndReportsWhatTheRunThenDoes) {
     }
     EXPECT_EQ(report.appended, appended) << dry.console;
     EXPECT_EQ(list_after.substr(0, kept * kRecordSize), list_before.substr(0, kept * kRecordSize));
-    const std::uint64_t taken_back = list_before.size() / kRecordSize - std::min(kept, list_before.size() / kRecordSize);
+    const std::uint64_t taken_back =
+        list_before.size() / kRecordSize - std::min(kept, list_before.size() / kRecordSize);
     EXPECT_EQ(report.records_taken_back.value_or(0), taken_back) << dry.console;
     EXPECT_EQ(!appended.empty() || taken_back > 0, c.changes_the_list) << dry.console;
 
@@ -387,7 +400,8 @@ TEST(DryRun, ShowsTheRunsConsoleChangesNothingAndReportsWhatTheRunThenDoes) {
       EXPECT_EQ(report.display_list_sizes.size(), 2u) << dry.console;
     }
     for (const std::string& line : c.other_lines) {
-      EXPECT_NE(std::find(report.other_lines.begin(), report.other_lines.end(), line), report.other_lines.end())
+      EXPECT_NE(std::find(report.other_lines.begin(), report.other_lines.end(), line),
+                report.other_lines.end())
           << line << " is not in\n"
           << dry.console;
     }
@@ -412,7 +426,8 @@ TEST(DryRun, ReportsTheTemporariesThatTheRunRemoves) {
   const Outcome dry = RunIn(board.path(), {{"VARN", "data"}}, {"-n"});
   EXPECT_EQ(dry.exit_code, 0) << dry.error_output;
   for (const std::string& name : temporaries) {
-    EXPECT_NE(dry.console.find("\n  remove " + name + "\n"), std::string::npos) << name << ":\n" << dry.console;
+    EXPECT_NE(dry.console.find("\n  remove " + name + "\n"), std::string::npos) << name << ":\n"
+                                                                                << dry.console;
   }
   const Outcome real = RunIn(board.path(), {{"VARN", "data"}}, {});
   ASSERT_EQ(real.exit_code, 0);
@@ -502,7 +517,8 @@ TEST(DryRun, WaitsForARunThatHoldsTheListAndReportsOnTheListItLeft) {
   ASSERT_EQ(dry.WaitForExit(10s), std::optional<int>(0)) << dry.ErrorOutput();
   const std::string list = ReadFile(data.tree / "DATA/bbslist.bbs");
   const std::size_t records = list.size() / kRecordSize;
-  EXPECT_NE(dry.Console().find(std::to_string(records) + " different systems already listed"), std::string::npos)
+  EXPECT_NE(dry.Console().find(std::to_string(records) + " different systems already listed"),
+            std::string::npos)
       << dry.Console();
   // Weekly: the first system is listed, so nothing is appended.
   EXPECT_EQ(dry.Console().find("  append "), std::string::npos) << dry.Console();

@@ -46,9 +46,10 @@ TEST(ReadmeExamples, TheDryRunsReport) {
   auto report = std::find_if(lines.begin(), lines.end(),
                              [](const std::string& line) { return line.starts_with("Dry run: "); });
   ASSERT_NE(report, lines.end()) << dry.console;
-  EXPECT_EQ(BlockDifference(BlockAfter(ReadFile(kSource / "README.md"), "here on a copy of the sample board:"),
-                            std::vector<std::string>(report, lines.end())),
-            "");
+  EXPECT_EQ(
+      BlockDifference(BlockAfter(ReadFile(kSource / "README.md"), "here on a copy of the sample board:"),
+                      std::vector<std::string>(report, lines.end())),
+      "");
 }
 
 // What the comparison takes for a match, and what not.

@@ -131,7 +131,8 @@ TEST(RunCommandLine, AnswersWithoutARun) {
        false,
        kUsageExitCode,
        "",
-       "darudazo: unknown argument \"--bogus\"; a run takes no arguments but --dry-run (darudazo --help tells more)\n"},
+       "darudazo: unknown argument \"--bogus\"; a run takes no arguments but --dry-run (darudazo --help "
+       "tells more)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.arguments.front()) + (c.full_output ? ", output full" : ""));

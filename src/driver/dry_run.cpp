@@ -32,7 +32,7 @@ bool Names(platform::Disk& disk, std::string_view path, std::string_view configu
 }
 
 platform::Result<DryRunFindings::ListChange> ListChangeOf(platform::OverlayDisk& overlay,
-                                                           const platform::OverlayChange& change) {
+                                                          const platform::OverlayChange& change) {
   DryRunFindings::ListChange list;
   list.path = run::ShownFile(overlay, change.path);
   list.created = change.kind == Kind::kCreated;
@@ -53,7 +53,8 @@ platform::Result<DryRunFindings::ListChange> ListChangeOf(platform::OverlayDisk&
 }
 
 // What the run did to the files in the overlay.
-platform::Result<DryRunFindings> Gather(platform::OverlayDisk& overlay, const RunFiles& files, int exit_code) {
+platform::Result<DryRunFindings> Gather(platform::OverlayDisk& overlay, const RunFiles& files,
+                                        int exit_code) {
   DryRunFindings findings;
   findings.exit_code = exit_code;
   auto changes = overlay.Changes();
@@ -92,9 +93,10 @@ platform::Result<DryRunFindings> Gather(platform::OverlayDisk& overlay, const Ru
       }
     }
     if (!display_list) {
-      findings.others.push_back({change.kind, run::ShownFile(overlay, change.path, run::EmptyNameIs::kStandardOutput),
-                                 change.moved_from.empty() ? std::string() : run::ShownFile(overlay, change.moved_from),
-                                 change.size});
+      findings.others.push_back(
+          {change.kind, run::ShownFile(overlay, change.path, run::EmptyNameIs::kStandardOutput),
+           change.moved_from.empty() ? std::string() : run::ShownFile(overlay, change.moved_from),
+           change.size});
     }
   }
   for (DryRunFindings::DisplayList& list : display_lists) {

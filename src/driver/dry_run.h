@@ -6,8 +6,8 @@ namespace driver {
 
 // What a dry run shows after its report.
 enum class DryRunShows {
-  kReport,                  // the report alone
-  kReportAndDisplayLists,   // then both display lists as a caller sees them
+  kReport,                 // the report alone
+  kReportAndDisplayLists,  // then both display lists as a caller sees them
 };
 
 // The run as it would go now, with the date, VARN, darudazo.cfg and the

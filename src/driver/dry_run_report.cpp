@@ -45,8 +45,9 @@ std::string ListLines(const DryRunFindings::ListChange& list) {
     return lines;
   }
   const std::int64_t last = list.first_number + static_cast<std::int64_t>(count) - 1;
-  lines += count == 1 ? " (record " + std::to_string(last) + "):\n"
-                      : " (records " + std::to_string(list.first_number) + " to " + std::to_string(last) + "):\n";
+  lines += count == 1
+               ? " (record " + std::to_string(last) + "):\n"
+               : " (records " + std::to_string(list.first_number) + " to " + std::to_string(last) + "):\n";
   constexpr std::array columns = {screen::RecordColumn::kNumber, screen::RecordColumn::kAddress,
                                   screen::RecordColumn::kName, screen::RecordColumn::kPhone};
   const std::string table = screen::FormatRecordTable(list.appended, columns, list.first_number);

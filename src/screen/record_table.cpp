@@ -35,7 +35,8 @@ std::string_view TitleOf(RecordColumn column) {
 }
 
 Alignment AlignmentOf(RecordColumn column) {
-  return column == RecordColumn::kNumber || column == RecordColumn::kBaud ? Alignment::kRight : Alignment::kLeft;
+  return column == RecordColumn::kNumber || column == RecordColumn::kBaud ? Alignment::kRight
+                                                                          : Alignment::kLeft;
 }
 
 std::string CellOf(RecordColumn column, std::int64_t number, const shared::BbsListRecord& record) {

@@ -9,8 +9,8 @@ namespace {
 
 using screen::RecordColumn;
 
-constexpr std::array kEveryColumn = {RecordColumn::kNumber, RecordColumn::kName,  RecordColumn::kSysop,
-                                     RecordColumn::kPhone,  RecordColumn::kBaud,  RecordColumn::kHours,
+constexpr std::array kEveryColumn = {RecordColumn::kNumber,  RecordColumn::kName,   RecordColumn::kSysop,
+                                     RecordColumn::kPhone,   RecordColumn::kBaud,   RecordColumn::kHours,
                                      RecordColumn::kAddress, RecordColumn::kComment};
 
 }  // namespace

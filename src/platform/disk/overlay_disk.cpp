@@ -566,7 +566,8 @@ Status OverlayDisk::Freeze(Node& node) {
   // A file of the disk inside opened for writing becomes a change of its
   // name with its first change.
   if (!node.named && !node.stream && !node.key.empty()) {
-    auto it = std::find_if(nodes_.begin(), nodes_.end(), [&node](const auto& made) { return made.get() == &node; });
+    auto it =
+        std::find_if(nodes_.begin(), nodes_.end(), [&node](const auto& made) { return made.get() == &node; });
     SetEntry(node.key, node.path, *it);
   }
   return {};
@@ -643,8 +644,7 @@ Status OverlayDisk::WriteAt(Node& node, std::uint64_t offset, std::span<const st
   if (data.empty()) {
     return {};
   }
-  PutBytes(node.extents, offset,
-           std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  PutBytes(node.extents, offset, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
   node.size = std::max<std::uint64_t>(node.size, offset + data.size());
   return {};
 }
@@ -790,7 +790,8 @@ Result<bool> OverlayDisk::Lock(FileHandle file, LockMode mode, LockWait wait) {
     return holder.first != file && (holder.second == LockMode::kExclusive || mode == LockMode::kExclusive);
   });
   if (kept) {
-    return wait == LockWait::kNoWait ? Result<bool>(false) : Result<bool>::Error(kAccessDenied, HostCause(EDEADLK));
+    return wait == LockWait::kNoWait ? Result<bool>(false)
+                                     : Result<bool>::Error(kAccessDenied, HostCause(EDEADLK));
   }
   node.locks[file] = mode;
   return true;
@@ -929,7 +930,8 @@ Result<std::vector<OverlayChange>> OverlayDisk::Changes() {
       change.size = change.kept = *on_disk;
     } else {
       change.size = node.size;
-      change.kept = node.extents.empty() ? node.base_size : std::min(node.base_size, node.extents.begin()->first);
+      change.kept =
+          node.extents.empty() ? node.base_size : std::min(node.base_size, node.extents.begin()->first);
     }
     if (!moved && change.size == change.size_on_disk) {
       auto same = SameAsOrigin(node);
@@ -957,7 +959,8 @@ Result<bool> OverlayDisk::SameAsOrigin(Node& node) {
     return true;
   }
   // From the first byte that is not the origin's own, in blocks.
-  std::uint64_t offset = node.extents.empty() ? node.base_size : std::min(node.base_size, node.extents.begin()->first);
+  std::uint64_t offset =
+      node.extents.empty() ? node.base_size : std::min(node.base_size, node.extents.begin()->first);
   constexpr std::size_t kBlock = 64 * 1024;
   std::string mine(kBlock, '\0');
   while (offset < node.size) {

@@ -46,7 +46,8 @@ class Log {
   void Size(FileHandle file) { text_ += "size " + std::to_string(Note("size", disk_.Size(file))) + "\n"; }
   void Kind(const std::string& path) {
     const FileKind kind = Note("kind of " + path, disk_.KindOf(path));
-    text_ += "type " + std::to_string(static_cast<int>(kind.type)) + (kind.symbolic_link ? " link" : "") + "\n";
+    text_ +=
+        "type " + std::to_string(static_cast<int>(kind.type)) + (kind.symbolic_link ? " link" : "") + "\n";
   }
   void KindOpen(FileHandle file) {
     const FileKind kind = Note("kind of open", disk_.KindOfOpen(file));
@@ -295,9 +296,9 @@ TEST(OverlayDisk, AnswersAsTheDiskDoesAndLeavesItAsItWas) {
 // The calls that reach the disk inside are questions and reads only; a
 // lock taken there is shared.
 TEST(OverlayDisk, OnlyReadsAndAsksTheDiskInside) {
-  const std::set<std::string> kQuestions = {"open",  "read",      "seek",       "size",      "lock",
-                                            "close", "kindof",    "kindofopen", "samefile",  "owner",
-                                            "list",  "checkopen", "checknamechange", "mayreplace"};
+  const std::set<std::string> kQuestions = {
+      "open",       "read",     "seek",  "size", "lock",      "close",           "kindof",
+      "kindofopen", "samefile", "owner", "list", "checkopen", "checknamechange", "mayreplace"};
   for (const Script& script : Scripts()) {
     SCOPED_TRACE(script.title);
     MemoryDisk below = Board();
@@ -380,15 +381,18 @@ TEST(OverlayDisk, ChangesTellWhatTheRunWouldHaveDone) {
                     std::to_string(change.kept) + " on disk " + std::to_string(change.size_on_disk));
   }
   using Kind = OverlayChange::Kind;
-  auto line = [](Kind kind, const std::string& rest) { return std::to_string(static_cast<int>(kind)) + " " + rest; };
-  EXPECT_EQ(shown, (std::vector<std::string>{
-                       line(Kind::kReplaced, "data\\bbslist.bbs from [] size 16 kept 8 on disk 16"),
-                       line(Kind::kMoved, "data\\badjourn.jnl from [data\\bbslist.jnl] size 7 kept 7 on disk 7"),
-                       line(Kind::kRemoved, "varn.$a from [] size 0 kept 0 on disk 0"),
-                       line(Kind::kReplaced, "varn.ans from [] size 9 kept 0 on disk 0"),
-                       line(Kind::kCreated, "empty\\new.asc from [] size 5 kept 0 on disk 0"),
-                       line(Kind::kStreamed, " from [] size 8 kept 0 on disk 0"),
-                   }));
+  auto line = [](Kind kind, const std::string& rest) {
+    return std::to_string(static_cast<int>(kind)) + " " + rest;
+  };
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{
+                line(Kind::kReplaced, "data\\bbslist.bbs from [] size 16 kept 8 on disk 16"),
+                line(Kind::kMoved, "data\\badjourn.jnl from [data\\bbslist.jnl] size 7 kept 7 on disk 7"),
+                line(Kind::kRemoved, "varn.$a from [] size 0 kept 0 on disk 0"),
+                line(Kind::kReplaced, "varn.ans from [] size 9 kept 0 on disk 0"),
+                line(Kind::kCreated, "empty\\new.asc from [] size 5 kept 0 on disk 0"),
+                line(Kind::kStreamed, " from [] size 8 kept 0 on disk 0"),
+            }));
   EXPECT_EQ(overlay.ChangedBytes((*changes)[0], 8).value(), "RECORD-9");
   EXPECT_EQ(overlay.ChangedBytes((*changes)[3]).value(), "this week");
   EXPECT_EQ(overlay.ChangedBytes((*changes)[5]).value(), "streamed");

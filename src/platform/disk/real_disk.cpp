@@ -1374,8 +1374,8 @@ Status RealDisk::CheckNameChange(std::string_view path) {
   // root may take a name away.
   const uid_t user = geteuid();
   struct stat file;
-  if ((info.st_mode & S_ISVTX) != 0 && user != 0 && info.st_uid != user && lstat(host_path.c_str(), &file) == 0 &&
-      file.st_uid != user) {
+  if ((info.st_mode & S_ISVTX) != 0 && user != 0 && info.st_uid != user &&
+      lstat(host_path.c_str(), &file) == 0 && file.st_uid != user) {
     return HostFailure(EPERM);
   }
   return {};

@@ -1629,12 +1629,14 @@ const std::vector<NameCase>& NameCases() {
          WriteFile(dir / "LIST.BBS", "x");
          fs::permissions(dir / "LIST.BBS", fs::perms(0222));
        }},
-      {"a name in another letter case", "list.bbs", [](const fs::path& dir) { WriteFile(dir / "LIST.BBS", "x"); }},
+      {"a name in another letter case", "list.bbs",
+       [](const fs::path& dir) { WriteFile(dir / "LIST.BBS", "x"); }},
       {"a missing name", "LIST.BBS", [](const fs::path&) {}},
       {"a name in a missing directory", "NODIR\\LIST.BBS", [](const fs::path&) {}},
       {"a name below a file", "FILE\\LIST.BBS", [](const fs::path& dir) { WriteFile(dir / "FILE", "x"); }},
       {"a directory", "LIST.BBS", [](const fs::path& dir) { fs::create_directories(dir / "LIST.BBS"); }},
-      {"a FIFO", "LIST.BBS", [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "LIST.BBS").c_str(), 0666), 0); }},
+      {"a FIFO", "LIST.BBS",
+       [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "LIST.BBS").c_str(), 0666), 0); }},
       {"a link to a file", "LIST.BBS",
        [](const fs::path& dir) {
          WriteFile(dir / "TARGET", "x");
@@ -1701,9 +1703,9 @@ std::vector<std::string> OpenDisagreements(const fs::path& root) {
         (void)disk.Close(*opened);
       }
       if (checked.error() != opened.error() || checked.cause() != opened.cause()) {
-        found.push_back(c.title + ", " + ModeName(mode) + ": CheckOpen says " + std::to_string(checked.error()) +
-                        " (" + CauseText(checked) + "), Open " + std::to_string(opened.error()) + " (" +
-                        CauseText(opened.status()) + ")");
+        found.push_back(c.title + ", " + ModeName(mode) + ": CheckOpen says " +
+                        std::to_string(checked.error()) + " (" + CauseText(checked) + "), Open " +
+                        std::to_string(opened.error()) + " (" + CauseText(opened.status()) + ")");
       }
     }
   }

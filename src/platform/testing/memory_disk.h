@@ -257,10 +257,10 @@ class MemoryDisk : public Disk {
   std::string standard_output_;
   std::vector<std::string> files_read_;
   std::vector<std::string> files_written_;
-  std::map<std::string, int> syncs_;                     // by key
-  std::set<std::string> failing_syncs_;                  // keys
+  std::map<std::string, int> syncs_;                        // by key
+  std::set<std::string> failing_syncs_;                     // keys
   std::map<NodeId, std::map<FileHandle, LockMode>> locks_;  // the handles holding the file's locks
-  std::map<NodeId, std::optional<int>> held_elsewhere_;  // the file's lock: the holder's process id
+  std::map<NodeId, std::optional<int>> held_elsewhere_;     // the file's lock: the holder's process id
   // By key: the last name of the path as it was spelled when the name came
   // into being (a directory, a file created or put there, the new name of a
   // rename), as the program sees the names, and as of the last syncs.
