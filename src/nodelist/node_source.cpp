@@ -1,6 +1,7 @@
 #include "nodelist/node_source.h"
 
 #include <string_view>
+#include <utility>
 
 #include "nodelist/node_line.h"
 #include "run/stop.h"
@@ -9,12 +10,12 @@
 namespace nodelist {
 
 NodeSource::NodeSource(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
-                       const std::string& nodelist_path, const std::optional<std::string>& archive_member)
+                       std::string nodelist_path, std::optional<std::string> archive_member)
     : disk_(disk),
       console_(console),
       settings_(settings),
-      nodelist_path_(nodelist_path),
-      archive_member_(archive_member),
+      nodelist_path_(std::move(nodelist_path)),
+      archive_member_(std::move(archive_member)),
       reader_(disk, kNodelistBufferSize),
       search_(settings.my_net) {}
 

@@ -39,7 +39,7 @@ enum class NetSearch {
 class NodeSource {
  public:
   NodeSource(platform::Disk& disk, run::Console& console, const shared::Settings& settings,
-             const std::string& nodelist_path, const std::optional<std::string>& archive_member);
+             std::string nodelist_path, std::optional<std::string> archive_member);
   NodeSource(const NodeSource&) = delete;
   NodeSource& operator=(const NodeSource&) = delete;
 
@@ -65,8 +65,8 @@ class NodeSource {
   platform::Disk& disk_;
   run::Console& console_;
   const shared::Settings& settings_;
-  const std::string& nodelist_path_;
-  const std::optional<std::string>& archive_member_;
+  const std::string nodelist_path_;
+  const std::optional<std::string> archive_member_;
   std::optional<platform::ArchiveReader> archive_;
   platform::TextReader reader_;
   std::optional<NodelistReading> reading_;
