@@ -24,9 +24,9 @@ TEST(FormatRecordTable, ShowsTheColumnsAskedForNumberedFromTheFirstNumber) {
       Record("Alpha Point BBS", "49-89-5550123", "2:512/1"),
       Record("Isar M\x84ilbox", "49-89-5550124", "2:512/12"),
   };
-  constexpr std::array columns = {RecordColumn::kNumber, RecordColumn::kAddress, RecordColumn::kName,
+  constexpr std::array kColumns = {RecordColumn::kNumber, RecordColumn::kAddress, RecordColumn::kName,
                                   RecordColumn::kPhone};
-  EXPECT_EQ(FormatRecordTable(records, columns, 9),
+  EXPECT_EQ(FormatRecordTable(records, kColumns, 9),
             " #  Address   Name             Phone\n"
             "--  --------  ---------------  -------------\n"
             " 9  2:512/1   Alpha Point BBS  49-89-5550123\n"
@@ -37,8 +37,8 @@ TEST(FormatRecordTable, ShowsTheColumnsAskedForNumberedFromTheFirstNumber) {
 // terminal, and an empty last field leaves no blanks behind.
 TEST(FormatRecordTable, ShowsControlBytesAsGlyphsAndEndsLinesAtTheirText) {
   const std::vector<shared::BbsListRecord> records = {Record("\x1B[2J", "", "")};
-  constexpr std::array columns = {RecordColumn::kName, RecordColumn::kPhone};
-  EXPECT_EQ(FormatRecordTable(records, columns), "Name  Phone\n----  -----\n←[2J\n");
+  constexpr std::array kColumns = {RecordColumn::kName, RecordColumn::kPhone};
+  EXPECT_EQ(FormatRecordTable(records, kColumns), "Name  Phone\n----  -----\n←[2J\n");
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ void OverlayDisk::SetEntry(const std::string& key, std::string_view path, std::s
 std::string OverlayDisk::InnerName(std::string_view path) {
   // As the disks find a name: under its exact spelling, else the first
   // other letter case in byte order.
-  const std::string wanted = LastName(path);
+  std::string wanted = LastName(path);
   auto listed = inner().ListDirectory(DirectoryPart(path));
   if (!listed.ok()) {
     return wanted;
