@@ -52,11 +52,13 @@ platform::Result<DryRunFindings::ListChange> ListChangeOf(platform::OverlayDisk&
   return list;
 }
 
-// What the run did to the files in the overlay.
-platform::Result<DryRunFindings> Gather(platform::OverlayDisk& overlay, const RunFiles& files,
-                                        int exit_code) {
+// What the run did to the files in the overlay. `reading` names, for a
+// failure, the file whose bytes were being read.
+platform::Result<DryRunFindings> Gather(platform::OverlayDisk& overlay, const RunFiles& files, int exit_code,
+                                        std::string& reading) {
   DryRunFindings findings;
   findings.exit_code = exit_code;
+  reading = "the files the run changed";
   auto changes = overlay.Changes();
   if (!changes.ok()) {
     return changes.status();
@@ -68,6 +70,7 @@ platform::Result<DryRunFindings> Gather(platform::OverlayDisk& overlay, const Ru
   const Configured lists[] = {{"ANSI", files.ansi_list_path}, {"ASCII", files.ascii_list_path}};
   std::vector<DryRunFindings::DisplayList> display_lists(std::size(lists));
   for (const platform::OverlayChange& change : *changes) {
+    reading = run::ShownFile(overlay, change.path, run::EmptyNameIs::kStandardOutput);
     if (!files.list_path.empty() && change.kind != Kind::kStreamed && change.kind != Kind::kRemoved &&
         Names(overlay, change.path, files.list_path)) {
       auto list = ListChangeOf(overlay, change);
@@ -119,9 +122,10 @@ int RunDryRun(platform::Host& host, DryRunShows shows) {
   }
   std::string text;
   try {
-    auto findings = Gather(overlay, files, exit_code);
+    std::string reading;
+    auto findings = Gather(overlay, files, exit_code, reading);
     if (!findings.ok()) {
-      host.terminal.WriteNote("darudazo: dry run: cannot read back what the run would write: " +
+      host.terminal.WriteNote("darudazo: " + reading + ": cannot read it for the report of the dry run: " +
                               platform::CauseText(findings.status()));
       return exit_code == 0 ? kOutputFailedExitCode : exit_code;
     }

@@ -11,7 +11,7 @@ enum class DryRunShows {
 };
 
 // The run as it would go now, with the date, VARN, darudazo.cfg and the
-// nodelist as they are, that changes no file: it goes through an
+// nodelist as they are, that changes no file: it goes through a
 // platform::OverlayDisk over the host's disk, so that it reads the files
 // and keeps what it would write in memory, and takes the list's lock
 // shared. Its console is the run's, line for line; after it the standard

@@ -49,7 +49,7 @@ std::string ListLines(const DryRunFindings::ListChange& list) {
                ? " (record " + std::to_string(last) + "):\n"
                : " (records " + std::to_string(list.first_number) + " to " + std::to_string(last) + "):\n";
   constexpr std::array kColumns = {screen::RecordColumn::kNumber, screen::RecordColumn::kAddress,
-                                  screen::RecordColumn::kName, screen::RecordColumn::kPhone};
+                                   screen::RecordColumn::kName, screen::RecordColumn::kPhone};
   const std::string table = screen::FormatRecordTable(list.appended, kColumns, list.first_number);
   for (std::size_t start = 0; start < table.size();) {
     const std::size_t end = table.find('\n', start);

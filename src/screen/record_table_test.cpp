@@ -25,7 +25,7 @@ TEST(FormatRecordTable, ShowsTheColumnsAskedForNumberedFromTheFirstNumber) {
       Record("Isar M\x84ilbox", "49-89-5550124", "2:512/12"),
   };
   constexpr std::array kColumns = {RecordColumn::kNumber, RecordColumn::kAddress, RecordColumn::kName,
-                                  RecordColumn::kPhone};
+                                   RecordColumn::kPhone};
   EXPECT_EQ(FormatRecordTable(records, kColumns, 9),
             " #  Address   Name             Phone\n"
             "--  --------  ---------------  -------------\n"
