@@ -125,8 +125,8 @@ run's console, and changes no file at all; after the console it lists the
 records the run would append, the display lists it would write and the exit
 code it would end with:
   cp darudazo.cfg darudazo.old; editor darudazo.cfg   (a new MYNET, say)
-  darudazo --dry-run --show-lists | less
-  mv darudazo.old darudazo.cfg                        (if you keep the old one)
+  darudazo --dry-run --show-lists
+  mv darudazo.old darudazo.cfg                        (back to the old one)
 
 Arguments (any other is refused):
   --dry-run, -n   run without changing any file, then report what the run
