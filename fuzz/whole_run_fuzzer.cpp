@@ -268,8 +268,13 @@ void CheckRun(const Input& input, const shared::Settings& settings, int exit_cod
 
 // Every name below the current directory with the bytes of its files, as
 // `disk` shows them.
-std::map<std::string, std::string> Tree(platform::Disk& disk, const std::string& directory = "") {
+std::map<std::string, std::string> Tree(platform::Disk& disk, const std::string& directory = "", int depth = 0) {
   std::map<std::string, std::string> tree;
+  // A name that leads back up (an empty one, "." or "..", as a
+  // configuration may make) is not followed round for ever.
+  if (depth > 8) {
+    return tree;
+  }
   auto names = disk.ListDirectory(directory);
   if (!names.ok()) {
     tree[directory] = "<unlisted>";
@@ -279,7 +284,7 @@ std::map<std::string, std::string> Tree(platform::Disk& disk, const std::string&
     const std::string path = directory.empty() ? name : directory + "\\" + name;
     auto kind = disk.KindOf(path);
     if (kind.ok() && kind.value().type == platform::FileType::kDirectory) {
-      tree.merge(Tree(disk, path));
+      tree.merge(Tree(disk, path, depth + 1));
       continue;
     }
     auto file = disk.Open(path, platform::OpenMode::kRead);
