@@ -445,7 +445,7 @@ Result<FileHandle> OverlayDisk::Open(std::string_view path, OpenMode mode) {
     return Adopt(std::move(handle));
   }
   if (path.find('\0') != std::string_view::npos) {
-    return reads ? inner().Open(path, mode) : Result<FileHandle>(inner().CheckOpen(path, mode));
+    return Result<FileHandle>::Error(kFileNotFound, Cause::kNulInName);
   }
   const std::string key = Key(path);
   if (Entry* entry = FindEntry(key)) {
@@ -882,22 +882,22 @@ Status OverlayDisk::Close(FileHandle file) {
 // What the run changed.
 
 Result<std::vector<OverlayChange>> OverlayDisk::Changes() {
-  std::vector<const Entry*> ordered;
+  std::vector<std::pair<const std::string*, const Entry*>> ordered;
   for (const auto& [key, entry] : entries_) {
-    ordered.push_back(&entry);
+    ordered.emplace_back(&key, &entry);
   }
   std::sort(ordered.begin(), ordered.end(),
-            [](const Entry* a, const Entry* b) { return a->sequence < b->sequence; });
+            [](const auto& a, const auto& b) { return a.second->sequence < b.second->sequence; });
   // The names of the disk inside that a rename gave to another name.
   std::vector<std::string> moved_away;
-  for (const Entry* entry : ordered) {
-    if (entry->node && !entry->node->origin.empty() && Key(entry->node->origin) != Key(entry->path)) {
+  for (const auto& [key, entry] : ordered) {
+    if (entry->node && !entry->node->origin.empty() && Key(entry->node->origin) != *key) {
       moved_away.push_back(Key(entry->node->origin));
     }
   }
   std::vector<OverlayChange> changes;
-  for (const Entry* entry : ordered) {
-    const std::string key = Key(entry->path);
+  for (const auto& [key_of, entry] : ordered) {
+    const std::string& key = *key_of;
     OverlayChange change;
     change.path = entry->path;
     if (!entry->node) {
