@@ -268,23 +268,24 @@ void CheckRun(const Input& input, const shared::Settings& settings, int exit_cod
 
 // Every name below the current directory with the bytes of its files, as
 // `disk` shows them.
-std::map<std::string, std::string> Tree(platform::Disk& disk, const std::string& directory = "", int depth = 0) {
+std::map<std::string, std::string> Tree(platform::Disk& disk, const std::string& directory = "") {
   std::map<std::string, std::string> tree;
-  // A name that leads back up (an empty one, "." or "..", as a
-  // configuration may make) is not followed round for ever.
-  if (depth > 8) {
-    return tree;
-  }
   auto names = disk.ListDirectory(directory);
   if (!names.ok()) {
     tree[directory] = "<unlisted>";
     return tree;
   }
   for (const std::string& name : *names) {
+    // The disk in memory keeps the empty name that a doubled slash of a
+    // configured path makes (NODEPATH data/ and its backslash); a host
+    // has none: two slashes there are one.
+    if (name.empty() || name == "." || name == "..") {
+      continue;
+    }
     const std::string path = directory.empty() ? name : directory + "\\" + name;
     auto kind = disk.KindOf(path);
     if (kind.ok() && kind.value().type == platform::FileType::kDirectory) {
-      tree.merge(Tree(disk, path, depth + 1));
+      tree.merge(Tree(disk, path));
       continue;
     }
     auto file = disk.Open(path, platform::OpenMode::kRead);
@@ -336,8 +337,23 @@ void CheckDryRun(const platform::MemoryDisk& board, const Input& input, platform
   if (!dry_disk.files_written().empty() || Tree(dry_disk) != before) {
     Violation("the dry run changed the disk");
   }
-  if (Tree(overlay) != Tree(real_disk)) {
-    Violation("the dry run's overlay ends unlike the run's disk");
+  const auto dry_tree = Tree(overlay);
+  const auto real_tree = Tree(real_disk);
+  if (dry_tree != real_tree) {
+    std::string shown;
+    for (const auto& [name, bytes] : real_tree) {
+      auto it = dry_tree.find(name);
+      if (it == dry_tree.end() || it->second != bytes) {
+        shown += name + ": the run's " + std::to_string(bytes.size()) + " bytes, the overlay's " +
+                 (it == dry_tree.end() ? std::string("none") : std::to_string(it->second.size())) + "\n";
+      }
+    }
+    for (const auto& [name, bytes] : dry_tree) {
+      if (real_tree.count(name) == 0) {
+        shown += name + ": only the overlay's, " + std::to_string(bytes.size()) + " bytes\n";
+      }
+    }
+    Violation("the dry run's overlay ends unlike the run's disk", shown);
   }
 }
 

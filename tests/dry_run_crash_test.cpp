@@ -22,23 +22,24 @@ namespace {
 
 // Every name below the current directory with the bytes of its files, as
 // `disk` shows them.
-std::map<std::string, std::string> Tree(platform::Disk& disk, const std::string& directory = "", int depth = 0) {
+std::map<std::string, std::string> Tree(platform::Disk& disk, const std::string& directory = "") {
   std::map<std::string, std::string> tree;
-  // A name that leads back up (an empty one, "." or "..", as a
-  // configuration may make) is not followed round for ever.
-  if (depth > 8) {
-    return tree;
-  }
   auto names = disk.ListDirectory(directory);
   if (!names.ok()) {
     tree[directory] = "<unlisted>";
     return tree;
   }
   for (const std::string& name : *names) {
+    // The disk in memory keeps the empty name that a doubled slash of a
+    // configured path makes (NODEPATH data/ and its backslash); a host
+    // has none: two slashes there are one.
+    if (name.empty() || name == "." || name == "..") {
+      continue;
+    }
     const std::string path = directory.empty() ? name : directory + "\\" + name;
     auto kind = disk.KindOf(path);
     if (kind.ok() && kind.value().type == platform::FileType::kDirectory) {
-      tree.merge(Tree(disk, path, depth + 1));
+      tree.merge(Tree(disk, path));
       continue;
     }
     auto file = disk.Open(path, platform::OpenMode::kRead);

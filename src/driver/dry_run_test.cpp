@@ -32,10 +32,12 @@ TEST(DryRunReport, TellsWhatTheRunWouldDo) {
     DryRunFindings findings;
     std::string report;
   };
-  DryRunFindings::ListChange taken_back{"data/bbslist.bbs", false, 2 * 345 + 100, 4, {Record("Alpha", "1-2", "2:5/1")}};
+  DryRunFindings::ListChange taken_back{
+      "data/bbslist.bbs", false, 2 * 345 + 100, 4, {Record("Alpha", "1-2", "2:5/1")}};
   DryRunFindings::ListChange created{"bbslist.bbs", true, 0, 1, {}};
   const std::vector<Case> cases = {
-      {"nothing", {std::nullopt, {}, {}, 1},
+      {"nothing",
+       {std::nullopt, {}, {}, 1},
        "\nDry run: nothing on the disk was changed. Without --dry-run the run would\n"
        "  change nothing\n"
        "  and end with exit code 1.\n"},
@@ -106,7 +108,8 @@ TEST(RunDryRun, ReportsAfterTheConsoleAndLeavesTheDiskAlone) {
   const DryOutcome dry = RunDry(disk, terminal, DryRunShows::kReport);
   EXPECT_EQ(dry.exit_code, 0);
   EXPECT_TRUE(dry.console.ends_with("Finished.\n")) << dry.console;
-  EXPECT_TRUE(dry.standard_output.starts_with("\nDry run: nothing on the disk was changed.")) << dry.standard_output;
+  EXPECT_TRUE(dry.standard_output.starts_with("\nDry run: nothing on the disk was changed."))
+      << dry.standard_output;
   EXPECT_NE(dry.standard_output.find("  write the ANSI display list varn.ans ("), std::string::npos)
       << dry.standard_output;
   EXPECT_NE(dry.standard_output.find("append 2 records to bbslist.bbs (records 1 to 2):"), std::string::npos)
@@ -139,8 +142,10 @@ TEST(RunDryRun, ShowsTheDisplayListsInColourOnlyWhereTheConsoleShowsColours) {
     }
     const DryOutcome dry = RunDry(disk, terminal, DryRunShows::kReportAndDisplayLists);
     ASSERT_EQ(dry.exit_code, 0);
-    const std::size_t ansi = dry.standard_output.find("\nThe ANSI display list varn.ans, as a caller sees it:\n");
-    const std::size_t ascii = dry.standard_output.find("\nThe ASCII display list varn.asc, as a caller sees it:\n");
+    const std::size_t ansi =
+        dry.standard_output.find("\nThe ANSI display list varn.ans, as a caller sees it:\n");
+    const std::size_t ascii =
+        dry.standard_output.find("\nThe ASCII display list varn.asc, as a caller sees it:\n");
     ASSERT_NE(ansi, std::string::npos) << dry.standard_output;
     ASSERT_NE(ascii, std::string::npos) << dry.standard_output;
     EXPECT_LT(ansi, ascii);
