@@ -4,7 +4,9 @@
 // run it checks what a user relies on, and aborts when that does not hold:
 // a documented exit code, a report that matches it, nothing after a stop,
 // no file left open, and a BBS list that kept its records and gained whole
-// ones only.
+// ones only. Before it, a dry run on a copy of the board must show what a
+// run without faults shows on another copy, leave its copy as it was, and
+// end holding the files that run leaves.
 //
 // Input layout (see make_corpus.py, which writes the seeds):
 //   byte 0  year - 1980        byte 1  month - 1       byte 2  day - 1
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -31,6 +34,8 @@
 #include "driver/run.h"
 #include "nodelist/friday.h"
 #include "platform/clock.h"
+#include "platform/disk/file_contents.h"
+#include "platform/disk/overlay_disk.h"
 #include "platform/disk/text_reader.h"
 #include "platform/environment.h"
 #include "platform/testing/fault_injecting_disk.h"
@@ -261,6 +266,97 @@ void CheckRun(const Input& input, const shared::Settings& settings, int exit_cod
   }
 }
 
+// Every name below the current directory with the bytes of its files, as
+// `disk` shows them.
+std::map<std::string, std::string> Tree(platform::Disk& disk, const std::string& directory = "") {
+  std::map<std::string, std::string> tree;
+  auto names = disk.ListDirectory(directory);
+  if (!names.ok()) {
+    tree[directory] = "<unlisted>";
+    return tree;
+  }
+  for (const std::string& name : *names) {
+    // The disk in memory keeps the empty name that a doubled slash of a
+    // configured path makes (NODEPATH data/ and its backslash); a host
+    // has none: two slashes there are one.
+    if (name.empty() || name == "." || name == "..") {
+      continue;
+    }
+    const std::string path = directory.empty() ? name : directory + "\\" + name;
+    auto kind = disk.KindOf(path);
+    if (kind.ok() && kind.value().type == platform::FileType::kDirectory) {
+      tree.merge(Tree(disk, path));
+      continue;
+    }
+    auto file = disk.Open(path, platform::OpenMode::kRead);
+    if (!file.ok()) {
+      tree[path] = "<unopened>";
+      continue;
+    }
+    auto bytes = platform::ReadToEnd(disk, *file);
+    (void)disk.Close(*file);
+    tree[path] = bytes.ok() ? *bytes : "<unread>";
+  }
+  return tree;
+}
+
+// What a run on `disk` showed.
+struct Shown {
+  int exit_code = -1;
+  std::string console;
+  std::string notes;
+  std::string report;
+};
+
+Shown RunOn(platform::Disk& disk, const Input& input, platform::Environment& environment) {
+  platform::MemoryTerminal terminal;
+  platform::FixedClock clock(input.date);
+  platform::Host host{disk, terminal, clock, environment};
+  Shown shown;
+  shown.exit_code = driver::RunProgram(host);
+  shown.console = terminal.text();
+  shown.notes = terminal.notes();
+  shown.report = terminal.standard_output();
+  return shown;
+}
+
+void CheckDryRun(const platform::MemoryDisk& board, const Input& input, platform::Environment& environment) {
+  platform::MemoryDisk dry_disk = board;
+  platform::MemoryDisk real_disk = board;
+  const auto before = Tree(dry_disk);
+  platform::OverlayDisk overlay(dry_disk);
+  const Shown dry = RunOn(overlay, input, environment);
+  const Shown real = RunOn(real_disk, input, environment);
+  if (dry.exit_code != real.exit_code || dry.console != real.console || dry.report != real.report) {
+    Violation("the dry run's console is not the run's",
+              dry.console + dry.report + "\n--- the run's:\n" + real.console + real.report);
+  }
+  if (dry.notes != real.notes) {
+    Violation("the dry run's notes are not the run's", dry.notes + "\n--- the run's:\n" + real.notes);
+  }
+  if (!dry_disk.files_written().empty() || Tree(dry_disk) != before) {
+    Violation("the dry run changed the disk");
+  }
+  const auto dry_tree = Tree(overlay);
+  const auto real_tree = Tree(real_disk);
+  if (dry_tree != real_tree) {
+    std::string shown;
+    for (const auto& [name, bytes] : real_tree) {
+      auto it = dry_tree.find(name);
+      if (it == dry_tree.end() || it->second != bytes) {
+        shown += name + ": the run's " + std::to_string(bytes.size()) + " bytes, the overlay's " +
+                 (it == dry_tree.end() ? std::string("none") : std::to_string(it->second.size())) + "\n";
+      }
+    }
+    for (const auto& [name, bytes] : dry_tree) {
+      if (real_tree.count(name) == 0) {
+        shown += name + ": only the overlay's, " + std::to_string(bytes.size()) + " bytes\n";
+      }
+    }
+    Violation("the dry run's overlay ends unlike the run's disk", shown);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -286,6 +382,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const shared::Settings settings = SettingsOf(input.config_text);
   PlaceNodelist(disk, input, settings);
 
+  platform::MapEnvironment environment;
+  if (input.bits & kVarnSet) {
+    environment.Set("VARN", "DATA");
+  }
+  CheckDryRun(disk, input, environment);
   platform::FaultInjectingDisk faults(disk);
   static constexpr platform::ErrorNumber kErrors[] = {platform::kTooManyOpenFiles, platform::kAccessDenied};
   if (input.fault % 3 == 2) {
@@ -297,10 +398,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::MemoryTerminal terminal;
   terminal.BreakAtOperation(input.break_at);
   platform::FixedClock clock(input.date);
-  platform::MapEnvironment environment;
-  if (input.bits & kVarnSet) {
-    environment.Set("VARN", "DATA");
-  }
   platform::Host host{faults, terminal, clock, environment};
 
   const int exit_code = driver::RunProgram(host);

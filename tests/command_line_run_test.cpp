@@ -37,28 +37,37 @@ struct ArgumentCase {
 
 const std::vector<ArgumentCase>& ArgumentCases() {
   static const std::vector<ArgumentCase> kCases = {
-      {{"--help"}, 0, "Usage: darudazo\n", ""},
-      {{"/?"}, 0, "Usage: darudazo\n", ""},
+      {{"--help"}, 0, "Usage: darudazo [--dry-run [--show-lists]]\n", ""},
+      {{"/?"}, 0, "Usage: darudazo [--dry-run [--show-lists]]\n", ""},
       {{"--version"}, 0, "darudazo " DARUDAZO_VERSION " (Darudazo version v1.00)\n", ""},
       {{"--version", "--help"}, 0, "darudazo " DARUDAZO_VERSION, ""},
-      {{"-h"}, 0, "Usage: darudazo\n", ""},
+      {{"-h"}, 0, "Usage: darudazo [--dry-run [--show-lists]]\n", ""},
       {{"-x"},
        2,
        "",
-       "darudazo: unknown argument \"-x\"; a run takes no arguments (darudazo --help tells more)\n"},
+       "darudazo: unknown argument \"-x\"; a run takes no arguments but --dry-run (darudazo --help tells "
+       "more)\n"},
       {{"NODELIST.099"},
        2,
        "",
-       "darudazo: unknown argument \"NODELIST.099\"; a run takes no arguments (darudazo --help tells "
+       "darudazo: unknown argument \"NODELIST.099\"; a run takes no arguments but --dry-run (darudazo --help "
+       "tells "
        "more)\n"},
       {{"--help", "--bogus"},
        2,
        "",
-       "darudazo: unknown argument \"--bogus\"; a run takes no arguments (darudazo --help tells more)\n"},
+       "darudazo: unknown argument \"--bogus\"; a run takes no arguments but --dry-run (darudazo --help "
+       "tells more)\n"},
+      {{"--show-lists"},
+       2,
+       "",
+       "darudazo: --show-lists shows the display lists of a dry run: it goes with --dry-run (darudazo --help "
+       "tells more)\n"},
       {{""},
        2,
        "",
-       "darudazo: unknown argument \"\"; a run takes no arguments (darudazo --help tells more)\n"},
+       "darudazo: unknown argument \"\"; a run takes no arguments but --dry-run (darudazo --help tells "
+       "more)\n"},
   };
   return kCases;
 }

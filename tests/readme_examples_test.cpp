@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +30,25 @@ TEST(ReadmeExamples, TheDemosConsole) {
   EXPECT_EQ(
       BlockDifference(BlockAfter(ReadFile(kSource / "README.md"), "The console of the demo's first run:"),
                       first_run.lines()),
+      "");
+}
+
+// The README's report of a dry run against the report of a dry run on a copy
+// of the sample board.
+TEST(ReadmeExamples, TheDryRunsReport) {
+  TempDir board;
+  for (const char* name : {"darudazo.cfg", "nodes/NODELIST.099", "data/config.bbs", "data/bbslist.bbs"}) {
+    WriteFile(board / name, ReadFile(kSource / "sample" / name));
+  }
+  const Outcome dry = RunProgramBinary(board.path(), {{"VARN", "data"}}, {}, {"--dry-run"});
+  ASSERT_EQ(dry.exit_code, 0) << dry.error_output;
+  const std::vector<std::string> lines = dry.lines();
+  auto report = std::find_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.starts_with("Dry run: "); });
+  ASSERT_NE(report, lines.end()) << dry.console;
+  EXPECT_EQ(
+      BlockDifference(BlockAfter(ReadFile(kSource / "README.md"), "here on a copy of the sample board:"),
+                      std::vector<std::string>(report, lines.end())),
       "");
 }
 

@@ -45,25 +45,46 @@ int Answer(platform::Terminal& terminal, std::string_view text, std::string_view
 
 Request ParseArguments(std::span<const std::string_view> arguments) {
   Request request;
+  bool dry_run = false;
+  bool show_lists = false;
   for (std::string_view argument : arguments) {
     Action action = Action::kRefuse;
     if (argument == "--help" || argument == "-h" || argument == "/?") {
       action = Action::kShowHelp;
     } else if (argument == "--version") {
       action = Action::kShowVersion;
+    } else if (argument == "--dry-run" || argument == "-n") {
+      dry_run = true;
+      continue;
+    } else if (argument == "--show-lists") {
+      show_lists = true;
+      continue;
     } else {
-      return Request{Action::kRefuse, "darudazo: unknown argument \"" + Shown(argument) +
-                                          "\"; a run takes no arguments (darudazo --help tells more)"};
+      return Request{Action::kRefuse, DryRunShows::kReport,
+                     "darudazo: unknown argument \"" + Shown(argument) +
+                         "\"; a run takes no arguments but --dry-run (darudazo --help tells more)"};
     }
     if (request.action == Action::kRun) {
       request.action = action;
     }
   }
+  if (request.action != Action::kRun) {
+    return request;
+  }
+  if (show_lists && !dry_run) {
+    return Request{Action::kRefuse, DryRunShows::kReport,
+                   "darudazo: --show-lists shows the display lists of a dry run: it goes with --dry-run "
+                   "(darudazo --help tells more)"};
+  }
+  if (dry_run) {
+    request.action = Action::kDryRun;
+    request.shows = show_lists ? DryRunShows::kReportAndDisplayLists : DryRunShows::kReport;
+  }
   return request;
 }
 
 std::string_view HelpText() {
-  return R"(Usage: darudazo
+  return R"(Usage: darudazo [--dry-run [--show-lists]]
        darudazo --help | -h | /? | --version
 
 Adds the systems of your FidoNet net to the BBS list of the Varnholt BBS
@@ -98,7 +119,20 @@ For a board that receives the weekly list zipped:
   MYNET 512
   UNPACK
 
-Options (a run takes none; any other argument is refused):
+To see what a run would do before it appends anything, as when you try a
+new darudazo.cfg, run it dry: it reads every file as a run does, shows the
+run's console, and changes no file at all; after the console it lists the
+records the run would append, the display lists it would write and the exit
+code it would end with:
+  cp darudazo.cfg darudazo.old; editor darudazo.cfg   (a new MYNET, say)
+  darudazo --dry-run --show-lists
+  mv darudazo.old darudazo.cfg                        (back to the old one)
+
+Arguments (any other is refused):
+  --dry-run, -n   run without changing any file, then report what the run
+                  would change
+  --show-lists    with --dry-run: show the display lists the run would
+                  write too, as bbslist --show does
   --help, -h, /?  show this help and exit
   --version       show the version and exit
 
@@ -118,6 +152,8 @@ int RunCommandLine(std::span<const std::string_view> arguments, platform::Host& 
   switch (request.action) {
     case Action::kRun:
       return RunProgram(host);
+    case Action::kDryRun:
+      return RunDryRun(host, request.shows);
     case Action::kShowHelp:
       return Answer(host.terminal, HelpText(), "the help");
     case Action::kShowVersion:

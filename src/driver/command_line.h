@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/dry_run.h"
 #include "platform/host.h"
 
 namespace driver {
@@ -11,6 +12,7 @@ namespace driver {
 // What the program was asked to do by its arguments.
 enum class Action {
   kRun,          // no arguments: the run as always
+  kDryRun,       // --dry-run or -n: the run, changing no file (dry_run.h)
   kShowHelp,     // --help or -h, or /? as on DOS
   kShowVersion,  // --version
   kRefuse,       // anything else
@@ -18,11 +20,15 @@ enum class Action {
 
 struct Request {
   Action action = Action::kRun;
+  // kDryRun: whether --show-lists asked for the display lists too.
+  DryRunShows shows = DryRunShows::kReport;
   std::string problem;  // kRefuse: the line that says why
 };
 
 // Reads the arguments that follow the program's name. Every argument must
-// be one of the three options; the first of them decides.
+// be one of the options. Of --help and --version the first decides, and
+// either is answered before a run; else --dry-run asks for a dry run, which
+// --show-lists, given with it in either order, has show the display lists.
 Request ParseArguments(std::span<const std::string_view> arguments);
 
 // The text of --help and /?.
@@ -36,8 +42,9 @@ inline constexpr int kUsageExitCode = 2;
 inline constexpr int kOutputFailedExitCode = 1;
 
 // The whole program: the help or the version on the standard output, a
-// refused argument on the standard error, or, without arguments, the run.
-// Only the run touches a file. Returns the exit code.
+// refused argument on the standard error, or the run, or the dry run, which
+// reads the files and changes none. Only a run touches a file. Returns the
+// exit code.
 int RunCommandLine(std::span<const std::string_view> arguments, platform::Host& host);
 
 }  // namespace driver

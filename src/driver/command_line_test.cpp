@@ -15,13 +15,26 @@
 namespace driver {
 namespace {
 
-TEST(ParseArguments, OnlyTheThreeOptionsAreTaken) {
+TEST(ParseArguments, OnlyTheOptionsAreTaken) {
   struct Case {
     std::vector<std::string_view> arguments;
     Action action;
+    DryRunShows shows = DryRunShows::kReport;
   };
   const std::vector<Case> cases = {
       {{}, Action::kRun},
+      {{"--dry-run"}, Action::kDryRun},
+      {{"-n"}, Action::kDryRun},
+      {{"--dry-run", "--show-lists"}, Action::kDryRun, DryRunShows::kReportAndDisplayLists},
+      {{"--show-lists", "-n", "-n"}, Action::kDryRun, DryRunShows::kReportAndDisplayLists},
+      // The display lists are a dry run's to show.
+      {{"--show-lists"}, Action::kRefuse},
+      // The help and the version are answered before any run.
+      {{"--dry-run", "--help"}, Action::kShowHelp},
+      {{"-n", "--version"}, Action::kShowVersion},
+      {{"--DRY-RUN"}, Action::kRefuse},
+      {{"-N"}, Action::kRefuse},
+      {{"--dry-run", "darudazo.cfg"}, Action::kRefuse},
       {{"--help"}, Action::kShowHelp},
       {{"/?"}, Action::kShowHelp},
       {{"--version"}, Action::kShowVersion},
@@ -48,6 +61,7 @@ TEST(ParseArguments, OnlyTheThreeOptionsAreTaken) {
     SCOPED_TRACE(shown);
     Request request = ParseArguments(c.arguments);
     EXPECT_EQ(request.action, c.action);
+    EXPECT_EQ(request.shows, c.shows);
     EXPECT_EQ(request.problem.empty(), c.action != Action::kRefuse);
   }
 }
@@ -117,7 +131,8 @@ TEST(RunCommandLine, AnswersWithoutARun) {
        false,
        kUsageExitCode,
        "",
-       "darudazo: unknown argument \"--bogus\"; a run takes no arguments (darudazo --help tells more)\n"},
+       "darudazo: unknown argument \"--bogus\"; a run takes no arguments but --dry-run (darudazo --help "
+       "tells more)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.arguments.front()) + (c.full_output ? ", output full" : ""));

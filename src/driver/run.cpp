@@ -27,9 +27,23 @@ constexpr int kNetNotFoundExitCode = run::kStoppedExitCode;
 }  // namespace
 
 int RunProgram(platform::Host& host) {
+  RunFiles files;
+  return RunProgram(host, files);
+}
+
+int RunProgram(platform::Host& host, RunFiles& files) {
   run::Console console(host.terminal);
   shared::Settings settings;
   run::RunState state;
+  // Where the run found its files, as it ends; without the memory for
+  // their names, none.
+  auto tell_files = [&] {
+    try {
+      files = {state.list_path, settings.ansi_list_name, settings.ascii_list_name};
+    } catch (const std::bad_alloc&) {
+      files = {};
+    }
+  };
   // The owners of the run's files, each from its first opening to its
   // close; a stop leaves what they hold open to their end.
   config::ConfigFile config_file(host.disk, console);
@@ -99,9 +113,11 @@ int RunProgram(platform::Host& host) {
     list.Finish();
     ShowRecordCount(console, list.RecordCount());
     ShowFinished(console);
+    tell_files();
     return net == nodelist::NetSearch::kFound ? 0 : kNetNotFoundExitCode;
   } catch (const run::Stop& stop) {
     take_back();
+    tell_files();
     return stop.exit_code();
   } catch (const std::bad_alloc&) {
     // Out of memory is Turbo Pascal's heap overflow, never an abort.
@@ -111,6 +127,7 @@ int RunProgram(platform::Host& host) {
     (void)host.terminal.WriteStandardOutput(
         run::RuntimeErrorReport(run::kHeapOverflow, run::SourcePlace::current()));
     take_back();
+    tell_files();
     return run::kHeapOverflow;
   }
 }

@@ -26,6 +26,7 @@ class FailingTerminal : public platform::Terminal {
   void WriteNote(std::string_view) override {}
   platform::Break TakeBreak() override { return {}; }
   platform::Break PendingBreak() const override { return {}; }
+  bool ShowsColours() const override { return false; }
 
   std::string report;
 };

@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   platform::RealDisk disk(".", closed);
-  const viewer::AnsiSequences ansi = platform::ColourModeOfStandardOutput() == platform::ColourMode::kColour
-                                         ? viewer::AnsiSequences::kPassed
-                                         : viewer::AnsiSequences::kDropped;
+  const screen::AnsiSequences ansi = platform::ColourModeOfStandardOutput() == platform::ColourMode::kColour
+                                         ? screen::AnsiSequences::kPassed
+                                         : screen::AnsiSequences::kDropped;
   return viewer::RunViewer(arguments, {disk, std::cout, std::cerr, ansi});
 }

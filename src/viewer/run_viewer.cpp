@@ -42,7 +42,7 @@ int ShowList(const std::string& file, const std::string& bytes, const ViewerCont
 }
 
 int ShowDisplayList(const std::string& bytes, const ViewerContext& context) {
-  if (!Emit(context.out, RenderDisplayList(bytes, context.out_ansi))) {
+  if (!Emit(context.out, screen::RenderDisplayList(bytes, context.out_ansi))) {
     return ReportWriteFailure(context, "display list");
   }
   return kExitShown;

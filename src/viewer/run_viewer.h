@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/disk/disk.h"
-#include "viewer/display_view.h"
+#include "screen/display_view.h"
 
 namespace viewer {
 
@@ -21,7 +21,7 @@ struct ViewerContext {
   std::ostream& out;  // the table, the display list, help and version
   std::ostream& err;  // every message
   // Whether `out` is a terminal that shows colours (and NO_COLOR is unset).
-  AnsiSequences out_ansi;
+  screen::AnsiSequences out_ansi;
 };
 
 // The whole viewer: reads the arguments that follow the program name, shows

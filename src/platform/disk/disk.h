@@ -44,6 +44,12 @@ enum class OpenMode {
                         // a plain file is error 5
 };
 
+// True for the modes that make a file only where its name is not taken.
+constexpr bool CreatesOnlyNew(OpenMode mode) {
+  return mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite ||
+         mode == OpenMode::kCreateTemporary;
+}
+
 // What a name on the disk stands for, or an open file is.
 enum class FileType {
   kMissing,  // nothing, or a symbolic link that leads nowhere
@@ -79,6 +85,17 @@ struct FileKind {
 enum class LockWait {
   kNoWait,
   kWait,
+};
+
+// Which lock of a file is taken.
+enum class LockMode {
+  // Held by one open file alone: others wait for it, and it waits for
+  // every other lock. A run that changes the file takes it.
+  kExclusive,
+  // Held by any number of open files at once, and only an exclusive lock
+  // waits for it: a run that reads the file and changes nothing takes it,
+  // so that a run that would change it waits until the reading is done.
+  kShared,
 };
 
 // Identifies an open file of one Disk.
@@ -141,6 +158,20 @@ class FileNames {
   // that is not there, or a file in its place, is error 3, as is a name with
   // a NUL.
   virtual Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) = 0;
+  // What Open(path, mode) would answer now, found without opening anything
+  // and without changing anything: ok when it would give a handle, else
+  // the error it would give, with its cause. An open that would wait (a
+  // FIFO's other end) is ok. Asked by a disk that keeps what a run writes
+  // away from the files (OverlayDisk), for the answer the run would get.
+  virtual Status CheckOpen(std::string_view path, OpenMode mode) = 0;
+  // What the directory of `path` would answer now to a change of the name
+  // `path`, found without changing anything: ok when this process may
+  // make, replace or remove it there, else the error that Rename or Remove
+  // would give for the directory (3 when it is missing; the host's EACCES
+  // or EROFS where no names may be made there; EPERM for a file of another
+  // user in a sticky directory). What Rename and Remove refuse for the
+  // file itself (a directory, a read-only file) is not asked.
+  virtual Status CheckNameChange(std::string_view path) = 0;
   // The path on the host that a DOS path stands for, as the reports on the
   // standard error name a file: every "\" read as "/", a missing name found
   // again under another letter case, a name that is not there as
@@ -171,10 +202,12 @@ class OpenFiles {
   virtual Status Seek(FileHandle file, std::uint64_t offset) = 0;
   virtual Result<std::uint64_t> Size(FileHandle file) = 0;
   virtual Status Truncate(FileHandle file, std::uint64_t size) = 0;
-  // Takes the exclusive advisory lock of the file, held until it is closed.
-  // True when taken; false when someone else holds it and `wait` is
-  // kNoWait. Others who take no lock are not hindered.
-  virtual Result<bool> Lock(FileHandle file, LockWait wait) = 0;
+  // Takes the advisory lock of the file in `mode`, held until it is
+  // closed; a lock of the file that this handle holds already is changed to
+  // `mode`. True when taken; false when someone else holds a lock that
+  // keeps it and `wait` is kNoWait. Others who take no lock are not
+  // hindered.
+  virtual Result<bool> Lock(FileHandle file, LockMode mode, LockWait wait) = 0;
   // The process id of whoever holds the file's lock (see Lock), when the
   // host can tell; nothing when it cannot, or when nobody holds it any more.
   virtual Result<std::optional<int>> LockHolder(FileHandle file) = 0;

@@ -39,6 +39,8 @@ class ForwardingDisk : public Disk {
   Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override {
     return inner_.ListDirectory(dos_directory);
   }
+  Status CheckOpen(std::string_view path, OpenMode mode) override { return inner_.CheckOpen(path, mode); }
+  Status CheckNameChange(std::string_view path) override { return inner_.CheckNameChange(path); }
   std::string HostPath(std::string_view dos_path) const override { return inner_.HostPath(dos_path); }
 
   Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) override {
@@ -53,7 +55,9 @@ class ForwardingDisk : public Disk {
   Status Seek(FileHandle file, std::uint64_t offset) override { return inner_.Seek(file, offset); }
   Result<std::uint64_t> Size(FileHandle file) override { return inner_.Size(file); }
   Status Truncate(FileHandle file, std::uint64_t size) override { return inner_.Truncate(file, size); }
-  Result<bool> Lock(FileHandle file, LockWait wait) override { return inner_.Lock(file, wait); }
+  Result<bool> Lock(FileHandle file, LockMode mode, LockWait wait) override {
+    return inner_.Lock(file, mode, wait);
+  }
   Result<std::optional<int>> LockHolder(FileHandle file) override { return inner_.LockHolder(file); }
   Status Sync(FileHandle file) override { return inner_.Sync(file); }
   Result<FileKind> KindOfOpen(FileHandle file) override { return inner_.KindOfOpen(file); }

@@ -34,7 +34,7 @@ TEST(ForwardingDisk, HandsEveryCallOnAsItIs) {
   EXPECT_EQ(disk.Size(*handle).value(), 6u);
   EXPECT_TRUE(disk.Truncate(*handle, 3).ok());
   EXPECT_EQ(disk.Append(*handle, AsBytes("z")).value(), 1u);
-  EXPECT_EQ(disk.Lock(*handle, LockWait::kNoWait).value(), false);
+  EXPECT_EQ(disk.Lock(*handle, LockMode::kExclusive, LockWait::kNoWait).value(), false);
   EXPECT_EQ(disk.LockHolder(*handle).value(), std::optional<int>(4711));
   EXPECT_TRUE(disk.Sync(*handle).ok());
   EXPECT_EQ(disk.SameFile("DATA\\LIST.BBS", "data\\list.bbs").value(), true);

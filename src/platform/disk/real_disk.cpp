@@ -230,8 +230,7 @@ Result<FileHandle> RealDisk::Open(std::string_view path, OpenMode mode) {
   }
 
   bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadPlain && mode != OpenMode::kReadWrite;
-  bool creates_new = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite ||
-                     mode == OpenMode::kCreateTemporary;
+  bool creates_new = CreatesOnlyNew(mode);
   std::string host_path = ExactHostPath(path);
   struct stat info;
   // Creating empties the file, so a read-only file or a directory must be
@@ -448,7 +447,7 @@ Result<std::size_t> RealDisk::Append(FileHandle file, std::span<const std::byte>
   return WriteThrough(open_file, data);
 }
 
-Result<bool> RealDisk::Lock(FileHandle file, LockWait wait) {
+Result<bool> RealDisk::Lock(FileHandle file, LockMode mode, LockWait wait) {
   auto found = Find(file);
   if (!found.ok()) {
     return found.status();
@@ -456,7 +455,7 @@ Result<bool> RealDisk::Lock(FileHandle file, LockWait wait) {
   if (wait == LockWait::kWait && PendingStopSignal() != 0) {
     return HostFailure(EINTR);
   }
-  int operation = LOCK_EX | (wait == LockWait::kNoWait ? LOCK_NB : 0);
+  int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | (wait == LockWait::kNoWait ? LOCK_NB : 0);
   std::optional<WakeUpsWhileBlocked> wake_ups;
   if (wait == LockWait::kWait) {
     wake_ups.emplace();
@@ -1215,6 +1214,191 @@ Result<std::vector<std::string>> RealDisk::ListDirectory(std::string_view dos_di
   // The host hands out its entries in an order of its own.
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The answers to what an open, a rename or a removal would meet, found with
+// stat() and faccessat() only: nothing is opened, so no time, lock or lease
+// of a file is touched, and no FIFO's other end is woken.
+
+namespace {
+
+// The access that faccessat() asks for, for the effective ids as the open
+// itself is checked; ok, or the failure the open would meet.
+Status AccessFailure(const std::string& host_path, int access) {
+  if (faccessat(AT_FDCWD, host_path.c_str(), access, AT_EACCESS) == 0) {
+    return {};
+  }
+  return HostFailure(errno);
+}
+
+// What a creation of `host_path` meets in its directory: 3 when the
+// directory is missing (ENOENT) or a file stands on the way (ENOTDIR, as
+// the open reports it), the host's refusal when no names may be made there.
+Status CreationFailure(const std::string& host_path) {
+  const std::string directory = ParentOf(host_path);
+  struct stat info;
+  if (stat(directory.c_str(), &info) != 0) {
+    return errno == ENOENT ? Status(kPathNotFound, HostCause(ENOENT)) : HostFailure(errno);
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return HostFailure(ENOTDIR);
+  }
+  return AccessFailure(directory, W_OK | X_OK);
+}
+
+}  // namespace
+
+Status RealDisk::CheckOpen(std::string_view path, OpenMode mode) {
+  // The standard streams are opened without a call of the host.
+  if (path.empty()) {
+    return {};
+  }
+  if (path.find('\0') != std::string_view::npos) {
+    return Status(kFileNotFound, Cause::kNulInName);
+  }
+  if (mode == OpenMode::kWriteInPlace) {
+    return CheckOpenInPlace(path);
+  }
+  const bool reads = mode == OpenMode::kRead || mode == OpenMode::kReadPlain;
+  const bool creates = !reads && mode != OpenMode::kReadWrite;
+  const bool creates_new = CreatesOnlyNew(mode);
+  // Found as Open finds it: under its exact name, else under another
+  // letter case.
+  std::string host_path = ExactHostPath(path);
+  struct stat info;
+  if (stat(host_path.c_str(), &info) != 0) {
+    host_path = LookUpHostPath(path);
+  }
+  const bool exists = stat(host_path.c_str(), &info) == 0;
+  const int missing_errno = exists ? 0 : errno;
+  struct stat named;
+  const bool link = lstat(host_path.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
+  if (creates) {
+    if (exists) {
+      if (S_ISDIR(info.st_mode)) {
+        return Status(kAccessDenied, HostCause(EISDIR));
+      }
+      if ((info.st_mode & 0222) == 0) {
+        return Status(kAccessDenied, Cause::kReadOnlyAttribute);
+      }
+      if (creates_new) {
+        return Status(kFileExists, HostCause(EEXIST));
+      }
+      return AccessFailure(host_path, W_OK);
+    }
+    // A link that leads nowhere takes the name of a new file.
+    if (link && creates_new) {
+      return HostFailure(EEXIST);
+    }
+    return CreationFailure(host_path);
+  }
+  // Never through a link, also one that leads nowhere.
+  if (mode == OpenMode::kReadPlain && link) {
+    return HostFailure(ELOOP);
+  }
+  if (!exists) {
+    if (missing_errno == ENOENT && !IsDirectory(ParentOf(host_path))) {
+      return Status(kPathNotFound, HostCause(ENOENT));
+    }
+    return HostFailure(missing_errno);
+  }
+  // The host refuses a directory opened for writing before it asks for
+  // the permission; opened for reading it is turned away once open.
+  if (!reads && S_ISDIR(info.st_mode)) {
+    return HostFailure(EISDIR);
+  }
+  Status access = AccessFailure(host_path, reads ? R_OK : R_OK | W_OK);
+  if (!access.ok()) {
+    return access;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return Status(kAccessDenied, HostCause(EISDIR));
+  }
+  if (!reads && (info.st_mode & 0222) == 0) {
+    return Status(kAccessDenied, Cause::kReadOnlyAttribute);
+  }
+  if (mode == OpenMode::kReadPlain && !S_ISREG(info.st_mode)) {
+    return Status(kAccessDenied, Cause::kNotPlainFile);
+  }
+  return {};
+}
+
+Status RealDisk::CheckOpenInPlace(std::string_view path) {
+  // As OpenInPlace looks at the name before it opens it.
+  std::string host_path = ExactHostPath(path);
+  struct stat named;
+  if (lstat(host_path.c_str(), &named) != 0) {
+    host_path = LookUpHostPath(path);
+  }
+  const bool exists = lstat(host_path.c_str(), &named) == 0;
+  const bool link = exists && S_ISLNK(named.st_mode);
+  if (!exists) {
+    return CreationFailure(host_path);
+  }
+  struct stat info = named;
+  if (link) {
+    struct stat directory;
+    if (stat(ParentOf(host_path).c_str(), &directory) != 0) {
+      return DirectoryFailure(errno);
+    }
+    if (named.st_uid != geteuid() && named.st_uid != directory.st_uid) {
+      return Status(kAccessDenied, Cause::kLinkOfAnotherUser);
+    }
+    // A link that leads nowhere: the open makes the file it names.
+    if (stat(host_path.c_str(), &info) != 0) {
+      return errno == ENOENT ? Status() : NameFailure(errno, host_path);
+    }
+    if (S_ISDIR(info.st_mode)) {
+      return HostFailure(EISDIR);
+    }
+  } else {
+    if (S_ISDIR(info.st_mode)) {
+      return Status(kAccessDenied, HostCause(EISDIR));
+    }
+    if (!S_ISREG(info.st_mode)) {
+      return Status(kAccessDenied, Cause::kNotPlainFile);
+    }
+  }
+  Status access = AccessFailure(host_path, R_OK | W_OK);
+  if (!access.ok()) {
+    return access;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return Status(kAccessDenied, Cause::kNotPlainFile);
+  }
+  if ((info.st_mode & 0222) == 0) {
+    return Status(kAccessDenied, Cause::kReadOnlyAttribute);
+  }
+  return {};
+}
+
+Status RealDisk::CheckNameChange(std::string_view path) {
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  const std::string& host_path = *named;
+  const std::string directory = ParentOf(host_path);
+  struct stat info;
+  if (stat(directory.c_str(), &info) != 0) {
+    return DirectoryFailure(errno);
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return Status(kPathNotFound, HostCause(ENOTDIR));
+  }
+  Status access = AccessFailure(directory, W_OK | X_OK);
+  if (!access.ok()) {
+    return access;
+  }
+  // In a sticky directory only the file's owner, the directory's owner and
+  // root may take a name away.
+  const uid_t user = geteuid();
+  struct stat file;
+  if ((info.st_mode & S_ISVTX) != 0 && user != 0 && info.st_uid != user &&
+      lstat(host_path.c_str(), &file) == 0 && file.st_uid != user) {
+    return HostFailure(EPERM);
+  }
+  return {};
 }
 
 }  // namespace platform

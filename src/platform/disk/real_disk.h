@@ -40,6 +40,11 @@ class RealDisk : public Disk {
   Status Remove(std::string_view path) override;
   Status SyncDirectoryOf(std::string_view path) override;
   Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
+  // What the open would meet, asked with stat() and faccessat() for the
+  // process's effective ids: what the host checks when the file is opened,
+  // and the checks that Open makes itself.
+  Status CheckOpen(std::string_view path, OpenMode mode) override;
+  Status CheckNameChange(std::string_view path) override;
   // The host path after the letter-case lookup: a relative path with the
   // disk's working directory in front, unless that is ".".
   std::string HostPath(std::string_view dos_path) const override;
@@ -50,7 +55,8 @@ class RealDisk : public Disk {
   Status Seek(FileHandle file, std::uint64_t offset) override;
   Result<std::uint64_t> Size(FileHandle file) override;
   Status Truncate(FileHandle file, std::uint64_t size) override;
-  Result<bool> Lock(FileHandle file, LockWait wait) override;
+  // LOCK_EX or LOCK_SH of flock().
+  Result<bool> Lock(FileHandle file, LockMode mode, LockWait wait) override;
   // The holder as /proc/locks lists it (Linux): the process that took the
   // flock lock, as seen from this process's PID namespace. Nothing where
   // there is no /proc/locks, when the entry names no process this process
@@ -105,6 +111,8 @@ class RealDisk : public Disk {
   // Open() for OpenMode::kWriteInPlace, once the name has passed the checks
   // that every open makes.
   Result<FileHandle> OpenInPlace(std::string_view path);
+  // CheckOpen() for OpenMode::kWriteInPlace.
+  Status CheckOpenInPlace(std::string_view path);
   // The host path of a name that Rename, Remove and the queries are given,
   // found as an open finds it; error 2 for the empty name and a NUL.
   Result<std::string> NamedHostPath(std::string_view dos_path) const;

@@ -450,7 +450,7 @@ TEST_F(RealDiskTest, OperationsOnUnknownHandlesGive103) {
     EXPECT_EQ(disk_.Size(stale).error(), kFileNotOpen);
     EXPECT_EQ(disk_.Truncate(stale, 0).error(), kFileNotOpen);
     EXPECT_EQ(disk_.Append(stale, buffer).error(), kFileNotOpen);
-    EXPECT_EQ(disk_.Lock(stale, LockWait::kNoWait).error(), kFileNotOpen);
+    EXPECT_EQ(disk_.Lock(stale, LockMode::kExclusive, LockWait::kNoWait).error(), kFileNotOpen);
     EXPECT_EQ(disk_.Sync(stale).error(), kFileNotOpen);
     EXPECT_EQ(disk_.Close(stale).error(), kFileNotOpen);
   }
@@ -612,11 +612,11 @@ TEST_F(RealDiskTest, StopSignalEndsABlockedReadOpenAndLockWait) {
   auto holder = disk_.Open("list.bbs", OpenMode::kReadWrite);
   auto waiter = disk_.Open("list.bbs", OpenMode::kReadWrite);
   ASSERT_TRUE(holder.ok() && waiter.ok());
-  ASSERT_TRUE(disk_.Lock(*holder, LockWait::kNoWait).ok());
+  ASSERT_TRUE(disk_.Lock(*holder, LockMode::kExclusive, LockWait::kNoWait).ok());
   Result<bool> locked = false;
   {
     SignalSender sender(SIGHUP);
-    locked = disk_.Lock(*waiter, LockWait::kWait);
+    locked = disk_.Lock(*waiter, LockMode::kExclusive, LockWait::kWait);
   }
   EXPECT_EQ(locked.host_errno(), EINTR);
   EXPECT_EQ(TakeStopSignal(), SIGHUP);
@@ -1595,7 +1595,7 @@ TEST_F(RealDiskTest, LockHolderIsTheProcessThatHoldsTheLock) {
 
   auto handle = disk_.Open("BBSLIST.BBS", OpenMode::kReadWrite);
   ASSERT_TRUE(handle.ok());
-  EXPECT_EQ(disk_.Lock(*handle, LockWait::kNoWait).value(), false);
+  EXPECT_EQ(disk_.Lock(*handle, LockMode::kExclusive, LockWait::kNoWait).value(), false);
   EXPECT_EQ(disk_.LockHolder(*handle).value(), std::optional<int>(child));
 
   close(finish[1]);
@@ -1603,9 +1603,259 @@ TEST_F(RealDiskTest, LockHolderIsTheProcessThatHoldsTheLock) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_EQ(disk_.LockHolder(*handle).value(), std::nullopt);
   // Taken now: the holder is this process.
-  EXPECT_EQ(disk_.Lock(*handle, LockWait::kNoWait).value(), true);
+  EXPECT_EQ(disk_.Lock(*handle, LockMode::kExclusive, LockWait::kNoWait).value(), true);
   EXPECT_EQ(disk_.LockHolder(*handle).value(), std::optional<int>(getpid()));
   EXPECT_TRUE(disk_.Close(*handle).ok());
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// The names that CheckOpen and CheckNameChange are asked about: each made
+// in a directory of its own, so that an open that creates a file leaves
+// the next case as it was.
+struct NameCase {
+  std::string title;
+  std::string name;  // the DOS path opened, relative to the case's directory
+  std::function<void(const fs::path&)> make;
+};
+
+const std::vector<NameCase>& NameCases() {
+  static const std::vector<NameCase> kCases = {
+      {"a plain file", "LIST.BBS", [](const fs::path& dir) { WriteFile(dir / "LIST.BBS", "x"); }},
+      {"a read-only file", "LIST.BBS",
+       [](const fs::path& dir) {
+         WriteFile(dir / "LIST.BBS", "x");
+         fs::permissions(dir / "LIST.BBS", fs::perms(0444));
+       }},
+      {"a file that may be written only", "LIST.BBS",
+       [](const fs::path& dir) {
+         WriteFile(dir / "LIST.BBS", "x");
+         fs::permissions(dir / "LIST.BBS", fs::perms(0222));
+       }},
+      {"a name in another letter case", "list.bbs",
+       [](const fs::path& dir) { WriteFile(dir / "LIST.BBS", "x"); }},
+      {"a missing name", "LIST.BBS", [](const fs::path&) {}},
+      {"a name in a missing directory", "NODIR\\LIST.BBS", [](const fs::path&) {}},
+      {"a name below a file", "FILE\\LIST.BBS", [](const fs::path& dir) { WriteFile(dir / "FILE", "x"); }},
+      {"a directory", "LIST.BBS", [](const fs::path& dir) { fs::create_directories(dir / "LIST.BBS"); }},
+      {"a FIFO", "LIST.BBS",
+       [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "LIST.BBS").c_str(), 0666), 0); }},
+      {"a link to a file", "LIST.BBS",
+       [](const fs::path& dir) {
+         WriteFile(dir / "TARGET", "x");
+         fs::create_symlink("TARGET", dir / "LIST.BBS");
+       }},
+      {"a link that leads nowhere", "LIST.BBS",
+       [](const fs::path& dir) { fs::create_symlink("MISSING", dir / "LIST.BBS"); }},
+      {"a link to a directory", "LIST.BBS",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "SUB");
+         fs::create_symlink("SUB", dir / "LIST.BBS");
+       }},
+      {"a missing name in a directory without write permission", "RO\\LIST.BBS",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "RO");
+         fs::permissions(dir / "RO", fs::perms(0555));
+       }},
+      {"a file in a directory without write permission", "RO\\LIST.BBS",
+       [](const fs::path& dir) {
+         WriteFile(dir / "RO" / "LIST.BBS", "x");
+         fs::permissions(dir / "RO", fs::perms(0555));
+       }},
+      {"a name with a NUL", std::string("LIST\0BBS", 8), [](const fs::path&) {}},
+  };
+  return kCases;
+}
+
+// An open that would wait for the other end of a FIFO is not tried.
+bool WouldWait(const NameCase& c, OpenMode mode) {
+  return c.title == "a FIFO" && (mode == OpenMode::kRead || mode == OpenMode::kCreateWrite);
+}
+
+// Every case made for every mode under `root`, in directories that another
+// user may enter and write; the directory of case `i` and mode `m` is
+// "i-m".
+void MakeNameCases(const fs::path& root) {
+  fs::create_directories(root);
+  fs::permissions(root, fs::perms(0777));
+  for (std::size_t i = 0; i < NameCases().size(); ++i) {
+    for (std::size_t m = 0; m < kAllModes.size(); ++m) {
+      const fs::path dir = root / (std::to_string(i) + "-" + std::to_string(m));
+      fs::create_directories(dir);
+      fs::permissions(dir, fs::perms(0777));
+      NameCases()[i].make(dir);
+    }
+  }
+}
+
+// Where CheckOpen's answer differs from what the open then does, one line
+// each; the opens are made.
+std::vector<std::string> OpenDisagreements(const fs::path& root) {
+  std::vector<std::string> found;
+  for (std::size_t i = 0; i < NameCases().size(); ++i) {
+    const NameCase& c = NameCases()[i];
+    for (std::size_t m = 0; m < kAllModes.size(); ++m) {
+      const OpenMode mode = kAllModes[m];
+      if (WouldWait(c, mode)) {
+        continue;
+      }
+      RealDisk disk(root / (std::to_string(i) + "-" + std::to_string(m)));
+      const Status checked = disk.CheckOpen(c.name, mode);
+      auto opened = disk.Open(c.name, mode);
+      if (opened.ok()) {
+        (void)disk.Close(*opened);
+      }
+      if (checked.error() != opened.error() || checked.cause() != opened.cause()) {
+        found.push_back(c.title + ", " + ModeName(mode) + ": CheckOpen says " +
+                        std::to_string(checked.error()) + " (" + CauseText(checked) + "), Open " +
+                        std::to_string(opened.error()) + " (" + CauseText(opened.status()) + ")");
+      }
+    }
+  }
+  return found;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + "\n";
+  }
+  return text;
+}
+
+// CheckOpen answers what the open would: for this user, and (run as root)
+// for a user whom the permissions keep out.
+TEST_F(RealDiskTest, CheckOpenAnswersWhatTheOpenGets) {
+  MakeNameCases(temp_ / "mine");
+  EXPECT_EQ(Joined(OpenDisagreements(temp_ / "mine")), "");
+
+  fs::permissions(temp_.path(), fs::perms(0755));
+  MakeNameCases(temp_ / "others");
+  const int code = AsNobody([this] {
+    const std::vector<std::string> found = OpenDisagreements(temp_ / "others");
+    std::fputs(Joined(found).c_str(), stderr);
+    return found.empty() ? 0 : 1;
+  });
+  if (code == -1) {
+    GTEST_SKIP() << "not root: cannot try another user";
+  }
+  EXPECT_EQ(code, 0) << "see the lines above";
+}
+
+// CheckOpen opens nothing: a FIFO's reader is not woken, no file is made
+// or emptied, and no time of a file changes.
+TEST_F(RealDiskTest, CheckOpenChangesNothing) {
+  WriteFile(temp_ / "LIST.BBS", "records");
+  ASSERT_EQ(mkfifo((temp_ / "PIPE").c_str(), 0666), 0);
+  // A reader that waits for a writer: the check must not be one.
+  const int reader = open((temp_ / "PIPE").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  struct stat before;
+  ASSERT_EQ(stat((temp_ / "LIST.BBS").c_str(), &before), 0);
+  for (OpenMode mode : kAllModes) {
+    for (const char* name : {"LIST.BBS", "NEW.BBS", "PIPE"}) {
+      (void)disk_.CheckOpen(name, mode);
+    }
+  }
+  (void)disk_.CheckNameChange("LIST.BBS");
+  struct stat after;
+  ASSERT_EQ(stat((temp_ / "LIST.BBS").c_str(), &after), 0);
+  EXPECT_EQ(ReadFile(temp_ / "LIST.BBS"), "records");
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+  EXPECT_EQ(NamesIn(temp_.path()), (std::vector<std::string>{"LIST.BBS", "PIPE"}));
+  char byte;
+  // No writer ever came: a read finds the FIFO empty and unopened (EOF).
+  EXPECT_EQ(read(reader, &byte, 1), 0);
+  close(reader);
+}
+
+// CheckNameChange answers what a removal meets in the directory: for a
+// plain file that Remove itself would take, what the host says.
+TEST_F(RealDiskTest, CheckNameChangeAnswersWhatARemovalGets) {
+  fs::permissions(temp_.path(), fs::perms(0755));
+  struct Case {
+    std::string title;
+    std::string name;
+    std::function<void(const fs::path&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"a file in an open directory", "OPEN\\LIST.JNL",
+       [](const fs::path& dir) {
+         WriteFile(dir / "OPEN" / "LIST.JNL", "x");
+         fs::permissions(dir / "OPEN", fs::perms(0777));
+       }},
+      {"a file in a closed directory", "CLOSED\\LIST.JNL",
+       [](const fs::path& dir) {
+         WriteFile(dir / "CLOSED" / "LIST.JNL", "x");
+         fs::permissions(dir / "CLOSED", fs::perms(0555));
+       }},
+      {"root's file in a sticky directory", "STICKY\\LIST.JNL",
+       [](const fs::path& dir) {
+         WriteFile(dir / "STICKY" / "LIST.JNL", "x");
+         fs::permissions(dir / "STICKY", fs::perms(01777));
+       }},
+      {"a missing directory", "NODIR\\LIST.JNL", [](const fs::path&) {}},
+      {"the empty name", "", [](const fs::path&) {}},
+  };
+  auto disagreements = [&cases](const fs::path& root) {
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      RealDisk disk(root / std::to_string(i));
+      const Status checked = disk.CheckNameChange(cases[i].name);
+      const Status removed = disk.Remove(cases[i].name);
+      if (checked.error() != removed.error() || checked.cause() != removed.cause()) {
+        found.push_back(cases[i].title + ": CheckNameChange says " + CauseText(checked) + ", Remove " +
+                        CauseText(removed));
+      }
+    }
+    return found;
+  };
+  auto make = [&cases](const fs::path& root) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      fs::create_directories(root / std::to_string(i));
+      fs::permissions(root / std::to_string(i), fs::perms(0777));
+      cases[i].make(root / std::to_string(i));
+    }
+  };
+  make(temp_ / "mine");
+  EXPECT_EQ(Joined(disagreements(temp_ / "mine")), "");
+  make(temp_ / "others");
+  const int code = AsNobody([&] {
+    const std::vector<std::string> found = disagreements(temp_ / "others");
+    std::fputs(Joined(found).c_str(), stderr);
+    return found.empty() ? 0 : 1;
+  });
+  if (code == -1) {
+    GTEST_SKIP() << "not root: cannot try another user";
+  }
+  EXPECT_EQ(code, 0) << "see the lines above";
+}
+
+// A shared lock stands beside other shared ones; an exclusive one waits
+// for them, and they for it.
+TEST_F(RealDiskTest, SharedLocksStandSideBySide) {
+  WriteFile(temp_ / "LIST.BBS", "x");
+  auto first = disk_.Open("LIST.BBS", OpenMode::kRead);
+  auto second = disk_.Open("LIST.BBS", OpenMode::kRead);
+  auto writer = disk_.Open("LIST.BBS", OpenMode::kReadWrite);
+  ASSERT_TRUE(first.ok() && second.ok() && writer.ok());
+  EXPECT_TRUE(disk_.Lock(*first, LockMode::kShared, LockWait::kNoWait).value());
+  EXPECT_TRUE(disk_.Lock(*second, LockMode::kShared, LockWait::kNoWait).value());
+  EXPECT_FALSE(disk_.Lock(*writer, LockMode::kExclusive, LockWait::kNoWait).value());
+  ASSERT_TRUE(disk_.Close(*first).ok());
+  ASSERT_TRUE(disk_.Close(*second).ok());
+  EXPECT_TRUE(disk_.Lock(*writer, LockMode::kExclusive, LockWait::kNoWait).value());
+  auto reader = disk_.Open("LIST.BBS", OpenMode::kRead);
+  ASSERT_TRUE(reader.ok());
+  EXPECT_FALSE(disk_.Lock(*reader, LockMode::kShared, LockWait::kNoWait).value());
+  EXPECT_TRUE(disk_.Close(*writer).ok());
+  EXPECT_TRUE(disk_.Lock(*reader, LockMode::kShared, LockWait::kNoWait).value());
+  EXPECT_TRUE(disk_.Close(*reader).ok());
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ Result<bool> RecordFile::Lock(LockWait wait) {
   if (!handle_) {
     return Result<bool>::Error(kFileNotOpen, Cause::kNotOpen);
   }
-  return disk_.Lock(*handle_, wait);
+  return disk_.Lock(*handle_, LockMode::kExclusive, wait);
 }
 
 Status RecordFile::OpenWith(const std::string& path, OpenMode mode) {

@@ -26,8 +26,9 @@ class RecordFile {
   // Creates a new, empty file at record 0. A file that is there already,
   // also in another letter case, stays as it is: error 80.
   Status Create(const std::string& path);
-  // Takes the file's exclusive advisory lock, held until it is closed; true
-  // when taken, false when another holds it and `wait` is kNoWait.
+  // Takes the file's exclusive advisory lock (LockMode::kExclusive), held
+  // until it is closed; true when taken, false when another holds a lock of
+  // it and `wait` is kNoWait.
   Result<bool> Lock(LockWait wait);
   // True when the position is at or past the end of the file. The disk is
   // asked only once the position reaches the length it gave last, so a pass

@@ -242,7 +242,7 @@ bool ReplacingFile::LeftBehind(const std::string& name) {
   if (!opened.ok()) {
     return false;
   }
-  auto locked = disk_.Lock(*opened, LockWait::kNoWait);
+  auto locked = disk_.Lock(*opened, LockMode::kExclusive, LockWait::kNoWait);
   (void)disk_.Close(*opened);
   return locked.ok() && *locked;
 }

@@ -40,7 +40,7 @@ Result<bool> TextWriter::TryLock() {
   if (!handle_) {
     return Status(kFileNotOpen, Cause::kNotOpen);
   }
-  return disk_.Lock(*handle_, LockWait::kNoWait);
+  return disk_.Lock(*handle_, LockMode::kExclusive, LockWait::kNoWait);
 }
 
 Status TextWriter::Write(std::string_view bytes) {

@@ -62,6 +62,8 @@ class RealTerminal : public Terminal {
   void WriteNote(std::string_view cp437_line) override;
   Break TakeBreak() override;
   Break PendingBreak() const override;
+  // In ColourMode::kColour.
+  bool ShowsColours() const override { return mode_ == ColourMode::kColour; }
 
   // The SGR sequence that selects `colour`.
   static std::string ColourSequence(TextColour colour);

@@ -51,6 +51,9 @@ class Terminal {
   // The same without taking it: no system call, so it can be asked between
   // any two records.
   virtual Break PendingBreak() const = 0;
+  // Whether the console shows colours: where ANSI colour sequences written
+  // to the standard output take effect (a terminal, NO_COLOR unset).
+  virtual bool ShowsColours() const = 0;
 };
 
 }  // namespace platform

@@ -130,16 +130,16 @@ Status FaultInjectingDisk::Truncate(FileHandle file, std::uint64_t size) {
   return inner().Truncate(file, size);
 }
 
-Result<bool> FaultInjectingDisk::Lock(FileHandle file, LockWait wait) {
+Result<bool> FaultInjectingDisk::Lock(FileHandle file, LockMode mode, LockWait wait) {
   if (Count("lock", PathOf(file))) {
     // Held by someone else: a lock that waits would wait for it, and is
     // then taken from the disk inside, as when the other let it go.
     if (fault_ == Fault::kLockHeld) {
-      return wait == LockWait::kNoWait ? Result<bool>(false) : inner().Lock(file, wait);
+      return wait == LockWait::kNoWait ? Result<bool>(false) : inner().Lock(file, mode, wait);
     }
     return Injected();
   }
-  return inner().Lock(file, wait);
+  return inner().Lock(file, mode, wait);
 }
 
 Status FaultInjectingDisk::Sync(FileHandle file) {
@@ -230,6 +230,20 @@ Result<std::vector<std::string>> FaultInjectingDisk::ListDirectory(std::string_v
     return Injected();
   }
   return inner().ListDirectory(dos_directory);
+}
+
+Status FaultInjectingDisk::CheckOpen(std::string_view path, OpenMode mode) {
+  if (Count("checkopen", std::string(path), mode)) {
+    return Injected();
+  }
+  return inner().CheckOpen(path, mode);
+}
+
+Status FaultInjectingDisk::CheckNameChange(std::string_view path) {
+  if (Count("checknamechange", std::string(path))) {
+    return Injected();
+  }
+  return inner().CheckNameChange(path);
 }
 
 }  // namespace platform

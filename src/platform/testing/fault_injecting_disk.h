@@ -41,11 +41,11 @@ class FaultInjectingDisk : public ForwardingDisk {
     // "open", "read", "write", "append", "seek", "size", "truncate",
     // "lock", "sync", "samefile", "close", "rename", "remove",
     // "syncdirectory", "kindof", "kindofopen", "mayreplace", "owner",
-    // "copyattributes", "list"
+    // "copyattributes", "list", "checkopen", "checknamechange"
     std::string kind;
     std::string path;  // the file (for "list" the directory) the operation was made on
-    // For an "open": what the file was opened for, which tells a creation
-    // from the opening of an existing file.
+    // For an "open" (and a "checkopen"): what the file was opened for,
+    // which tells a creation from the opening of an existing file.
     OpenMode mode = OpenMode::kRead;
     // The second path: the new name of a rename, the other file of a
     // samefile, the file whose attributes are copied.
@@ -83,6 +83,8 @@ class FaultInjectingDisk : public ForwardingDisk {
   Status Remove(std::string_view path) override;
   Status SyncDirectoryOf(std::string_view path) override;
   Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
+  Status CheckOpen(std::string_view path, OpenMode mode) override;
+  Status CheckNameChange(std::string_view path) override;
 
   Result<std::size_t> Read(FileHandle file, std::span<std::byte> buffer) override;
   Result<std::size_t> Write(FileHandle file, std::span<const std::byte> data) override;
@@ -90,7 +92,7 @@ class FaultInjectingDisk : public ForwardingDisk {
   Status Seek(FileHandle file, std::uint64_t offset) override;
   Result<std::uint64_t> Size(FileHandle file) override;
   Status Truncate(FileHandle file, std::uint64_t size) override;
-  Result<bool> Lock(FileHandle file, LockWait wait) override;
+  Result<bool> Lock(FileHandle file, LockMode mode, LockWait wait) override;
   Status Sync(FileHandle file) override;
   Result<FileKind> KindOfOpen(FileHandle file) override;
   Status CopyAttributes(FileHandle file, FileHandle from) override;

@@ -31,7 +31,7 @@ std::vector<Status> EveryOperation(Disk& disk) {
   outcomes.push_back(disk.Size(*handle).status());
   outcomes.push_back(disk.Truncate(*handle, 3));
   outcomes.push_back(disk.Append(*handle, AsBytes("z")).status());
-  outcomes.push_back(disk.Lock(*handle, LockWait::kNoWait).status());
+  outcomes.push_back(disk.Lock(*handle, LockMode::kExclusive, LockWait::kNoWait).status());
   outcomes.push_back(disk.Sync(*handle));
   outcomes.push_back(disk.SameFile("DATA\\LIST.BBS", "data\\list.bbs").status());
   outcomes.push_back(disk.KindOf("DATA\\LIST.BBS").status());

@@ -110,6 +110,76 @@ std::string MemoryDisk::Content(const std::string& path) const {
   return node == nullptr ? std::string() : node->content;
 }
 
+Status MemoryDisk::CheckOpen(std::string_view path, OpenMode mode) {
+  if (path.empty()) {
+    return {};
+  }
+  bool writable = mode != OpenMode::kRead && mode != OpenMode::kReadPlain;
+  std::string key = Key(path);
+  if (path.find('\0') != std::string_view::npos) {
+    return Status(kFileNotFound, Cause::kNulInName);
+  }
+  if (directories_.count(key) != 0) {
+    return Status(kAccessDenied, HostCause(EISDIR));
+  }
+  std::string directory = ParentKey(key);
+  if (directories_.count(directory) == 0) {
+    return Status(kPathNotFound, MissingDirectoryCause(key));
+  }
+  auto it = names_.find(key);
+  const bool in_place = mode == OpenMode::kWriteInPlace;
+  if (in_place && it != names_.end()) {
+    // Written over where it stands: a link only of this user's (the
+    // directories here are all this user's), and a plain file only.
+    const Node& node = nodes_.at(it->second);
+    if (node.kind.symbolic_link && node.another_users) {
+      return Status(kAccessDenied, Cause::kLinkOfAnotherUser);
+    }
+    if (node.kind.type != FileType::kRegular) {
+      return Status(kAccessDenied, Cause::kNotPlainFile);
+    }
+  }
+  bool creates = writable && mode != OpenMode::kReadWrite && !(in_place && it != names_.end());
+  bool creates_new = CreatesOnlyNew(mode);
+  if (it == names_.end() && !creates) {
+    return Status(kFileNotFound, HostCause(ENOENT));
+  }
+  if (it != names_.end() && mode == OpenMode::kReadPlain) {
+    const FileKind& kind = nodes_.at(it->second).kind;
+    if (kind.symbolic_link) {
+      return Status(kAccessDenied, HostCause(ELOOP));
+    }
+    if (kind.type != FileType::kRegular) {
+      return Status(kAccessDenied, Cause::kNotPlainFile);
+    }
+  }
+  if (it != names_.end() && writable && (nodes_.at(it->second).mode & 0222) == 0) {
+    return Status(kAccessDenied, Cause::kReadOnlyAttribute);
+  }
+  if (it != names_.end() && creates_new) {
+    return Status(kFileExists, HostCause(EEXIST));
+  }
+  if (it == names_.end() && no_create_.count(directory) != 0) {
+    return Status(kAccessDenied, HostCause(EACCES));
+  }
+  return {};
+}
+
+Status MemoryDisk::CheckNameChange(std::string_view path) {
+  auto key = NamedKey(path);
+  if (!key.ok()) {
+    return key.status();
+  }
+  if (no_create_.count(ParentKey(*key)) != 0) {
+    return Status(kAccessDenied, HostCause(EACCES));
+  }
+  auto it = names_.find(*key);
+  if (it != names_.end() && RefusedBySticky(ParentKey(*key), it->second)) {
+    return Status(kAccessDenied, HostCause(EPERM));
+  }
+  return {};
+}
+
 Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
   bool writable = mode != OpenMode::kRead && mode != OpenMode::kReadPlain;
   FileHandle handle = next_handle_;
@@ -118,55 +188,14 @@ Result<FileHandle> MemoryDisk::Open(std::string_view path, OpenMode mode) {
     open_[handle] = {"", "", writable};
     return handle;
   }
+  if (Status refused = CheckOpen(path, mode); !refused.ok()) {
+    return refused;
+  }
   std::string key = Key(path);
-  if (path.find('\0') != std::string_view::npos) {
-    return Result<FileHandle>::Error(kFileNotFound, Cause::kNulInName);
-  }
-  if (directories_.count(key) != 0) {
-    return Result<FileHandle>::Error(kAccessDenied, HostCause(EISDIR));
-  }
   std::string directory = ParentKey(key);
-  if (directories_.count(directory) == 0) {
-    return Result<FileHandle>::Error(kPathNotFound, MissingDirectoryCause(key));
-  }
   auto it = names_.find(key);
   const bool in_place = mode == OpenMode::kWriteInPlace;
-  if (in_place && it != names_.end()) {
-    // Written over where it stands: a link only of this user's (the
-    // directories here are all this user's), and a plain file only.
-    const Node& node = nodes_[it->second];
-    if (node.kind.symbolic_link && node.another_users) {
-      return Result<FileHandle>::Error(kAccessDenied, Cause::kLinkOfAnotherUser);
-    }
-    if (node.kind.type != FileType::kRegular) {
-      return Result<FileHandle>::Error(kAccessDenied, Cause::kNotPlainFile);
-    }
-  }
-  bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadPlain && mode != OpenMode::kReadWrite &&
-                 !(in_place && it != names_.end());
-  bool creates_new = mode == OpenMode::kCreateNewReadWrite || mode == OpenMode::kCreateNewWrite ||
-                     mode == OpenMode::kCreateTemporary;
-  if (it == names_.end() && !creates) {
-    return Result<FileHandle>::Error(kFileNotFound, HostCause(ENOENT));
-  }
-  if (it != names_.end() && mode == OpenMode::kReadPlain) {
-    const FileKind& kind = nodes_[it->second].kind;
-    if (kind.symbolic_link) {
-      return Result<FileHandle>::Error(kAccessDenied, HostCause(ELOOP));
-    }
-    if (kind.type != FileType::kRegular) {
-      return Result<FileHandle>::Error(kAccessDenied, Cause::kNotPlainFile);
-    }
-  }
-  if (it != names_.end() && writable && (nodes_[it->second].mode & 0222) == 0) {
-    return Result<FileHandle>::Error(kAccessDenied, Cause::kReadOnlyAttribute);
-  }
-  if (it != names_.end() && creates_new) {
-    return Result<FileHandle>::Error(kFileExists, HostCause(EEXIST));
-  }
-  if (it == names_.end() && no_create_.count(directory) != 0) {
-    return Result<FileHandle>::Error(kAccessDenied, HostCause(EACCES));
-  }
+  bool creates = writable && mode != OpenMode::kReadWrite && !(in_place && it != names_.end());
   OpenFile file{key, std::string(path), writable};
   if (it == names_.end()) {
     file.node = next_node_++;
@@ -285,7 +314,7 @@ Result<std::size_t> MemoryDisk::Append(FileHandle file, std::span<const std::byt
   return data.size();
 }
 
-Result<bool> MemoryDisk::Lock(FileHandle file, LockWait wait) {
+Result<bool> MemoryDisk::Lock(FileHandle file, LockMode mode, LockWait wait) {
   auto it = open_.find(file);
   if (it == open_.end()) {
     return Result<bool>::Error(kFileNotOpen, Cause::kNotOpen);
@@ -301,15 +330,18 @@ Result<bool> MemoryDisk::Lock(FileHandle file, LockWait wait) {
     }
     held_elsewhere_.erase(node);  // the other process has finished
   }
-  auto holder = locks_.find(it->second.node);
-  if (holder != locks_.end() && holder->second != file) {
+  std::map<FileHandle, LockMode>& holders = locks_[node];
+  const bool kept = std::any_of(holders.begin(), holders.end(), [&](const auto& holder) {
+    return holder.first != file && (holder.second == LockMode::kExclusive || mode == LockMode::kExclusive);
+  });
+  if (kept) {
     // Two handles of one disk are one process: waiting would never end.
     if (wait == LockWait::kNoWait) {
       return false;
     }
     return Result<bool>::Error(kAccessDenied, HostCause(EDEADLK));
   }
-  locks_[it->second.node] = file;
+  holders[file] = mode;
   return true;
 }
 
@@ -395,7 +427,10 @@ Status MemoryDisk::Truncate(FileHandle file, std::uint64_t size) {
 }
 
 Status MemoryDisk::Close(FileHandle file) {
-  std::erase_if(locks_, [file](const auto& lock) { return lock.second == file; });
+  for (auto lock = locks_.begin(); lock != locks_.end();) {
+    lock->second.erase(file);
+    lock = lock->second.empty() ? locks_.erase(lock) : std::next(lock);
+  }
   return open_.erase(file) == 0 ? Status(kFileNotOpen, Cause::kNotOpen) : Status();
 }
 
@@ -520,7 +555,10 @@ Status MemoryDisk::Rename(std::string_view from, std::string_view to) {
   if (target != names_.end() && (nodes_[target->second].mode & 0222) == 0) {
     return Status(kAccessDenied, Cause::kReadOnlyAttribute);
   }
-  if (target != names_.end() && RefusedBySticky(directory, target->second)) {
+  // In a sticky directory another user's file may neither be given
+  // another name nor be replaced.
+  if (RefusedBySticky(directory, source->second) ||
+      (target != names_.end() && RefusedBySticky(directory, target->second))) {
     return Status(kAccessDenied, HostCause(EPERM));
   }
   if (*from_key == *to_key) {

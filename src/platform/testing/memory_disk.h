@@ -104,8 +104,8 @@ class MemoryDisk : public Disk {
   // permission): creating a file there, renaming and removing are error 5.
   void DenyCreatingIn(const std::string& directory) { no_create_.insert(Key(directory)); }
   // The directory is sticky (as /tmp is): a name whose file belongs to
-  // another user may be neither replaced by a rename nor removed (error 5,
-  // EPERM). The directories themselves are this user's.
+  // another user may be neither replaced by a rename, renamed nor removed
+  // (error 5, EPERM). The directories themselves are this user's.
   void MakeSticky(const std::string& directory) { sticky_.insert(Key(directory)); }
   // The file that `path` names (for a name made a link by SetKind: the
   // link) belongs to another user from now on; everything else is this
@@ -141,6 +141,9 @@ class MemoryDisk : public Disk {
   // The names as the program sees them now, spelled as each was given when
   // it came into being; a crash image lists the names that survived.
   Result<std::vector<std::string>> ListDirectory(std::string_view dos_directory) override;
+  // The checks that Open, Rename and Remove make, without the change.
+  Status CheckOpen(std::string_view path, OpenMode mode) override;
+  Status CheckNameChange(std::string_view path) override;
   // The path with "/" for every "\", in the letter case given.
   std::string HostPath(std::string_view dos_path) const override;
 
@@ -150,7 +153,9 @@ class MemoryDisk : public Disk {
   Status Seek(FileHandle file, std::uint64_t offset) override;
   Result<std::uint64_t> Size(FileHandle file) override;
   Status Truncate(FileHandle file, std::uint64_t size) override;
-  Result<bool> Lock(FileHandle file, LockWait wait) override;
+  // Shared locks of several handles stand side by side; an exclusive one
+  // stands alone.
+  Result<bool> Lock(FileHandle file, LockMode mode, LockWait wait) override;
   // The holder named to HoldLockElsewhere while it holds the lock.
   Result<std::optional<int>> LockHolder(FileHandle file) override;
   Status Sync(FileHandle file) override;
@@ -252,10 +257,10 @@ class MemoryDisk : public Disk {
   std::string standard_output_;
   std::vector<std::string> files_read_;
   std::vector<std::string> files_written_;
-  std::map<std::string, int> syncs_;                     // by key
-  std::set<std::string> failing_syncs_;                  // keys
-  std::map<NodeId, FileHandle> locks_;                   // the handle holding the file's lock
-  std::map<NodeId, std::optional<int>> held_elsewhere_;  // the file's lock: the holder's process id
+  std::map<std::string, int> syncs_;                        // by key
+  std::set<std::string> failing_syncs_;                     // keys
+  std::map<NodeId, std::map<FileHandle, LockMode>> locks_;  // the handles holding the file's locks
+  std::map<NodeId, std::optional<int>> held_elsewhere_;     // the file's lock: the holder's process id
   // By key: the last name of the path as it was spelled when the name came
   // into being (a directory, a file created or put there, the new name of a
   // rename), as the program sees the names, and as of the last syncs.

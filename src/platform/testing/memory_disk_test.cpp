@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -283,10 +284,10 @@ TEST(MemoryDisk, HostPathTerminalAndLockHolder) {
 
   EXPECT_EQ(disk.LockHolder(*list).value(), std::nullopt);
   disk.HoldLockElsewhere("DATA\\BBSLIST.BBS", 4711);
-  EXPECT_EQ(disk.Lock(*list, LockWait::kNoWait).value(), false);
+  EXPECT_EQ(disk.Lock(*list, LockMode::kExclusive, LockWait::kNoWait).value(), false);
   EXPECT_EQ(disk.LockHolder(*list).value(), std::optional<int>(4711));
   // The holder lets go as soon as the lock is waited for.
-  EXPECT_EQ(disk.Lock(*list, LockWait::kWait).value(), true);
+  EXPECT_EQ(disk.Lock(*list, LockMode::kExclusive, LockWait::kWait).value(), true);
   EXPECT_EQ(disk.LockHolder(*list).value(), std::nullopt);
   EXPECT_TRUE(disk.Close(*list).ok());
   EXPECT_EQ(disk.LockHolder(*list).error(), kFileNotOpen);
@@ -595,7 +596,7 @@ TEST(MemoryDiskDurability, ContentAsOfTheLastSync) {
   EXPECT_TRUE(image.files_written().empty());
   auto again = image.Open("data\\bbslist.bbs", OpenMode::kReadWrite);
   ASSERT_TRUE(again.ok());
-  EXPECT_EQ(image.Lock(*again, LockWait::kNoWait).value(), true);
+  EXPECT_EQ(image.Lock(*again, LockMode::kExclusive, LockWait::kNoWait).value(), true);
   EXPECT_EQ(image.Crash({Keep::kNone}).Content("data/bbslist.bbs"), "old+first");
 }
 
@@ -807,11 +808,11 @@ TEST(MemoryDiskNames, HandlesFollowTheirFile) {
 
   auto holder = disk.Open("list.bbs", OpenMode::kReadWrite);
   ASSERT_TRUE(holder.ok());
-  ASSERT_TRUE(disk.Lock(*holder, LockWait::kNoWait).value());
+  ASSERT_TRUE(disk.Lock(*holder, LockMode::kExclusive, LockWait::kNoWait).value());
   ASSERT_TRUE(disk.Rename("list.bbs", "moved.bbs").ok());
   auto other = disk.Open("moved.bbs", OpenMode::kReadWrite);
   ASSERT_TRUE(other.ok());
-  EXPECT_FALSE(disk.Lock(*other, LockWait::kNoWait).value());
+  EXPECT_FALSE(disk.Lock(*other, LockMode::kExclusive, LockWait::kNoWait).value());
   ASSERT_TRUE(disk.Remove("moved.bbs").ok());
   EXPECT_EQ(ContentThrough(disk, "moved.bbs"), "<error 2>");
   ASSERT_TRUE(disk.Seek(*holder, 0).ok());
@@ -838,9 +839,9 @@ TEST(MemoryDiskNames, LockHeldElsewhereStaysWithItsFile) {
   auto old = disk.Open("data\\bbslist.old", OpenMode::kReadWrite);
   ASSERT_TRUE(replacement.ok() && old.ok());
   EXPECT_EQ(disk.LockHolder(*replacement).value(), std::nullopt);
-  EXPECT_EQ(disk.Lock(*replacement, LockWait::kNoWait).value(), true);
+  EXPECT_EQ(disk.Lock(*replacement, LockMode::kExclusive, LockWait::kNoWait).value(), true);
   EXPECT_EQ(disk.LockHolder(*old).value(), std::optional<int>(4711));
-  EXPECT_EQ(disk.Lock(*old, LockWait::kNoWait).value(), false);
+  EXPECT_EQ(disk.Lock(*old, LockMode::kExclusive, LockWait::kNoWait).value(), false);
   EXPECT_TRUE(disk.Close(*replacement).ok());
   EXPECT_TRUE(disk.Close(*old).ok());
   // Nothing is held after a restart.
@@ -848,7 +849,7 @@ TEST(MemoryDiskNames, LockHeldElsewhereStaysWithItsFile) {
   auto after = image.Open("data\\bbslist.old", OpenMode::kReadWrite);
   ASSERT_TRUE(after.ok());
   EXPECT_EQ(image.LockHolder(*after).value(), std::nullopt);
-  EXPECT_EQ(image.Lock(*after, LockWait::kNoWait).value(), true);
+  EXPECT_EQ(image.Lock(*after, LockMode::kExclusive, LockWait::kNoWait).value(), true);
   EXPECT_TRUE(image.Close(*after).ok());
 }
 
@@ -1029,6 +1030,53 @@ TEST(MemoryDiskRecords, FilesReadAndWrittenAsGivenToOpen) {
   EXPECT_EQ(disk.Content("varn.ans"), "\x1b[0m");
   EXPECT_EQ(disk.standard_output(), "shown");
   EXPECT_EQ(disk.open_count(), 0u);
+}
+
+// Shared locks of two handles stand side by side; an exclusive one stands
+// alone, and one held by another process keeps out either kind.
+TEST(MemoryDiskLocks, SharedLocksStandSideBySide) {
+  MemoryDisk disk;
+  disk.AddFile("list.bbs", "records");
+  auto first = disk.Open("list.bbs", OpenMode::kRead);
+  auto second = disk.Open("LIST.BBS", OpenMode::kRead);
+  auto writer = disk.Open("list.bbs", OpenMode::kReadWrite);
+  ASSERT_TRUE(first.ok() && second.ok() && writer.ok());
+  EXPECT_TRUE(disk.Lock(*first, LockMode::kShared, LockWait::kNoWait).value());
+  EXPECT_TRUE(disk.Lock(*second, LockMode::kShared, LockWait::kNoWait).value());
+  EXPECT_FALSE(disk.Lock(*writer, LockMode::kExclusive, LockWait::kNoWait).value());
+  EXPECT_EQ(disk.Lock(*writer, LockMode::kExclusive, LockWait::kWait).cause(), HostCause(EDEADLK));
+  ASSERT_TRUE(disk.Close(*first).ok());
+  ASSERT_TRUE(disk.Close(*second).ok());
+  EXPECT_TRUE(disk.Lock(*writer, LockMode::kExclusive, LockWait::kNoWait).value());
+  ASSERT_TRUE(disk.Close(*writer).ok());
+
+  disk.HoldLockElsewhere("list.bbs", 4711);
+  auto reader = disk.Open("list.bbs", OpenMode::kRead);
+  ASSERT_TRUE(reader.ok());
+  EXPECT_FALSE(disk.Lock(*reader, LockMode::kShared, LockWait::kNoWait).value());
+  EXPECT_TRUE(disk.Lock(*reader, LockMode::kShared, LockWait::kWait).value());
+  EXPECT_TRUE(disk.Close(*reader).ok());
+}
+
+// What CheckNameChange answers is what a removal of a file meets in its
+// directory.
+TEST(MemoryDiskNames, CheckNameChangeAnswersWhatARemovalGets) {
+  MemoryDisk disk;
+  disk.AddFile("open/list.jnl", "x");
+  disk.AddFile("closed/list.jnl", "x");
+  disk.DenyCreatingIn("closed");
+  disk.AddFile("sticky/list.jnl", "x");
+  disk.MakeSticky("sticky");
+  disk.GiveToAnotherUser("sticky/list.jnl");
+  disk.AddFile("sticky/mine.jnl", "x");
+  for (const char* name : {"open\\list.jnl", "closed\\list.jnl", "sticky\\list.jnl", "sticky\\mine.jnl",
+                           "nodir\\list.jnl", ""}) {
+    SCOPED_TRACE(name);
+    const Status checked = disk.CheckNameChange(name);
+    const Status removed = disk.Remove(name);
+    EXPECT_EQ(checked.error(), removed.error());
+    EXPECT_EQ(checked.cause(), removed.cause());
+  }
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ class MemoryTerminal : public Terminal {
   Break TakeBreak() override;
   // The break that the next console operation takes, if any.
   Break PendingBreak() const override;
+  // False until ShowColours.
+  bool ShowsColours() const override { return shows_colours_; }
+  // The console shows colours from now on, as a terminal does.
+  void ShowColours() { shows_colours_ = true; }
 
  private:
   std::string text_;
@@ -60,6 +64,7 @@ class MemoryTerminal : public Terminal {
   int break_at_ = 0;
   Break break_;
   std::string notes_;
+  bool shows_colours_ = false;
 };
 
 }  // namespace platform

@@ -1,10 +1,10 @@
-#include "viewer/display_view.h"
+#include "screen/display_view.h"
 
 #include <cstddef>
 
-#include "viewer/display_text.h"
+#include "screen/shown_text.h"
 
-namespace viewer {
+namespace screen {
 namespace {
 
 constexpr char kEscape = '\x1B';
@@ -93,4 +93,4 @@ std::string RenderDisplayList(std::string_view cp437_text, AnsiSequences ansi) {
   return shown;
 }
 
-}  // namespace viewer
+}  // namespace screen

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace viewer {
+namespace screen {
 
 // A field's code page 437 text as UTF-8 for the terminal. Every byte becomes
 // exactly one character: 0x80 to 0xFF their code page 437 characters, and the
@@ -15,4 +15,4 @@ std::string ShownText(std::string_view cp437_text);
 // measured in.
 std::size_t CharacterCount(std::string_view utf8_text);
 
-}  // namespace viewer
+}  // namespace screen

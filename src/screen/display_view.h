@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace viewer {
+namespace screen {
 
 // What becomes of the ANSI sequences of a display list.
 enum class AnsiSequences {
@@ -26,4 +26,4 @@ enum class AnsiSequences {
 //   text ends with a line end.
 std::string RenderDisplayList(std::string_view cp437_text, AnsiSequences ansi);
 
-}  // namespace viewer
+}  // namespace screen

@@ -1,11 +1,11 @@
-#include "viewer/display_view.h"
+#include "screen/display_view.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-namespace viewer {
+namespace screen {
 namespace {
 
 TEST(RenderDisplayList, ShowsTheTextAsACallerSeesIt) {
@@ -52,4 +52,4 @@ TEST(RenderDisplayList, ShowsTheTextAsACallerSeesIt) {
 }
 
 }  // namespace
-}  // namespace viewer
+}  // namespace screen

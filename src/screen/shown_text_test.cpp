@@ -1,11 +1,11 @@
-#include "viewer/display_text.h"
+#include "screen/shown_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-namespace viewer {
+namespace screen {
 namespace {
 
 using namespace std::string_view_literals;
@@ -53,4 +53,4 @@ TEST(CharacterCount, CountsCharactersNotBytes) {
 }
 
 }  // namespace
-}  // namespace viewer
+}  // namespace screen

@@ -1,11 +1,11 @@
-#include "viewer/display_text.h"
+#include "screen/shown_text.h"
 
 #include <algorithm>
 #include <array>
 
 #include "platform/cp437.h"
 
-namespace viewer {
+namespace screen {
 namespace {
 
 // The screen glyphs of the control bytes 0x00 to 0x1F. A record holds data,
@@ -45,4 +45,4 @@ std::size_t CharacterCount(std::string_view utf8_text) {
   }));
 }
 
-}  // namespace viewer
+}  // namespace screen
