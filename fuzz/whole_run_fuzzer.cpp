@@ -34,10 +34,10 @@
 #include "driver/run.h"
 #include "nodelist/friday.h"
 #include "platform/clock.h"
-#include "platform/disk/file_contents.h"
 #include "platform/disk/overlay_disk.h"
 #include "platform/disk/text_reader.h"
 #include "platform/environment.h"
+#include "platform/testing/disk_tree.h"
 #include "platform/testing/fault_injecting_disk.h"
 #include "platform/testing/memory_disk.h"
 #include "platform/testing/memory_terminal.h"
@@ -266,40 +266,6 @@ void CheckRun(const Input& input, const shared::Settings& settings, int exit_cod
   }
 }
 
-// Every name below the current directory with the bytes of its files, as
-// `disk` shows them.
-std::map<std::string, std::string> Tree(platform::Disk& disk, const std::string& directory = "") {
-  std::map<std::string, std::string> tree;
-  auto names = disk.ListDirectory(directory);
-  if (!names.ok()) {
-    tree[directory] = "<unlisted>";
-    return tree;
-  }
-  for (const std::string& name : *names) {
-    // The disk in memory keeps the empty name that a doubled slash of a
-    // configured path makes (NODEPATH data/ and its backslash); a host
-    // has none: two slashes there are one.
-    if (name.empty() || name == "." || name == "..") {
-      continue;
-    }
-    const std::string path = directory.empty() ? name : directory + "\\" + name;
-    auto kind = disk.KindOf(path);
-    if (kind.ok() && kind.value().type == platform::FileType::kDirectory) {
-      tree.merge(Tree(disk, path));
-      continue;
-    }
-    auto file = disk.Open(path, platform::OpenMode::kRead);
-    if (!file.ok()) {
-      tree[path] = "<unopened>";
-      continue;
-    }
-    auto bytes = platform::ReadToEnd(disk, *file);
-    (void)disk.Close(*file);
-    tree[path] = bytes.ok() ? *bytes : "<unread>";
-  }
-  return tree;
-}
-
 // What a run on `disk` showed.
 struct Shown {
   int exit_code = -1;
@@ -323,7 +289,7 @@ Shown RunOn(platform::Disk& disk, const Input& input, platform::Environment& env
 void CheckDryRun(const platform::MemoryDisk& board, const Input& input, platform::Environment& environment) {
   platform::MemoryDisk dry_disk = board;
   platform::MemoryDisk real_disk = board;
-  const auto before = Tree(dry_disk);
+  const auto before = platform::DiskTree(dry_disk);
   platform::OverlayDisk overlay(dry_disk);
   const Shown dry = RunOn(overlay, input, environment);
   const Shown real = RunOn(real_disk, input, environment);
@@ -334,11 +300,11 @@ void CheckDryRun(const platform::MemoryDisk& board, const Input& input, platform
   if (dry.notes != real.notes) {
     Violation("the dry run's notes are not the run's", dry.notes + "\n--- the run's:\n" + real.notes);
   }
-  if (!dry_disk.files_written().empty() || Tree(dry_disk) != before) {
+  if (!dry_disk.files_written().empty() || platform::DiskTree(dry_disk) != before) {
     Violation("the dry run changed the disk");
   }
-  const auto dry_tree = Tree(overlay);
-  const auto real_tree = Tree(real_disk);
+  const auto dry_tree = platform::DiskTree(overlay);
+  const auto real_tree = platform::DiskTree(real_disk);
   if (dry_tree != real_tree) {
     std::string shown;
     for (const auto& [name, bytes] : real_tree) {

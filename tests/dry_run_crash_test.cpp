@@ -13,46 +13,12 @@
 
 #include "crash_run.h"
 #include "driver/run.h"
-#include "platform/disk/file_contents.h"
 #include "platform/disk/overlay_disk.h"
+#include "platform/testing/disk_tree.h"
 #include "program_test_support.h"
 
 namespace testing_support {
 namespace {
-
-// Every name below the current directory with the bytes of its files, as
-// `disk` shows them.
-std::map<std::string, std::string> Tree(platform::Disk& disk, const std::string& directory = "") {
-  std::map<std::string, std::string> tree;
-  auto names = disk.ListDirectory(directory);
-  if (!names.ok()) {
-    tree[directory] = "<unlisted>";
-    return tree;
-  }
-  for (const std::string& name : *names) {
-    // The disk in memory keeps the empty name that a doubled slash of a
-    // configured path makes (NODEPATH data/ and its backslash); a host
-    // has none: two slashes there are one.
-    if (name.empty() || name == "." || name == "..") {
-      continue;
-    }
-    const std::string path = directory.empty() ? name : directory + "\\" + name;
-    auto kind = disk.KindOf(path);
-    if (kind.ok() && kind.value().type == platform::FileType::kDirectory) {
-      tree.merge(Tree(disk, path));
-      continue;
-    }
-    auto file = disk.Open(path, platform::OpenMode::kRead);
-    if (!file.ok()) {
-      tree[path] = "<unopened>";
-      continue;
-    }
-    auto bytes = platform::ReadToEnd(disk, *file);
-    (void)disk.Close(*file);
-    tree[path] = bytes.ok() ? *bytes : "<unread>";
-  }
-  return tree;
-}
 
 // What one run on a disk in memory showed.
 struct Shown {
@@ -110,7 +76,7 @@ TEST(DryRunAfterACrash, ShowsAndLeavesWhatTheRunWouldOnEveryDiskAPowerLossLeaves
       SCOPED_TRACE("crash before operation " + std::to_string(crash_at) + ", " + crash.name);
       platform::MemoryDisk image = disk.Crash(crash.plan);
       platform::MemoryDisk real_disk = disk.Crash(crash.plan);
-      const auto found = Tree(image);
+      const auto found = platform::DiskTree(image);
       journals += found.count("DATA\\bbslist.jnl") != 0 ? 1 : 0;
       ++disks;
 
@@ -121,8 +87,9 @@ TEST(DryRunAfterACrash, ShowsAndLeavesWhatTheRunWouldOnEveryDiskAPowerLossLeaves
       EXPECT_EQ(dry.console, real.console);
       EXPECT_EQ(dry.notes, real.notes);
       EXPECT_EQ(dry.standard_output, real.standard_output);
-      EXPECT_TRUE(Tree(overlay) == Tree(real_disk)) << "the overlay ends unlike the disk of the real run";
-      EXPECT_TRUE(Tree(image) == found) << "the dry run changed the disk";
+      EXPECT_TRUE(platform::DiskTree(overlay) == platform::DiskTree(real_disk))
+          << "the overlay ends unlike the disk of the real run";
+      EXPECT_TRUE(platform::DiskTree(image) == found) << "the dry run changed the disk";
       EXPECT_TRUE(image.files_written().empty());
       if (HasFailure()) {
         return;
