@@ -131,6 +131,21 @@ OverlayDisk::Entry* OverlayDisk::FindEntry(const std::string& key) {
   return it == entries_.end() ? nullptr : &it->second;
 }
 
+Status OverlayDisk::RefusedAsTarget(std::string_view path, const FileKind& kind) {
+  // A link is renamed over or removed itself, whatever it leads to.
+  if (kind.symbolic_link) {
+    return {};
+  }
+  if (kind.type == FileType::kDirectory) {
+    return Status(kAccessDenied, HostCause(EISDIR));
+  }
+  if (kind.type == FileType::kRegular &&
+      inner().CheckOpen(path, OpenMode::kReadWrite).cause() == Cause::kReadOnlyAttribute) {
+    return Status(kAccessDenied, Cause::kReadOnlyAttribute);
+  }
+  return {};
+}
+
 Status OverlayDisk::Missing(std::string_view path) {
   // The directory of the name tells 3 from 2, as the disks tell them.
   Status directory = inner().CheckNameChange(path);
@@ -298,12 +313,8 @@ Status OverlayDisk::Rename(std::string_view from, std::string_view to) {
     if (!kind.ok()) {
       return kind.status();
     }
-    if (!kind.value().symbolic_link && kind.value().type == FileType::kDirectory) {
-      return Status(kAccessDenied, HostCause(EISDIR));
-    }
-    if (!kind.value().symbolic_link && kind.value().type == FileType::kRegular &&
-        inner().CheckOpen(to, OpenMode::kReadWrite).cause() == Cause::kReadOnlyAttribute) {
-      return Status(kAccessDenied, Cause::kReadOnlyAttribute);
+    if (Status refused = RefusedAsTarget(to, *kind); !refused.ok()) {
+      return refused;
     }
   }
   if (Status from_names = inner().CheckNameChange(from); !from_names.ok()) {
@@ -344,12 +355,8 @@ Status OverlayDisk::Remove(std::string_view path) {
   if (kind.value().type == FileType::kMissing && !kind.value().symbolic_link) {
     return Missing(path);
   }
-  if (!kind.value().symbolic_link && kind.value().type == FileType::kDirectory) {
-    return Status(kAccessDenied, HostCause(EISDIR));
-  }
-  if (!kind.value().symbolic_link && kind.value().type == FileType::kRegular &&
-      inner().CheckOpen(path, OpenMode::kReadWrite).cause() == Cause::kReadOnlyAttribute) {
-    return Status(kAccessDenied, Cause::kReadOnlyAttribute);
+  if (Status refused = RefusedAsTarget(path, *kind); !refused.ok()) {
+    return refused;
   }
   if (Status names = inner().CheckNameChange(path); !names.ok()) {
     return names;

@@ -163,6 +163,10 @@ class OverlayDisk : public ForwardingDisk {
   // The answer of the disk inside about a name that is not there: 3 when
   // its directory is missing too.
   Status Missing(std::string_view path);
+  // The host's refusal of a rename onto, or a removal of, the file of the
+  // disk inside named `path` (of kind `kind`): a directory, or a read-only
+  // file, as DOS refuses both. Ok for anything else.
+  Status RefusedAsTarget(std::string_view path, const FileKind& kind);
   // A file of the disk inside opened by the run for writing.
   Result<FileHandle> OpenInnerForWriting(std::string_view path, OpenMode mode, const std::string& key);
   // Gives `key` to `node`, or takes the name away with a null node.

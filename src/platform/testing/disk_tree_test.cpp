@@ -26,7 +26,8 @@ TEST(DiskTree, EveryFileBelowByItsPathWithItsBytes) {
       {"data\\old\\varn.asc", "last week\x1A"},
   };
   EXPECT_EQ(DiskTree(disk), expected);
-  EXPECT_EQ(DiskTree(disk, "data\\old"), (std::map<std::string, std::string>{{"data\\old\\varn.asc", "last week\x1A"}}));
+  EXPECT_EQ(DiskTree(disk, "data\\old"),
+            (std::map<std::string, std::string>{{"data\\old\\varn.asc", "last week\x1A"}}));
 
   disk.AddFile("data\\old\\varn.asc", "last weeK\x1A");
   EXPECT_NE(DiskTree(disk), expected);
