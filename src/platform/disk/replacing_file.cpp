@@ -361,13 +361,12 @@ Status ReplacingFile::WriteOverForRename(Status refused) {
   way_ = ReplacingWay::kInPlace;
   reason_ = InPlaceReason::kRenameRefused;
   cause_ = refused;
+  // The temporary's bytes are held now: it goes whether or not they can be
+  // written over the old file, which stays as it was when they cannot.
   Status over = WriteOver(*bytes);
-  if (!over.ok()) {
-    return over;
-  }
   (void)disk_.Remove(temporary_);
   temporary_.clear();
-  return {};
+  return over;
 }
 
 void ReplacingFile::Abandon() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,59 @@ TEST(ReplacingFile, ARefusedRenameWritesInPlaceInstead) {
     EXPECT_EQ(file.in_place_cause().error(), kAccessDenied);
     EXPECT_EQ(memory.Content("varn.asc"), "this week's");
     EXPECT_FALSE(memory.Exists("varn.$as"));
+    EXPECT_EQ(memory.open_count(), 0u);
+  }
+}
+
+// A rename refused at the commit whose write in place then fails too: the
+// old file keeps its bytes, and the temporary goes all the same, with the
+// commit and with the replacement abandoned after it.
+TEST(ReplacingFile, ARefusedRenameThatCannotWriteInPlaceLeavesNoTemporary) {
+  // Someone else's file put in the list's place in a sticky directory once
+  // the replacement began: the rename is refused.
+  auto refuse_the_rename = [](MemoryDisk& memory) {
+    memory.MakeSticky("");
+    memory.GiveToAnotherUser("varn.asc");
+  };
+  // Where the write over the old file comes, found on a run without faults.
+  std::size_t write_over = 0;
+  {
+    MemoryDisk memory;
+    memory.AddFile("varn.asc", "last week's");
+    FaultInjectingDisk disk(memory);
+    ReplacingFile file(disk);
+    ASSERT_TRUE(file.Open("varn.asc").ok());
+    ASSERT_TRUE(file.Write("this week's").ok());
+    refuse_the_rename(memory);
+    ASSERT_TRUE(file.Commit().ok());
+    ASSERT_EQ(file.in_place_reason(), InPlaceReason::kRenameRefused);
+    const auto& operations = disk.operations();
+    const auto found = std::find_if(operations.begin(), operations.end(), [](const auto& operation) {
+      return operation.kind == "write" && operation.path == "varn.asc";
+    });
+    ASSERT_NE(found, operations.end());
+    write_over = static_cast<std::size_t>(found - operations.begin()) + 1;
+  }
+  for (bool abandoned : {false, true}) {
+    SCOPED_TRACE(abandoned ? "abandoned after the commit" : "the commit's failure alone");
+    MemoryDisk memory;
+    memory.AddFile("varn.asc", "last week's");
+    FaultInjectingDisk disk(memory);
+    {
+      ReplacingFile file(disk);
+      ASSERT_TRUE(file.Open("varn.asc").ok());
+      ASSERT_TRUE(file.Write("this week's").ok());
+      refuse_the_rename(memory);
+      disk.FailAt(write_over, kDiskWriteError, FaultInjectingDisk::Fault::kShortWrite);
+      EXPECT_EQ(file.Commit().error(), kDiskWriteError);
+      ASSERT_TRUE(disk.fault_fired());
+      EXPECT_FALSE(memory.Exists("varn.$as"));
+      if (abandoned) {
+        file.Abandon();
+      }
+    }
+    EXPECT_EQ(memory.Content("varn.asc"), "last week's");
+    EXPECT_EQ(memory.ListDirectory("").value(), std::vector<std::string>{"varn.asc"});
     EXPECT_EQ(memory.open_count(), 0u);
   }
 }
