@@ -898,25 +898,6 @@ Result<FileKind> RealDisk::KindOfOpen(FileHandle file) {
   return kind;
 }
 
-Result<bool> RealDisk::MayCreateIn(const std::string& host_path) {
-  std::string directory = ParentOf(host_path);
-  struct stat info;
-  if (stat(directory.c_str(), &info) != 0) {
-    return DirectoryFailure(errno);
-  }
-  if (!S_ISDIR(info.st_mode)) {
-    return Status(kPathNotFound, HostCause(ENOTDIR));
-  }
-  // The effective ids decide, as they do for the creation itself.
-  if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
-    return true;
-  }
-  if (errno == EACCES || errno == EROFS || errno == EPERM) {
-    return false;
-  }
-  return HostFailure(errno);
-}
-
 Result<FileHandle> RealDisk::OpenInPlace(std::string_view path) {
   std::string host_path = ExactHostPath(path);
   struct stat named;
@@ -995,37 +976,6 @@ Result<FileHandle> RealDisk::OpenInPlace(std::string_view path) {
     file.new_in_directory = ParentOf(host_path);
   }
   return handle;
-}
-
-Result<bool> RealDisk::MayReplace(std::string_view path) {
-  // Looked up once: a name not there yet costs a listing of its directory.
-  auto named = NamedHostPath(path);
-  if (!named.ok()) {
-    return named.status();
-  }
-  const std::string& host_path = *named;
-  auto may_create = MayCreateIn(host_path);
-  if (!may_create.ok() || !*may_create) {
-    return may_create;
-  }
-  struct stat directory;
-  if (stat(ParentOf(host_path).c_str(), &directory) != 0) {
-    return DirectoryFailure(errno);
-  }
-  // In a sticky directory only the file's owner, the directory's owner and
-  // root may take a name away.
-  const uid_t user = geteuid();
-  if ((directory.st_mode & S_ISVTX) == 0 || user == 0 || directory.st_uid == user) {
-    return true;
-  }
-  struct stat info;
-  if (lstat(host_path.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
-      return true;
-    }
-    return HostFailure(errno);
-  }
-  return info.st_uid == user;
 }
 
 Result<bool> RealDisk::OwnedByThisUser(std::string_view path) {
@@ -1234,16 +1184,41 @@ Status AccessFailure(const std::string& host_path, int access) {
 // What a creation of `host_path` meets in its directory: 3 when the
 // directory is missing (ENOENT) or a file stands on the way (ENOTDIR, as
 // the open reports it), the host's refusal when no names may be made there.
-Status CreationFailure(const std::string& host_path) {
+// The directory's stat() is left in `directory_info`.
+Status CreationFailure(const std::string& host_path, struct stat& directory_info) {
   const std::string directory = ParentOf(host_path);
-  struct stat info;
-  if (stat(directory.c_str(), &info) != 0) {
+  if (stat(directory.c_str(), &directory_info) != 0) {
     return errno == ENOENT ? Status(kPathNotFound, HostCause(ENOENT)) : HostFailure(errno);
   }
-  if (!S_ISDIR(info.st_mode)) {
+  if (!S_ISDIR(directory_info.st_mode)) {
     return HostFailure(ENOTDIR);
   }
   return AccessFailure(directory, W_OK | X_OK);
+}
+
+Status CreationFailure(const std::string& host_path) {
+  struct stat directory_info;
+  return CreationFailure(host_path, directory_info);
+}
+
+// What a rename onto, or a removal of, the name `host_path` meets in its
+// directory: what a creation meets there, and EPERM for another user's file
+// in a sticky directory, where only the file's owner, the directory's owner
+// and root may take a name away.
+Status NameChangeFailure(const std::string& host_path) {
+  struct stat directory;
+  if (Status refused = CreationFailure(host_path, directory); !refused.ok()) {
+    return refused;
+  }
+  const uid_t user = geteuid();
+  if ((directory.st_mode & S_ISVTX) == 0 || user == 0 || directory.st_uid == user) {
+    return {};
+  }
+  struct stat file;
+  if (lstat(host_path.c_str(), &file) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? Status() : HostFailure(errno);
+  }
+  return file.st_uid == user ? Status() : HostFailure(EPERM);
 }
 
 }  // namespace
@@ -1372,33 +1347,31 @@ Status RealDisk::CheckOpenInPlace(std::string_view path) {
   return {};
 }
 
+Result<bool> RealDisk::MayReplace(std::string_view path) {
+  // Looked up once: a name not there yet costs a listing of its directory.
+  auto named = NamedHostPath(path);
+  if (!named.ok()) {
+    return named.status();
+  }
+  // What the rename would meet: the directory's permissions or its sticky
+  // bit say no; any other failure is not known to be a no.
+  const Status refused = NameChangeFailure(*named);
+  if (refused.ok()) {
+    return true;
+  }
+  const int host_errno = refused.host_errno();
+  if (host_errno == EACCES || host_errno == EROFS || host_errno == EPERM) {
+    return false;
+  }
+  return refused;
+}
+
 Status RealDisk::CheckNameChange(std::string_view path) {
   auto named = NamedHostPath(path);
   if (!named.ok()) {
     return named.status();
   }
-  const std::string& host_path = *named;
-  const std::string directory = ParentOf(host_path);
-  struct stat info;
-  if (stat(directory.c_str(), &info) != 0) {
-    return DirectoryFailure(errno);
-  }
-  if (!S_ISDIR(info.st_mode)) {
-    return Status(kPathNotFound, HostCause(ENOTDIR));
-  }
-  Status access = AccessFailure(directory, W_OK | X_OK);
-  if (!access.ok()) {
-    return access;
-  }
-  // In a sticky directory only the file's owner, the directory's owner and
-  // root may take a name away.
-  const uid_t user = geteuid();
-  struct stat file;
-  if ((info.st_mode & S_ISVTX) != 0 && user != 0 && info.st_uid != user &&
-      lstat(host_path.c_str(), &file) == 0 && file.st_uid != user) {
-    return HostFailure(EPERM);
-  }
-  return {};
+  return NameChangeFailure(*named);
 }
 
 }  // namespace platform

@@ -116,10 +116,6 @@ class RealDisk : public Disk {
   // The host path of a name that Rename, Remove and the queries are given,
   // found as an open finds it; error 2 for the empty name and a NUL.
   Result<std::string> NamedHostPath(std::string_view dos_path) const;
-  // Whether this process may make new names (create, rename, remove) in the
-  // directory that holds the host path `host_path`: the first half of
-  // MayReplace. A missing directory is error 3.
-  static Result<bool> MayCreateIn(const std::string& host_path);
 
   std::filesystem::path working_directory_;
   ClosedStandardStreams closed_;
