@@ -738,6 +738,22 @@ Status RefusedName(const struct stat& info) {
   return Status(kAccessDenied, S_ISDIR(info.st_mode) ? HostCause(EISDIR) : Cause::kReadOnlyAttribute);
 }
 
+// Why the symbolic link at `host_path`, whose lstat() is `link`, is not
+// followed to write in place; ok when it may be. The rule of the host's
+// protected_symlinks, kept also where it is off: a link is followed when
+// its owner is the one who follows it or the one who owns the directory,
+// never when a third user planted it.
+Status LinkNotFollowed(const std::string& host_path, const struct stat& link) {
+  struct stat directory;
+  if (stat(ParentOf(host_path).c_str(), &directory) != 0) {
+    return DirectoryFailure(errno);
+  }
+  if (link.st_uid != geteuid() && link.st_uid != directory.st_uid) {
+    return Status(kAccessDenied, Cause::kLinkOfAnotherUser);
+  }
+  return {};
+}
+
 // The host's answer to a change of owner or mode that it does not let this
 // process make, or that the file system does not keep (FAT, for one, has one
 // owner and mode for all its files).
@@ -908,15 +924,8 @@ Result<FileHandle> RealDisk::OpenInPlace(std::string_view path) {
   const bool link = exists && S_ISLNK(named.st_mode);
   int flags = OpenFlags(OpenMode::kWriteInPlace) | O_CLOEXEC | O_NOCTTY;
   if (link) {
-    // The rule of the host's protected_symlinks, kept also where it is off:
-    // a link is followed when its owner is the one who follows it or the
-    // one who owns the directory, never when a third user planted it.
-    struct stat directory;
-    if (stat(ParentOf(host_path).c_str(), &directory) != 0) {
-      return DirectoryFailure(errno);
-    }
-    if (named.st_uid != geteuid() && named.st_uid != directory.st_uid) {
-      return Result<FileHandle>::Error(kAccessDenied, Cause::kLinkOfAnotherUser);
+    if (Status refused = LinkNotFollowed(host_path, named); !refused.ok()) {
+      return refused;
     }
   } else {
     // A link put there after the look is not followed, and a name that is
@@ -1312,12 +1321,8 @@ Status RealDisk::CheckOpenInPlace(std::string_view path) {
   }
   struct stat info = named;
   if (link) {
-    struct stat directory;
-    if (stat(ParentOf(host_path).c_str(), &directory) != 0) {
-      return DirectoryFailure(errno);
-    }
-    if (named.st_uid != geteuid() && named.st_uid != directory.st_uid) {
-      return Status(kAccessDenied, Cause::kLinkOfAnotherUser);
+    if (Status refused = LinkNotFollowed(host_path, named); !refused.ok()) {
+      return refused;
     }
     // A link that leads nowhere: the open makes the file it names.
     if (stat(host_path.c_str(), &info) != 0) {
