@@ -49,7 +49,6 @@ void BbsList::OpenAndCount(const std::string& path, std::string_view data_dir) {
   }
   TakeBackUnfinishedRun();
   Count();
-  counted_records_ = record_count_;
   // The records of one write, collected in room taken once.
   pending_.reserve(kRecordsPerWrite * shared::kRecordSize);
 
@@ -386,7 +385,6 @@ shared::ListingFlags BbsList::Append(const shared::NodeEntry& node) {
   const std::span<const std::byte> record = shared::AsBytes(record_buffer_);
   pending_.insert(pending_.end(), record.begin(), record.end());
   ++record_count_;
-  ++systems_added_;
   if (listed_phones_) {
     listed_phones_->Add(record_buffer_);
     std::copy_n(record_buffer_.begin() + static_cast<std::ptrdiff_t>(shared::kPhone.offset),
@@ -402,7 +400,8 @@ void BbsList::WritePending() {
   if (pending_.empty()) {
     return;
   }
-  if (!journal_written_ && !records_appended_) {
+  // The journal stays from the first write to the end of the run.
+  if (!journal_written_) {
     shared::BbsListRecord first;
     std::memcpy(first.data(), pending_.data(), shared::kRecordSize);
     WriteJournal(first);
@@ -412,7 +411,6 @@ void BbsList::WritePending() {
   // keeps the whole records that fit, which a stop takes back.
   const platform::Status appended = file_.Append(pending_);
   pending_.clear();
-  records_appended_ = true;
   run::StopOnError(console_, appended, Doing("cannot append a record"));
 }
 
@@ -438,7 +436,7 @@ void BbsList::Finish() {
                      run::FileAction{disk_, journal_path_, "cannot remove the journal"});
   }
   run::StopOnError(console_, file_.Close(), Doing("cannot close"));
-  if (record_count_ > kLargestCount && record_count_ > counted_records_) {
+  if (record_count_ > kLargestCount && SystemsAdded() > 0) {
     console_.Note("darudazo: " + run::ShownFile(disk_, path_) + ": the list holds " +
                   std::to_string(record_count_) + " records now, more than the " +
                   std::to_string(kLargestCount) +
@@ -466,7 +464,7 @@ void BbsList::TakeBack() {
 }
 
 void BbsList::CutBackAfterStop() {
-  const std::int64_t systems = systems_added_;
+  const std::int64_t systems = SystemsAdded();
   if (systems == 0 && !created_ && !journal_written_) {
     return;
   }

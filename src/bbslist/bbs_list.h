@@ -160,6 +160,8 @@ class BbsList {
   // The list and what was being done with it, for the line that a failure
   // writes.
   run::FileAction Doing(std::string_view doing) const;
+  // How many systems this run has added, written or not.
+  std::int64_t SystemsAdded() const { return record_count_ - static_cast<std::int64_t>(counted_); }
 
   platform::Disk& disk_;
   run::Console& console_;
@@ -177,14 +179,9 @@ class BbsList {
   // True once a sync of the list failed: the disk may have lost records it
   // had taken, so only the next run's recovery can be trusted with them.
   bool sync_failed_ = false;
-  // How many records the list held when it was counted, and how many
-  // systems the run has added since, written or not.
-  std::int64_t counted_records_ = 0;
-  std::int64_t systems_added_ = 0;
   // The records collected for the next write, whole.
   std::vector<std::byte> pending_;
   std::int64_t record_count_ = 0;
-  bool records_appended_ = false;
   shared::BbsListRecord record_buffer_{};
   // The phone numbers of every record in the list, read at the count, and
   // of every record appended since; the count's records are the first

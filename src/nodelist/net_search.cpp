@@ -1,5 +1,8 @@
 #include "nodelist/net_search.h"
 
+#include <optional>
+#include <string_view>
+
 #include "nodelist/node_line.h"
 
 namespace nodelist {
@@ -10,6 +13,25 @@ namespace {
 // is all one zone.
 enum class Zone { kNoneYet, kOther, kOwn };
 
+// The next line that begins with one of `firsts`, the others passed over in
+// one stretch; `line_number` counts every line, read or passed over. Nothing
+// at the end of the nodelist. The line is a view into the reader's buffer,
+// never a copy, and holds until the next read. A failed read is reported at
+// the caller's place.
+std::optional<std::string_view> NextLineBeginningWith(platform::TextReader& reader,
+                                                      const NodelistReading& reading,
+                                                      const platform::LineFirstBytes& firsts,
+                                                      int& line_number,
+                                                      run::SourcePlace where = run::SourcePlace::current()) {
+  line_number += static_cast<int>(reading.ValueOrStop(reader.SkipLinesNotBeginningWith(firsts), where));
+  if (reading.ValueOrStop(reader.AtEnd(), where)) {
+    return std::nullopt;
+  }
+  std::string_view line = reading.ValueOrStop(reader.ReadLineView(), where);
+  ++line_number;
+  return line;
+}
+
 }  // namespace
 
 SearchEnd FindHostLine(platform::TextReader& reader, const NodelistReading& reading, std::string_view my_zone,
@@ -17,18 +39,11 @@ SearchEnd FindHostLine(platform::TextReader& reader, const NodelistReading& read
   SearchEnd end(my_net);
   Zone zone = Zone::kNoneYet;
   int line_number = 0;
-  // Only a line that begins with "H" or "Z" can be either: the others are
-  // passed over in one stretch, and counted.
+  // Only a line that begins with "H" or "Z" can be either.
   constexpr platform::LineFirstBytes kFirsts = {'H', 'Z', 'Z'};
-  while (true) {
-    line_number += static_cast<int>(reading.ValueOrStop(reader.SkipLinesNotBeginningWith(kFirsts)));
-    if (reading.ValueOrStop(reader.AtEnd())) {
-      break;
-    }
-    // Only the line's first characters are looked at: a view into the
-    // reader's buffer, never a copy.
-    std::string_view line = reading.ValueOrStop(reader.ReadLineView());
-    ++line_number;
+  while (const std::optional<std::string_view> next =
+             NextLineBeginningWith(reader, reading, kFirsts, line_number)) {
+    const std::string_view line = *next;
     if (EndsSearch(line)) {
       end.line_number = line_number;
       end.line = std::string(line);
@@ -54,16 +69,11 @@ SearchEnd FindNetOfZone(platform::TextReader& reader, const NodelistReading& rea
   Zone zone = Zone::kNoneYet;
   SearchEnd end(my_net);
   int line_number = 0;
-  // Only a Zone, Region or Host line changes the search: the lines that
-  // cannot be one are passed over in one stretch, and counted.
+  // Only a Zone, Region or Host line changes the search.
   constexpr platform::LineFirstBytes kFirsts = {'Z', 'R', 'H'};
-  while (true) {
-    line_number += static_cast<int>(reading.ValueOrStop(reader.SkipLinesNotBeginningWith(kFirsts)));
-    if (reading.ValueOrStop(reader.AtEnd())) {
-      break;
-    }
-    std::string_view line = reading.ValueOrStop(reader.ReadLineView());
-    ++line_number;
+  while (const std::optional<std::string_view> next =
+             NextLineBeginningWith(reader, reading, kFirsts, line_number)) {
+    const std::string_view line = *next;
     switch (RoleOf(line)) {
       case LineRole::kZone:
         end.saw_zone = true;

@@ -144,16 +144,6 @@ bool SameNumber(std::string_view number, std::string_view other) {
   return significant(number) == significant(other);
 }
 
-std::string_view PhoneFieldOf(std::string_view line) {
-  FieldSplit split(line);
-  // The node's number, the system's name, its location and the sysop's
-  // name come first.
-  for (int field = 0; field < 4; ++field) {
-    split.Next();
-  }
-  return split.Next();
-}
-
 void ParseNodeLine(std::string_view line, std::string_view my_zone, std::string_view my_net,
                    shared::NodeEntry& node) {
   node.kind = KindOf(line);

@@ -90,9 +90,6 @@ bool IsDecimalNumber(std::string_view text);
 // ("0512" is 512; 512 is not 5120).
 bool SameNumber(std::string_view number, std::string_view other);
 
-// The phone number field of a node line, as ParseNodeLine takes it.
-std::string_view PhoneFieldOf(std::string_view line);
-
 // Splits a node line into the fields of `node`; `my_zone` and `my_net` make
 // up the node's address together with its number. Every field is set, so an
 // entry reused from line to line keeps nothing of the line before, and its

@@ -57,6 +57,16 @@ std::unique_ptr<platform::TextReader> OpenNodelist(platform::Disk& disk, const s
 
 constexpr std::string_view kSeeConfigPage = " (see darudazo.cfg(5))";
 
+// A folder as the host names it, without the separator that ends the
+// configured path ("nodes", not "nodes/"); the root stays "/".
+std::string FolderShown(const platform::Disk& disk, std::string_view folder) {
+  std::string shown = run::ShownFile(disk, folder);
+  if (shown.size() > 1 && shown.back() == '/') {
+    shown.pop_back();
+  }
+  return shown;
+}
+
 // The nodelist's name put after the configured directory.
 std::string NodelistPathOf(const shared::Settings& settings, std::string_view name) {
   return shared::Counted(settings.node_path + std::string(name));
@@ -253,11 +263,8 @@ class NodelistSearch {
     if (names.ok() || names.error() != platform::kPathNotFound) {
       return std::nullopt;
     }
-    std::string shown = run::ShownFile(disk_, directory);
-    if (shown.size() > 1 && shown.back() == '/') {
-      shown.pop_back();
-    }
-    return "darudazo: " + shown + ": no such folder (" + platform::CauseText(names.status()) + "); " +
+    return "darudazo: " + FolderShown(disk_, directory) + ": no such folder (" +
+           platform::CauseText(names.status()) + "); " +
            (settings_.node_path.empty() ? "NODELIST" : "NODEPATH") +
            " in darudazo.cfg names it as the nodelist's folder" + std::string(kSeeConfigPage);
   }
@@ -399,13 +406,10 @@ std::string AlsoLookedFor(const shared::Settings& settings, const std::string& t
 std::string NamedNodelistMissing(const platform::Disk& disk, const shared::Settings& settings,
                                  NodelistSearch& search, const std::string& path, platform::Status opened) {
   if (settings.nodelist_name.empty()) {
-    std::string folder = run::ShownFile(disk, path);
-    if (folder.size() > 1 && folder.back() == '/') {
-      folder.pop_back();
-    }
     return "darudazo: NODELIST is not set in darudazo.cfg, so the nodelist's path is NODEPATH alone, the "
            "folder " +
-           folder + ": name the nodelist in NODELIST, such as NODELIST NODELIST.??? for the weekly issue" +
+           FolderShown(disk, path) +
+           ": name the nodelist in NODELIST, such as NODELIST NODELIST.??? for the weekly issue" +
            std::string(kSeeConfigPage);
   }
   if (std::optional<std::string> folder = search.MissingFolder(path)) {
