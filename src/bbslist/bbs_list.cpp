@@ -479,6 +479,7 @@ void BbsList::CutBackAfterStop() {
     doing = "cannot remove the list it created";
     status = disk_.Remove(path_);
     if (status.ok()) {
+      doing = "cannot put its removal on the disk (sync)";
       status = disk_.SyncDirectoryOf(path_);
     }
     if (status.ok() && journal_written_) {
@@ -514,6 +515,14 @@ void BbsList::CutBackAfterStop() {
   const std::string why = sync_failed_ && status.ok()
                               ? "the disk failed to keep what it was given"
                               : std::string(doing) + ": " + platform::CauseText(status);
+  if (!journal_written_) {
+    // Nothing of the run was written, so there is nothing for a journal to
+    // take back: all that may stay is the empty list this run created.
+    console_.terminal().WriteNote("darudazo: " + list + ": the run did not finish" +
+                                  (systems > 0 ? ", so " + found : std::string()) +
+                                  "; the empty list it created may stay (" + why + ")");
+    return;
+  }
   console_.terminal().WriteNote("darudazo: " + list + ": the run did not finish, and " + systems_found +
                                 " could not be taken back for good (" + why + "); the journal " +
                                 run::ShownFile(disk_, journal_path_) + " stays, and the next run takes " +

@@ -719,6 +719,25 @@ class FailingListTest : public ListTest {
   platform::FaultInjectingDisk failing_disk_{memory_disk_};
 };
 
+// A list the run created that cannot be removed at a stop is left empty,
+// since nothing was written to it yet, and the line says so; it promises
+// no journal, for none was written.
+TEST_F(FailingListTest, AStopThatCannotRemoveTheListItCreatedSaysItStaysEmpty) {
+  memory_disk_.AddDirectory("C:\\BBS");
+  list().OpenAndCount(kListPath, "C:\\BBS\\");
+  GivenNode("49-89-5");
+  ASSERT_EQ(AddSystem(), shared::NodeOutcome::kAdded);
+  // The removal is the stop's first operation on the disk.
+  failing_disk_.FailAt(failing_disk_.operations().size() + 1, platform::kAccessDenied);
+  list().TakeBack();
+  EXPECT_TRUE(failing_disk_.fault_fired());
+  EXPECT_EQ(List(), "");
+  EXPECT_FALSE(memory_disk_.Exists(kJournalPath));
+  EXPECT_EQ(terminal_.notes(),
+            "darudazo: C:/BBS/bbslist.bbs: the run did not finish, so the system it found is not added; the "
+            "empty list it created may stay (cannot remove the list it created: Permission denied)\n");
+}
+
 TEST_F(FailingListTest, FailuresOfTheAppendEndTheRunAndKeepTheListWhole) {
   struct Case {
     std::string operation;
