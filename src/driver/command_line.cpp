@@ -28,20 +28,17 @@ std::string Shown(std::string_view argument) {
   return shown;
 }
 
-// Writes an answer (the help, the version) to the standard output; one that
-// cannot be written is said on the standard error, with the system's
-// reason, since the exit code alone does not tell what went wrong.
-int Answer(platform::Terminal& terminal, std::string_view text, std::string_view what) {
+}  // namespace
+
+bool WriteAnswer(platform::Terminal& terminal, std::string_view text, std::string_view what) {
   const platform::Status written = terminal.WriteStandardOutput(text);
   if (written.ok()) {
-    return 0;
+    return true;
   }
   terminal.WriteNote("darudazo: standard output: cannot write " + std::string(what) + ": " +
                      platform::CauseText(written));
-  return kOutputFailedExitCode;
+  return false;
 }
-
-}  // namespace
 
 Request ParseArguments(std::span<const std::string_view> arguments) {
   Request request;
@@ -155,9 +152,9 @@ int RunCommandLine(std::span<const std::string_view> arguments, platform::Host& 
     case Action::kDryRun:
       return RunDryRun(host, request.shows);
     case Action::kShowHelp:
-      return Answer(host.terminal, HelpText(), "the help");
+      return WriteAnswer(host.terminal, HelpText(), "the help") ? 0 : kOutputFailedExitCode;
     case Action::kShowVersion:
-      return Answer(host.terminal, VersionText(), "the version");
+      return WriteAnswer(host.terminal, VersionText(), "the version") ? 0 : kOutputFailedExitCode;
     case Action::kRefuse:
       host.terminal.WriteNote(request.problem);
       return kUsageExitCode;

@@ -41,6 +41,12 @@ inline constexpr int kUsageExitCode = 2;
 // The exit code when the help or version text could not be written.
 inline constexpr int kOutputFailedExitCode = 1;
 
+// Writes an answer of the program (the help, the version, a dry run's
+// report) to the standard output. One that cannot be written is said on the
+// standard error, naming `what` with the system's reason, since the exit
+// code alone does not tell what went wrong; then false.
+bool WriteAnswer(platform::Terminal& terminal, std::string_view text, std::string_view what);
+
 // The whole program: the help or the version on the standard output, a
 // refused argument on the standard error, or the run, or the dry run, which
 // reads the files and changes none. Only a run touches a file. Returns the

@@ -138,10 +138,7 @@ int RunDryRun(platform::Host& host, DryRunShows shows) {
     host.terminal.WriteNote("darudazo: dry run: out of memory for the report of what the run would do");
     return exit_code == 0 ? run::kHeapOverflow : exit_code;
   }
-  const platform::Status written = host.terminal.WriteStandardOutput(text);
-  if (!written.ok()) {
-    host.terminal.WriteNote("darudazo: standard output: cannot write the report of the dry run: " +
-                            platform::CauseText(written));
+  if (!WriteAnswer(host.terminal, text, "the report of the dry run")) {
     return exit_code == 0 ? kOutputFailedExitCode : exit_code;
   }
   return exit_code;

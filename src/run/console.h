@@ -14,8 +14,8 @@ inline constexpr platform::TextColour kCyan = 3;
 // The console of the run: whole lines of code page 437 text in the current
 // colour. Every write first acts on a pending break ("^C" and a note on the
 // standard error, exit code 255) or stop signal (a note on the standard
-// error, exit code 128 plus the signal's number); a failing write ends the run through FileErrorStop, which
-// reports the place of the call that wrote.
+// error, exit code 128 plus the signal's number); a failing write ends the
+// run through FileErrorStop, which reports the place of the call that wrote.
 class Console {
  public:
   explicit Console(platform::Terminal& terminal) : terminal_(terminal) {}
@@ -46,12 +46,12 @@ class Console {
   // console operation, a note or a stop, which asks first.
   void StopIfBreakPending() { CheckBreak(); }
   // Ends the run when a stop signal (not a break) has arrived: between two
-  // records, so that a stop signal takes effect after the record being
-  // written, however long the run still has to go without a console line.
-  // A break waits for the next console operation, as always.
+  // nodes of the scan, so that a stop signal takes effect however long the
+  // run still has to go without a console line. A break waits for the next
+  // console operation, as always.
   void StopOnStopSignal() {
-    // Inline, since it follows every record appended: no signal costs a
-    // test of one flag.
+    // Inline, since it comes before every node: no signal costs a test of
+    // one flag.
     if (terminal_.PendingBreak().kind == platform::BreakKind::kSignal) [[unlikely]] {
       StopFor(terminal_.TakeBreak());
     }
